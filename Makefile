@@ -1,0 +1,68 @@
+# Entry points. Every target installs what is missing first, so a fresh Debian machine needs only `make test`.
+.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host bench fuzz clean
+
+JOBS   ?= $(shell nproc)
+BUILD  ?= build
+# Debian's emscripten needs node's global modules on the path for its JS optimizer.
+EMENV  := NODE_PATH=/usr/share/nodejs EM_CACHE=/usr/share/emscripten/cache
+# Two zones, one with daylight saving, for everything that turns header fields into instants.
+TEST_ZONES ?= Europe/Madrid America/Argentina/Buenos_Aires
+
+deps:
+	@scripts/deps.sh
+
+build: deps
+	@$(MAKE) --no-print-directory build-only
+
+build-only:
+	$(EMENV) emcmake cmake -S . -B $(BUILD)/wasm -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/null
+	$(EMENV) cmake --build $(BUILD)/wasm -j $(JOBS)
+	cd ui && npm run --silent build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run.sh
+
+test: build
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e
+	@echo "make test: all suites passed"
+
+test-native:
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCHARLARIO_ENGINE_ONLY=ON -DCHARLARIO_SANITIZE=ON \
+	  -DCHARLARIO_BENCH=OFF >/dev/null
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+$(BUILD)/fuzz/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARLARIO_ENGINE_ONLY=ON \
+	  -DCHARLARIO_FUZZ=ON -DCHARLARIO_BENCH=OFF >/dev/null
+
+# Short runs of every fuzzer on its seeds (the long runs are `make fuzz`).
+test-fuzz: $(BUILD)/fuzz/CMakeCache.txt
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cd $(BUILD)/fuzz && ctest --output-on-failure -R '_smoke$$'
+
+test-ui:
+	@for tz in $(TEST_ZONES); do echo "vitest under TZ=$$tz"; (cd ui && TZ=$$tz npx vitest run) || exit 1; done
+
+test-e2e:
+	cd ui && npx vitest run --config vitest.e2e.config.ts
+
+bench: build
+	@scripts/bench.sh
+
+FUZZ_SECONDS ?= 600
+fuzz: deps $(BUILD)/fuzz/CMakeCache.txt
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@for f in $(BUILD)/fuzz/bin/fuzz_*; do \
+	  name=$$(basename $$f); mkdir -p $(BUILD)/fuzz/corpus/$$name; \
+	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(BUILD)/fuzz/corpus/$$name testdata/fuzz/$$name || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) ui/dist ui/engine/generated

@@ -1,0 +1,126 @@
+// The chat export text parser: turns the text file of a chat export into messages, senders and the
+// day/month order of its dates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace charlario {
+
+enum class MessageType : std::uint8_t { System, Text, Link, Image, Audio, Video, Doc };
+enum class DateOrder : std::uint8_t { DMY, MDY };
+
+/// "system", "text", "link", "image", "audio", "video" or "doc".
+std::string_view messageTypeName(MessageType type) noexcept;
+/// "DMY" or "MDY".
+std::string_view dateOrderName(DateOrder order) noexcept;
+
+/// A byte range of `ParsedChat::textArena`.
+struct TextSpan {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+inline constexpr std::uint32_t NO_SENDER = 0xFFFFFFFF;
+
+/// One message. Its texts live in the chat's arena: read them with `ParsedChat::textOf` and friends.
+struct Message {
+  std::uint32_t id = 0;              ///< position in `ParsedChat::messages`
+  MessageType type = MessageType::System;
+  bool hasAttachment = false;        ///< whether `attachmentFileName` is present
+  std::uint32_t senderIndex = NO_SENDER; ///< index into `ParsedChat::senders`; NO_SENDER for "system"
+  std::int64_t timestamp = 0;        ///< seconds since the Unix epoch, from the header read as local time
+  TextSpan text;
+  TextSpan attachmentFileName;       ///< meaningful only when `hasAttachment`
+};
+
+struct ParsedChat {
+  std::vector<Message> messages;     ///< in file order
+  std::vector<std::string> senders;  ///< every non-system sender, once, in order of first appearance
+  DateOrder detectedDateOrder = DateOrder::DMY;
+  bool dateOrderAmbiguous = true;
+  std::string textArena;             ///< UTF-8 texts of all messages, back to back
+
+  std::string_view textOf(const Message& m) const noexcept { return view(m.text); }
+  /// The sender, empty for system messages.
+  std::string_view senderOf(const Message& m) const noexcept {
+    return m.senderIndex == NO_SENDER ? std::string_view{} : std::string_view{senders[m.senderIndex]};
+  }
+  std::string_view attachmentOf(const Message& m) const noexcept { return view(m.attachmentFileName); }
+
+ private:
+  std::string_view view(TextSpan s) const noexcept { return std::string_view{textArena}.substr(s.offset, s.length); }
+};
+
+struct ParseOptions {
+  /// Overrides the detected order for building the timestamps.
+  std::optional<DateOrder> dateOrder;
+};
+
+/// Parses a whole chat text. Pure and total: malformed UTF-8 reads as U+FFFD, a text without any
+/// header line gives no messages ("DMY", ambiguous).
+ParsedChat parseChatText(std::string_view text, const ParseOptions& options = {});
+
+/// True when the link pattern (http://, https:// or www. followed by at least one character other than
+/// white space, "<", ">" and '"'; case-insensitive) occurs anywhere in `text` (valid UTF-8).
+bool containsLink(std::string_view text) noexcept;
+
+// The inner operations of the parser, public for tests and tools.
+
+/// Deletes the invisible marks (U+200B, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069, U+FEFF) and
+/// turns U+00A0 and U+202F into plain spaces. Appends the result to `out`.
+void normalizeLine(std::string_view line, std::string& out);
+
+struct MessageHeader {
+  std::string_view date; ///< date text of the header
+  std::string_view time; ///< time text of the header
+  std::string_view body; ///< the rest of the line
+};
+
+/// Matches one normalised line against the bracketed header, then the dash header. Views point into
+/// `line`. Nothing when the line is no header.
+std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept;
+
+struct Clock {
+  int hh = 0, mm = 0, ss = 0;
+};
+
+/// Reads a time text ("10:15", "1:05 PM", "12:00 a. m."); 00:00:00 when it cannot.
+Clock parseClock(std::string_view time) noexcept;
+
+struct CivilTime {
+  int year = 0, month = 0, day = 0, hh = 0, mm = 0, ss = 0; ///< month 1-12 when in range; may overflow
+};
+
+/// The header fields of a date and a time text under `order`, before calendar carry-over.
+CivilTime parseMessageFields(std::string_view date, std::string_view time, DateOrder order) noexcept;
+
+/// The instant of a date and time text under `order`, read as local time with calendar carry-over.
+std::int64_t parseMessageDate(std::string_view date, std::string_view time, DateOrder order);
+
+struct DetectedOrder {
+  DateOrder order = DateOrder::DMY;
+  bool ambiguous = true;
+};
+
+/// Finds the day/month order of the given header dates and times (parallel lists, in file order).
+DetectedOrder detectDateOrder(const std::vector<std::string_view>& dates, const std::vector<std::string_view>& times);
+
+/// True when one of the system notice phrases occurs in `text`.
+bool isSystemNotice(std::string_view text) noexcept;
+
+struct Attachment {
+  std::string fileName;
+  std::string text; ///< the message text without the attachment reference, trimmed
+};
+
+/// Finds an attachment reference (the "<adjunto: name>" tag or the "name (archivo adjunto)" line).
+std::optional<Attachment> extractAttachment(std::string_view text);
+
+/// The message type of an attachment by its file name: extension first, then name hints, else Doc.
+MessageType classifyAttachment(std::string_view fileName) noexcept;
+
+} // namespace charlario

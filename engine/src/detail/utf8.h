@@ -1,0 +1,43 @@
+// UTF-8 decoding and encoding shared by the engine's matchers and its bulk outputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace charlario::detail {
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+struct Decoded {
+  char32_t cp;       ///< the code point, U+FFFD for a malformed sequence
+  std::uint32_t len; ///< bytes consumed, at least 1
+};
+
+/// Decodes the code point at `s[i]` (i < s.size()). A malformed sequence yields U+FFFD and consumes its
+/// maximal subpart, as the WHATWG decoder (TextDecoder) does, so both sides agree on every byte string.
+Decoded decodeUtf8(std::string_view s, std::size_t i) noexcept;
+
+/// Decodes the code point that ends just before `s[i]` (0 < i <= s.size()); `s` must be valid UTF-8.
+Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept;
+
+/// True when `s` is well-formed UTF-8.
+bool isValidUtf8(std::string_view s) noexcept;
+
+/// `s` with every malformed sequence replaced by U+FFFD (the text unchanged when it is valid).
+std::string sanitizeUtf8(std::string_view s);
+
+/// Appends the UTF-8 form of `cp` to `out`.
+void appendUtf8(std::string& out, char32_t cp);
+
+/// Number of code points in valid UTF-8 `s`.
+std::size_t countCodePoints(std::string_view s) noexcept;
+
+/// Number of UTF-16 code units that valid UTF-8 `s` takes in a JS string.
+std::size_t countUtf16Units(std::string_view s) noexcept;
+
+/// Appends valid UTF-8 `s` to `out` as UTF-16 code units.
+void appendUtf16(std::u16string& out, std::string_view s);
+
+} // namespace charlario::detail

@@ -1,0 +1,132 @@
+// UTF-8 decoding with the WHATWG error handling, and conversions for the WebAssembly outputs.
+#include "detail/utf8.h"
+
+namespace charlario::detail {
+
+Decoded decodeUtf8(std::string_view s, std::size_t i) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return {b0, 1};
+  std::uint32_t need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF; // bounds of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F; // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {REPLACEMENT_CHARACTER, 1};
+  }
+  std::uint32_t len = 1;
+  for (std::uint32_t k = 0; k < need; ++k) {
+    if (i + len >= s.size()) return {REPLACEMENT_CHARACTER, len};
+    const auto b = static_cast<unsigned char>(s[i + len]);
+    if (b < lo || b > hi) return {REPLACEMENT_CHARACTER, len};
+    lo = 0x80;
+    hi = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    ++len;
+  }
+  return {cp, len};
+}
+
+Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept {
+  std::size_t start = i - 1;
+  while (start > 0 && i - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  return decodeUtf8(s, start);
+}
+
+bool isValidUtf8(std::string_view s) noexcept {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Decoded d = decodeUtf8(s, i);
+    if (d.cp == REPLACEMENT_CHARACTER && !(d.len == 3 && s.compare(i, 3, "\xEF\xBF\xBD") == 0)) return false;
+    i += d.len;
+  }
+  return true;
+}
+
+std::string sanitizeUtf8(std::string_view s) {
+  if (isValidUtf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 16);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const Decoded d = decodeUtf8(s, i);
+    if (d.cp == REPLACEMENT_CHARACTER) {
+      appendUtf8(out, d.cp);
+    } else {
+      out.append(s.substr(i, d.len));
+    }
+    i += d.len;
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::size_t countCodePoints(std::string_view s) noexcept {
+  std::size_t n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::size_t countUtf16Units(std::string_view s) noexcept {
+  std::size_t n = 0;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    n += (b & 0xC0) != 0x80;
+    n += b >= 0xF0; // four-byte sequences become surrogate pairs
+  }
+  return n;
+}
+
+void appendUtf16(std::u16string& out, std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    const Decoded d = decodeUtf8(s, i);
+    if (d.cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((d.cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((d.cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(d.cp));
+    }
+    i += d.len;
+  }
+}
+
+} // namespace charlario::detail
