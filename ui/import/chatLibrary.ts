@@ -1,0 +1,307 @@
+// The open chats: a FIFO import queue that reads one archive at a time, and the records it produces.
+import { initEngine, parseChatText } from '../engine';
+import type { DateOrder, ParsedChat, ParseOptions } from '../engine/types';
+import type { ArchiveFile } from './archiveFile';
+import { readExportArchive, releaseMediaMap } from './archiveReader';
+import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
+
+export type { ArchiveFile, BridgedFile } from './archiveFile';
+export type { ImportProgress, MediaMap } from './archiveReader';
+
+/** Cloud status of one open chat; set only while someone is signed in. */
+export interface CloudState {
+  /** Id of the stored chat when "synced"; empty while "uploading" and after an "error". */
+  readonly id: string;
+  readonly status: 'synced' | 'uploading' | 'error';
+  /** Upload progress 0..1; 1 when "synced". */
+  readonly progress: number;
+  readonly error?: string;
+}
+
+/** One open chat. A value: any change replaces it by a new record with the same `id`. */
+export interface ChatRecord {
+  /** Random v4 UUID made at import; the same archive imported twice gives two ids. */
+  readonly id: string;
+  /** Name of the imported archive file. */
+  readonly fileName: string;
+  /** Base name of the chat text entry inside the archive. */
+  readonly txtFileName: string;
+  readonly title: string;
+  /** Kept to parse the chat again with another date order. */
+  readonly chatText: string;
+  readonly parsed: ParsedChat;
+  /** Owned by the record (and the records that replace it); released when the chat is closed. */
+  readonly mediaMap: MediaMap;
+  /** The order `parsed` was built with. */
+  readonly dateOrder: DateOrder;
+  /** The archive itself, so it can be uploaded again. */
+  readonly file: ArchiveFile;
+  readonly cloud: CloudState | null;
+}
+
+/** The import under way. */
+export interface ImportJob {
+  readonly fileName: string;
+  /** Null until the archive reader's first report arrives (and for archives with only the chat text). */
+  readonly progress: ImportProgress | null;
+  /** Files still waiting when this one was taken up; not updated by files added meanwhile. */
+  readonly queued: number;
+}
+
+/** One entry of the import queue. `remote` is the stored chat the file was downloaded from, if any. */
+export interface PendingImport {
+  readonly file: ArchiveFile;
+  readonly remote: { readonly id: string } | null;
+}
+
+/** Everything a view reads; a fresh object after every change, so identity tells views when to redraw. */
+export interface ChatLibraryState {
+  readonly chats: readonly ChatRecord[];
+  readonly activeId: string | null;
+  readonly job: ImportJob | null;
+  /** One message for the user (shown prefixed by "⚠️ "), or null. */
+  readonly error: string | null;
+}
+
+export interface ChatParser {
+  /** Resolves once `parse` can be called. */
+  ready(): Promise<void>;
+  parse(text: string, options?: ParseOptions): ParsedChat;
+}
+
+/**
+ * Where the cloud side plugs into imports; absent while the app runs locally (the shipped configuration).
+ */
+export interface ImportCloudLink {
+  /** The stored chat that `pending` corresponds to: its `remote`, or a listed entry with the same name and size. */
+  storedIdFor(pending: PendingImport): string | null;
+  /** A chat imported without a stored counterpart while someone is signed in; the cloud side uploads it. */
+  importedWithoutStoredCopy(record: ChatRecord): void;
+}
+
+export interface ChatLibraryDeps {
+  readArchive: (file: ArchiveFile, onProgress: (progress: ImportProgress) => void) => Promise<ExportArchive>;
+  releaseMedia: (mediaMap: MediaMap) => void;
+  parser: ChatParser;
+  /** Monotonic clock in milliseconds. */
+  now: () => number;
+  newId: () => string;
+  /**
+   * Called with a chat's media references just before they are released, so the audio registry can stop and drop
+   * its players first.
+   */
+  releasePlayers: (mediaRefs: readonly string[]) => void;
+  cloud: ImportCloudLink | null;
+}
+
+/** Minimum spacing of progress reports; the last report of an archive always goes through. */
+export const PROGRESS_INTERVAL_MS = 80;
+
+const defaultDeps: ChatLibraryDeps = {
+  readArchive: readExportArchive,
+  releaseMedia: releaseMediaMap,
+  parser: { ready: initEngine, parse: parseChatText },
+  now: () => performance.now(),
+  newId: () => crypto.randomUUID(),
+  releasePlayers: () => undefined,
+  cloud: null,
+};
+
+const ZIP_MEDIA_TYPES = new Set(['application/zip', 'application/x-zip-compressed']);
+
+/** True for a name ending in ".zip" (any case) or a ZIP media type; the contents are not looked at. */
+export function isZipFile(file: { readonly name: string; readonly type: string }): boolean {
+  return file.name.toLowerCase().endsWith('.zip') || ZIP_MEDIA_TYPES.has(file.type);
+}
+
+const NAMED_CHAT = /^(?:chat de whatsapp con|whatsapp chat with)\s+([\s\S]+)$/i;
+const PLAIN_CHAT = /^_?chat$/i;
+
+/** The person or group a chat text file names, else the archive's name for "_chat.txt", else the text's name. */
+export function deriveChatTitle(txtFileName: string, fileName: string): string {
+  const stem = txtFileName.replace(/\.txt$/i, '');
+  const named = NAMED_CHAT.exec(stem);
+  if (named) return named[1];
+  if (PLAIN_CHAT.test(stem)) return fileName.replace(/\.zip$/i, '');
+  return stem;
+}
+
+/**
+ * State holder of the open chats. Views subscribe with `subscribe` (or the `useChatLibrary` hook) and read
+ * `state`; all changes go through the named operations. Call `dispose` when the interface is torn down.
+ */
+export class ChatLibrary {
+  private readonly deps: ChatLibraryDeps;
+  private current: ChatLibraryState = { chats: [], activeId: null, job: null, error: null };
+  private readonly listeners = new Set<() => void>();
+  private readonly queue: PendingImport[] = [];
+  private running = false;
+  private lastProgressAt = 0;
+  private disposed = false;
+
+  constructor(deps: Partial<ChatLibraryDeps> = {}) {
+    this.deps = { ...defaultDeps, ...deps };
+  }
+
+  get state(): ChatLibraryState {
+    return this.current;
+  }
+  get chats(): readonly ChatRecord[] {
+    return this.current.chats;
+  }
+  get activeId(): string | null {
+    return this.current.activeId;
+  }
+  get job(): ImportJob | null {
+    return this.current.job;
+  }
+  get error(): string | null {
+    return this.current.error;
+  }
+
+  /** Registers `listener` for every change; returns the function that unregisters it. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Puts a chat on screen; an id no open chat has falls back to the last chat. */
+  setActiveId(id: string | null): void {
+    this.update({ activeId: id });
+  }
+
+  clearError(): void {
+    this.update({ error: null });
+  }
+
+  /** Queues the files in the given order and starts the queue. An empty list changes nothing. */
+  addFiles(files: readonly ArchiveFile[]): void {
+    if (files.length === 0) return;
+    this.enqueue(files.map((file) => ({ file, remote: null })));
+  }
+
+  /** Queues entries that may carry their stored chat (used by the cloud side to open downloads). */
+  enqueue(entries: readonly PendingImport[]): void {
+    if (entries.length === 0 || this.disposed) return;
+    this.queue.push(...entries);
+    void this.runImportQueue();
+  }
+
+  /** Closes a chat: its audio players are released, then its media. An unknown id changes nothing. */
+  removeChat(id: string): void {
+    const record = this.current.chats.find((chat) => chat.id === id);
+    if (!record) return;
+    this.releaseRecord(record);
+    this.update({ chats: this.current.chats.filter((chat) => chat !== record) });
+  }
+
+  /** Parses a chat again with `order` forced (also when it is the current one); id, title, media and cloud stay. */
+  setDateOrder(id: string, order: DateOrder): void {
+    const record = this.current.chats.find((chat) => chat.id === id);
+    if (!record) return;
+    const parsed = this.deps.parser.parse(record.chatText, { dateOrder: order });
+    this.replaceRecord({ ...record, parsed, dateOrder: order });
+  }
+
+  /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
+  replaceRecord(record: ChatRecord): void {
+    const index = this.current.chats.findIndex((chat) => chat.id === record.id);
+    if (index < 0) return;
+    const chats = this.current.chats.slice();
+    chats[index] = record;
+    this.update({ chats });
+  }
+
+  /** Ends the library: every chat's players and media are released. Later operations do nothing. */
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.queue.length = 0;
+    for (const record of this.current.chats) this.releaseRecord(record);
+    this.current = { chats: [], activeId: null, job: null, error: null };
+    this.listeners.clear();
+  }
+
+  /** Works through the queue one archive at a time; a call while a run is under way returns at once. */
+  async runImportQueue(): Promise<void> {
+    if (this.running) return;
+    this.running = true;
+    this.update({ error: null });
+    const failures: string[] = [];
+    try {
+      while (this.queue.length > 0 && !this.disposed) {
+        const pending = this.queue.shift()!;
+        const { file } = pending;
+        if (!isZipFile(file)) {
+          failures.push(`«${file.name}» no es un .zip`);
+          continue;
+        }
+        this.update({ job: { fileName: file.name, progress: null, queued: this.queue.length } });
+        try {
+          await this.importOne(pending);
+        } catch (error) {
+          failures.push(error instanceof Error && error.message ? error.message : String(error));
+        }
+      }
+    } finally {
+      this.running = false;
+      if (!this.disposed) {
+        this.update(failures.length > 0 ? { job: null, error: failures.join(' · ') } : { job: null });
+      }
+    }
+  }
+
+  private async importOne(pending: PendingImport): Promise<void> {
+    const { file } = pending;
+    const archive = await this.deps.readArchive(file, (progress) => this.reportProgress(progress));
+    let record: ChatRecord;
+    try {
+      await this.deps.parser.ready();
+      const parsed = this.deps.parser.parse(archive.chatText);
+      if (parsed.messages.length === 0) throw new Error(`«${file.name}»: no encontré mensajes en el .txt`);
+      const storedId = this.deps.cloud?.storedIdFor(pending) ?? null;
+      record = {
+        id: this.deps.newId(),
+        fileName: file.name,
+        txtFileName: archive.txtFileName,
+        title: deriveChatTitle(archive.txtFileName, file.name),
+        chatText: archive.chatText,
+        parsed,
+        mediaMap: archive.mediaMap,
+        dateOrder: parsed.detectedDateOrder,
+        file,
+        cloud: storedId === null ? null : { id: storedId, status: 'synced', progress: 1 },
+      };
+      if (this.disposed) throw new Error('la biblioteca se cerró durante la importación');
+    } catch (error) {
+      this.deps.releaseMedia(archive.mediaMap);
+      throw error;
+    }
+    this.update({ chats: [...this.current.chats, record], activeId: record.id });
+    if (record.cloud === null) this.deps.cloud?.importedWithoutStoredCopy(record);
+  }
+
+  private reportProgress(progress: ImportProgress): void {
+    const now = this.deps.now();
+    if (progress.loadedFiles !== progress.totalFiles && now - this.lastProgressAt < PROGRESS_INTERVAL_MS) return;
+    this.lastProgressAt = now;
+    const job = this.current.job;
+    if (job && !this.disposed) this.update({ job: { ...job, progress } });
+  }
+
+  private releaseRecord(record: ChatRecord): void {
+    this.deps.releasePlayers([...record.mediaMap.values()]);
+    this.deps.releaseMedia(record.mediaMap);
+  }
+
+  /** Applies a change, then the active-chat rule, then tells the listeners. */
+  private update(change: Partial<ChatLibraryState>): void {
+    if (this.disposed) return;
+    const next = { ...this.current, ...change };
+    if (next.activeId === null || !next.chats.some((chat) => chat.id === next.activeId)) {
+      next.activeId = next.chats.length > 0 ? next.chats[next.chats.length - 1].id : null;
+    }
+    this.current = next;
+    for (const listener of [...this.listeners]) listener();
+  }
+}
