@@ -1,0 +1,54 @@
+// The contact card reader: the contacts of a vCard file (2.1, 3.0 and later) and the monogram of a name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace charlario {
+
+struct PhoneEntry {
+  std::optional<std::string> label; ///< "celular", "trabajo", "casa" or "principal"
+  std::string value;                ///< the number as written, trimmed
+};
+
+struct Contact {
+  std::string name;                        ///< never empty
+  std::optional<std::string> org;          ///< organisation and units joined by " · "; may be empty
+  std::vector<PhoneEntry> phones;          ///< in file order
+  std::vector<std::string> emails;         ///< in file order, trimmed
+  std::optional<std::string> photoDataUri; ///< usable directly as an image source
+};
+
+/// The contacts of the cards of a vCard text (UTF-8, byte-order mark already removed), one per complete
+/// card, in file order. Malformed UTF-8 reads as U+FFFD. Empty when the text holds no complete card.
+std::vector<Contact> parseVCards(std::string_view text);
+
+/// The monogram of `name`: the first code point of each of its first two white-space separated pieces,
+/// upper-cased with the full mapping (ß gives SS). Empty for the empty name.
+std::string initialsOf(std::string_view name);
+
+/// The contacts as a JSON array; absent optional fields are left out.
+std::string contactsToJson(const std::vector<Contact>& contacts);
+
+// The inner operations of the reader, public for tests and tools.
+
+/// "=XX" (two hex digits, any case) becomes that byte; every other byte stays as it is; the bytes are then
+/// read as UTF-8, malformed sequences as U+FFFD.
+std::string decodeQuotedPrintable(std::string_view value);
+
+/// "\n" and "\N" become LF; "\,", "\;" and "\\" become the second character; any other backslash stays.
+std::string unescapeVCardText(std::string_view value);
+
+/// The components of a structured value, split at every ";" that is not escaped by a backslash; escape
+/// pairs stay in their component. Views point into `value`; never empty.
+std::vector<std::string_view> splitStructured(std::string_view value);
+
+/// The Spanish label of a phone line by its parameters; nothing when none applies.
+std::optional<std::string_view> phoneLabel(const std::vector<std::string_view>& parameters) noexcept;
+
+/// The name of a raw N value: given, additional and family name, the empty ones left out, joined by spaces.
+std::string nameFromStructured(std::string_view structuredName);
+
+} // namespace charlario

@@ -1,0 +1,446 @@
+// The search normal form and everything built on it: keys, link cutting, snippets, highlight runs, and
+// the bulk index of a chat.
+#include "charlario/search_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "charlario/chat_parser.h"
+#include "detail/char_classes.h"
+#include "detail/unicode_tables.h"
+#include "detail/url_pattern.h"
+#include "detail/utf8.h"
+
+namespace charlario {
+namespace {
+
+using detail::charRecord;
+using detail::CharRecord;
+using detail::combiningClass;
+
+constexpr char32_t HANGUL_L_BASE = 0x1100, HANGUL_V_BASE = 0x1161, HANGUL_T_BASE = 0x11A7;
+constexpr char32_t HANGUL_V_COUNT = 21, HANGUL_T_COUNT = 28;
+
+constexpr bool isDroppedMark(char32_t c) noexcept { return c >= 0x300 && c <= 0x36F; }
+
+/// Updates the "a cased letter came before, then only case-ignorable characters" state with `c`. A
+/// character that is both cased and case-ignorable counts as cased, as the web view's lower-casing does.
+inline bool afterCasedLetter(bool state, const CharRecord& r) noexcept {
+  if (r.flags & detail::CASED) return true;
+  return (r.flags & detail::CASE_IGNORABLE) ? state : false;
+}
+
+/// Whether a cased letter follows, skipping case-ignorable characters, from byte `i` of `text`.
+bool casedLetterFollows(std::string_view text, std::size_t i) noexcept {
+  while (i < text.size()) {
+    const detail::Decoded d = detail::decodeUtf8(text, i);
+    const CharRecord& r = charRecord(d.cp);
+    if (r.flags & detail::CASED) return true;
+    if (!(r.flags & detail::CASE_IGNORABLE)) return false;
+    i += d.len;
+  }
+  return false;
+}
+
+bool casedLetterFollows(std::u32string_view text, std::size_t i) noexcept {
+  for (; i < text.size(); ++i) {
+    const CharRecord& r = charRecord(text[i]);
+    if (r.flags & detail::CASED) return true;
+    if (!(r.flags & detail::CASE_IGNORABLE)) return false;
+  }
+  return false;
+}
+
+/// Collects the normal form of one character at a time: starters go out at once, combining marks wait
+/// until the next starter so that a run of them can be put into canonical order first.
+class Normalizer {
+ public:
+  template <typename Emit>
+  void push(char32_t cp, bool finalSigma, Emit&& emit) {
+    if (cp >= detail::HANGUL_FIRST && cp <= detail::HANGUL_LAST) {
+      const char32_t s = cp - detail::HANGUL_FIRST;
+      flush(emit);
+      emit(HANGUL_L_BASE + s / (HANGUL_V_COUNT * HANGUL_T_COUNT));
+      emit(HANGUL_V_BASE + (s % (HANGUL_V_COUNT * HANGUL_T_COUNT)) / HANGUL_T_COUNT);
+      if (s % HANGUL_T_COUNT) emit(HANGUL_T_BASE + s % HANGUL_T_COUNT);
+      return;
+    }
+    if (finalSigma) {
+      pushOne(detail::tables::FINAL_SIGMA_SMALL, emit);
+      return;
+    }
+    const CharRecord& r = charRecord(cp);
+    if (r.lowerLen == 0) {
+      pushOne(cp, emit);
+      return;
+    }
+    for (const char32_t c : detail::lowerDecomposed(r)) pushOne(c, emit);
+  }
+
+  template <typename Emit>
+  void flush(Emit&& emit) {
+    if (marks_.empty()) return;
+    // Canonical ordering: a stable sort by combining class; runs are short, so insertion sort.
+    for (std::size_t i = 1; i < marks_.size(); ++i) {
+      const Mark m = marks_[i];
+      std::size_t j = i;
+      while (j > 0 && marks_[j - 1].ccc > m.ccc) {
+        marks_[j] = marks_[j - 1];
+        --j;
+      }
+      marks_[j] = m;
+    }
+    for (const Mark& m : marks_) {
+      if (!isDroppedMark(m.cp)) emit(m.cp);
+    }
+    marks_.clear();
+  }
+
+ private:
+  struct Mark {
+    char32_t cp;
+    std::uint8_t ccc;
+  };
+
+  template <typename Emit>
+  void pushOne(char32_t c, Emit&& emit) {
+    const std::uint8_t ccc = combiningClass(c);
+    if (ccc != 0) {
+      marks_.push_back({c, ccc});
+      return;
+    }
+    flush(emit);
+    // U+034F (combining grapheme joiner) is a starter: it ends a run of marks, then goes.
+    if (!isDroppedMark(c)) emit(c);
+  }
+
+  std::vector<Mark> marks_;
+};
+
+struct DecodedText {
+  std::u32string cps;
+  std::vector<std::size_t> offsets; ///< byte offset of each code point, then the byte length
+};
+
+DecodedText decodeText(std::string_view text) {
+  DecodedText d;
+  d.cps.reserve(text.size());
+  d.offsets.reserve(text.size() + 1);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const detail::Decoded c = detail::decodeUtf8(text, i);
+    d.cps.push_back(c.cp);
+    d.offsets.push_back(i);
+    i += c.len;
+  }
+  d.offsets.push_back(text.size());
+  return d;
+}
+
+std::u32string decodeQuery(std::string_view query) {
+  std::u32string q;
+  std::size_t i = 0;
+  while (i < query.size()) {
+    const detail::Decoded c = detail::decodeUtf8(query, i);
+    q.push_back(c.cp);
+    i += c.len;
+  }
+  return q;
+}
+
+void appendUtf8(std::string& out, std::u32string_view s, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) detail::appendUtf8(out, s[i]);
+}
+
+constexpr std::string_view ELLIPSIS = "\u2026";
+
+constexpr bool isLinkTail(char c) noexcept {
+  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' || c == ']';
+}
+
+bool startsWithHttp(std::string_view v) noexcept {
+  auto has = [&](std::string_view prefix) {
+    if (v.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (detail::asciiLower(v[i]) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return has("http://") || has("https://");
+}
+
+} // namespace
+
+std::string_view unicodeVersion() noexcept { return detail::tables::UNICODE_VERSION; }
+
+void appendNormalizedForSearch(std::string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  Normalizer normalizer;
+  auto emit = [&out](char32_t c) { detail::appendUtf8(out, c); };
+  bool afterCased = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      // ASCII never decomposes and never combines; only the sigma context needs its properties.
+      normalizer.flush(emit);
+      out.push_back(detail::asciiLower(static_cast<char>(b)));
+      afterCased = afterCasedLetter(afterCased, charRecord(b));
+      ++i;
+      continue;
+    }
+    const detail::Decoded d = detail::decodeUtf8(text, i);
+    const bool finalSigma = d.cp == detail::tables::FINAL_SIGMA_CAPITAL && afterCased &&
+                            !casedLetterFollows(text, i + d.len);
+    normalizer.push(d.cp, finalSigma, emit);
+    afterCased = afterCasedLetter(afterCased, charRecord(d.cp));
+    i += d.len;
+  }
+  normalizer.flush(emit);
+}
+
+std::string normalizeForSearch(std::string_view text) {
+  std::string out;
+  appendNormalizedForSearch(text, out);
+  return out;
+}
+
+std::string searchKeyOf(std::string_view text, std::string_view sender, std::string_view attachmentFileName) {
+  std::string key;
+  appendNormalizedForSearch(text, key);
+  key.push_back('\n');
+  appendNormalizedForSearch(sender, key);
+  key.push_back('\n');
+  appendNormalizedForSearch(attachmentFileName, key);
+  return key;
+}
+
+NormalizedWithMap normalizeWithMap(std::u32string_view text) {
+  NormalizedWithMap result;
+  result.norm.reserve(text.size());
+  result.map.reserve(text.size());
+  Normalizer normalizer;
+  std::uint32_t source = 0;
+  auto emit = [&](char32_t c) {
+    result.norm.push_back(c);
+    result.map.push_back(source);
+  };
+  bool afterCased = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    source = static_cast<std::uint32_t>(i);
+    const char32_t cp = text[i];
+    const bool finalSigma =
+        cp == detail::tables::FINAL_SIGMA_CAPITAL && afterCased && !casedLetterFollows(text, i + 1);
+    normalizer.push(cp, finalSigma, emit);
+    // Each character is normalised on its own: its marks are ordered among themselves only.
+    normalizer.flush(emit);
+    afterCased = afterCasedLetter(afterCased, charRecord(cp));
+  }
+  return result;
+}
+
+std::vector<Segment> splitLinks(std::string_view text) {
+  std::vector<Segment> segments;
+  std::size_t emitted = 0; // end of the previous link
+  std::size_t from = 0;    // where the next search starts: after the previous whole match
+  while (from < text.size()) {
+    const detail::UrlMatch m = detail::findUrl(text, from);
+    if (!m) break;
+    std::size_t end = m.end;
+    while (end > m.start && isLinkTail(text[end - 1])) --end;
+    if (m.start > emitted) segments.push_back({false, text.substr(emitted, m.start - emitted)});
+    segments.push_back({true, text.substr(m.start, end - m.start)});
+    emitted = end;
+    from = m.end;
+  }
+  if (emitted < text.size()) segments.push_back({false, text.substr(emitted)});
+  if (segments.empty()) segments.push_back({false, text});
+  return segments;
+}
+
+std::string snippetAround(std::string_view text, std::string_view query, std::size_t context) {
+  std::string oneLine;
+  oneLine.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      oneLine.push_back(text[i]);
+    } else if (i == 0 || text[i - 1] != '\n') {
+      oneLine.push_back(' ');
+    }
+  }
+  const DecodedText source = decodeText(oneLine);
+  const std::u32string_view cps = source.cps;
+  const std::u32string q = decodeQuery(query);
+  const NormalizedWithMap nm = normalizeWithMap(cps);
+  const std::size_t p = q.empty() ? std::u32string::npos : nm.norm.find(q);
+  // Keep the arithmetic safe for absurd context lengths.
+  const std::size_t c = std::min(context, cps.size() + 1);
+  std::string out;
+  if (p == std::u32string::npos) {
+    if (cps.size() <= 2 * c) return oneLine;
+    appendUtf8(out, cps, 0, 2 * c);
+    out.append(ELLIPSIS);
+    return out;
+  }
+  const std::size_t matchStart = nm.map[p];
+  const std::size_t matchEnd = nm.map[p + q.size() - 1] + std::size_t{1};
+  const std::size_t from = matchStart > c ? matchStart - c : 0;
+  const std::size_t to = std::min(cps.size(), matchEnd + c);
+  if (from > 0) out.append(ELLIPSIS);
+  out.append(oneLine, source.offsets[from], source.offsets[to] - source.offsets[from]);
+  if (to < cps.size()) out.append(ELLIPSIS);
+  return out;
+}
+
+std::vector<Run> highlightMatches(std::string_view text, std::string_view query) {
+  std::vector<Run> runs;
+  if (query.empty() || text.empty()) {
+    runs.push_back({false, text});
+    return runs;
+  }
+  const DecodedText source = decodeText(text);
+  const std::u32string q = decodeQuery(query);
+  const NormalizedWithMap nm = normalizeWithMap(source.cps);
+  auto slice = [&](std::size_t from, std::size_t to) {
+    return text.substr(source.offsets[from], source.offsets[to] - source.offsets[from]);
+  };
+  std::size_t emittedUpTo = 0;
+  std::size_t searchFrom = 0;
+  while (searchFrom <= nm.norm.size()) {
+    const std::size_t p = nm.norm.find(q, searchFrom);
+    if (p == std::u32string::npos) break;
+    const std::size_t w = p + q.size();
+    searchFrom = w;
+    const std::size_t start = std::max<std::size_t>(nm.map[p], emittedUpTo);
+    const std::size_t end = nm.map[w - 1] + std::size_t{1};
+    if (end <= start) continue;
+    if (start > emittedUpTo) runs.push_back({false, slice(emittedUpTo, start)});
+    runs.push_back({true, slice(start, end)});
+    emittedUpTo = end;
+  }
+  if (emittedUpTo < source.cps.size()) runs.push_back({false, slice(emittedUpTo, source.cps.size())});
+  return runs;
+}
+
+std::vector<RenderedSegment> renderMessageText(std::string_view text, std::string_view query) {
+  std::vector<RenderedSegment> out;
+  const std::vector<Segment> segments = splitLinks(text);
+  if (segments.size() == 1 && !segments[0].url) {
+    out.push_back({false, text, {}, highlightMatches(text, query)});
+    return out;
+  }
+  out.reserve(segments.size());
+  for (const Segment& s : segments) {
+    RenderedSegment r{s.url, s.value, {}, highlightMatches(s.value, query)};
+    if (s.url) r.target = startsWithHttp(s.value) ? std::string(s.value) : "https://" + std::string(s.value);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// ---- SearchIndex ----
+
+SearchIndex SearchIndex::build(const ParsedChat& chat) {
+  SearchIndex index;
+  std::vector<std::string> senders;
+  senders.reserve(chat.senders.size());
+  for (const std::string& s : chat.senders) senders.push_back(normalizeForSearch(s));
+  index.starts_.reserve(chat.messages.size() + 1);
+  index.arena_.reserve(chat.textArena.size() + chat.messages.size() * 16);
+  for (const Message& m : chat.messages) {
+    if (index.arena_.size() > UINT32_MAX - (1u << 20)) return SearchIndex{};
+    index.starts_.push_back(static_cast<std::uint32_t>(index.arena_.size()));
+    appendNormalizedForSearch(chat.textOf(m), index.arena_);
+    index.arena_.push_back('\n');
+    if (m.senderIndex != NO_SENDER && m.senderIndex < senders.size()) index.arena_.append(senders[m.senderIndex]);
+    index.arena_.push_back('\n');
+    if (m.hasAttachment) appendNormalizedForSearch(chat.attachmentOf(m), index.arena_);
+    index.arena_.push_back('\0');
+  }
+  index.finish();
+  return index;
+}
+
+SearchIndex SearchIndex::fromRawKeys(std::string_view raw, const std::uint32_t* offsets, std::size_t count) {
+  SearchIndex index;
+  if (offsets == nullptr || offsets[0] > raw.size()) return index;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (offsets[i + 1] < offsets[i] || offsets[i + 1] > raw.size()) return SearchIndex{};
+  }
+  index.starts_.reserve(count + 1);
+  index.arena_.reserve(raw.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (index.arena_.size() > UINT32_MAX - (1u << 20) - 4 * std::size_t{offsets[i + 1] - offsets[i]}) {
+      return SearchIndex{};
+    }
+    index.starts_.push_back(static_cast<std::uint32_t>(index.arena_.size()));
+    // Parts joined by LF normalise like the parts one by one: LF is a starter and neither cased nor
+    // case-ignorable, so no reordering or sigma context crosses it.
+    appendNormalizedForSearch(raw.substr(offsets[i], offsets[i + 1] - offsets[i]), index.arena_);
+    index.arena_.push_back('\0');
+  }
+  index.finish();
+  return index;
+}
+
+void SearchIndex::finish() {
+  starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
+  std::fill(std::begin(byteCounts_), std::end(byteCounts_), 0);
+  for (const char c : arena_) ++byteCounts_[static_cast<unsigned char>(c)];
+}
+
+void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) const {
+  if (query.empty() || size() == 0) return;
+  // Scan for the query's rarest byte: few false starts for rare queries, and a frequent query matches
+  // early in nearly every key anyway.
+  std::size_t anchor = 0;
+  for (std::size_t k = 1; k < query.size(); ++k) {
+    if (byteCounts_[static_cast<unsigned char>(query[k])] < byteCounts_[static_cast<unsigned char>(query[anchor])]) {
+      anchor = k;
+    }
+  }
+  const char needle = query[anchor];
+  if (byteCounts_[static_cast<unsigned char>(needle)] == 0) return;
+  const char* base = arena_.data();
+  const std::size_t n = arena_.size();
+  std::size_t pos = anchor;
+  std::size_t msg = 0;
+  while (pos < n) {
+    const void* hit = std::memchr(base + pos, needle, n - pos);
+    if (hit == nullptr) break;
+    const std::size_t h = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    const std::size_t s = h - anchor;
+    pos = h + 1;
+    if (s + query.size() > n || std::memcmp(base + s, query.data(), query.size()) != 0) continue;
+    if (starts_[msg + 1] <= s) {
+      // Gallop forward to the key that holds byte s.
+      std::size_t step = 1, lo = msg + 1, hi = msg + 1;
+      while (hi < starts_.size() && starts_[hi] <= s) {
+        lo = hi;
+        hi += step;
+        step *= 2;
+      }
+      hi = std::min(hi, starts_.size());
+      msg = static_cast<std::size_t>(std::upper_bound(starts_.begin() + lo, starts_.begin() + hi, s) -
+                                     starts_.begin()) - 1;
+    }
+    const std::size_t keyEnd = starts_[msg + 1] - 1; // its NUL
+    if (s + query.size() > keyEnd) continue;
+    out.push_back(static_cast<std::uint32_t>(msg));
+    pos = starts_[msg + 1] + anchor;
+  }
+}
+
+void SearchIndex::findAmong(std::string_view query, const std::uint32_t* candidates, std::size_t count,
+                            std::vector<std::uint32_t>& out) const {
+  if (query.empty() || candidates == nullptr) return;
+  std::vector<std::uint32_t> sorted(candidates, candidates + count);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (const std::uint32_t i : sorted) {
+    if (i >= size()) break;
+    if (keyOf(i).find(query) != std::string_view::npos) out.push_back(i);
+  }
+}
+
+} // namespace charlario
