@@ -1,0 +1,66 @@
+// A small backtracking matcher for the parser's fixed, case-insensitive phrase patterns.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace charlario::detail {
+
+/// A compiled pattern of the notation's subset used by the notice and file-name patterns: literal
+/// characters, `[...]` sets, groups `(...)` and `(?:...)` with `|`, `?` after an item, `.+`, `\b`, `\.`,
+/// `\w` and a final `$`. Matching is case-insensitive: ASCII and Latin-1 letters match either case.
+/// `.+` is only supported when a literal tail ends the pattern after it, which keeps searches linear.
+class FixedPattern {
+ public:
+  /// Compiles `source`, which must be a valid pattern of the subset (the patterns are constants).
+  explicit FixedPattern(std::string_view source);
+
+  /// True when the pattern matches anywhere in valid UTF-8 `text`.
+  bool search(std::string_view text) const noexcept;
+
+  /// What a search remembers between positions of one text; start each text with a fresh one.
+  struct Memo {
+    std::size_t lineStart = std::string_view::npos;
+    std::size_t lineEnd = 0;
+    std::size_t lastTail = std::string_view::npos;
+  };
+
+  /// True when the pattern matches starting exactly at byte `pos` of `text`.
+  bool matchesAt(std::string_view text, std::size_t pos, Memo& memo) const noexcept;
+
+  /// True when a match can start with byte `b` (ASCII capitals count as their small letters).
+  bool canStartWith(unsigned char b) const noexcept { return anyFirst_ || firstBytes_[b]; }
+
+ private:
+  struct Node;
+  using Seq = std::vector<Node>;
+  struct Node {
+    enum class Kind { Set, Group, AnyPlus, WordBoundary, End } kind = Kind::Set;
+    std::vector<char32_t> set; ///< for Set: the characters, folded; empty with `word` for \w
+    bool word = false;
+    std::vector<Seq> alternatives; ///< for Group
+    bool optional = false;
+    Seq tail; ///< for AnyPlus: the literal tail after it
+  };
+  struct Cont;
+  struct State;
+
+  static Seq parseAlternatives(std::string_view src, std::size_t& i, std::vector<Seq>& out);
+  static Seq parseSeq(std::string_view src, std::size_t& i);
+  static bool matchSeq(const Seq& seq, std::size_t k, std::size_t pos, const Cont* cont, State& st) noexcept;
+  static bool matchCont(const Cont* cont, std::size_t pos, State& st) noexcept;
+
+  Seq root_;
+  bool firstBytes_[256] = {}; ///< folded bytes a match can start with
+  bool anyFirst_ = false;     ///< the pattern can start with something not captured in firstBytes_
+};
+
+/// Folds a code point for case-insensitive comparison: ASCII and Latin-1 capitals to small letters.
+constexpr char32_t foldCase(char32_t c) noexcept {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+} // namespace charlario::detail

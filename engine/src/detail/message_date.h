@@ -1,0 +1,28 @@
+// Date fields of headers, shared by the parser's passes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "charlario/chat_parser.h"
+
+namespace charlario::detail {
+
+/// The three numbers of a header date, in the order written.
+struct DateNumbers {
+  int first = 0, second = 0, third = 0;
+};
+
+/// Splits a date text at ".", "/" and "-" (a text that matched the header's date part).
+DateNumbers splitDate(std::string_view date) noexcept;
+
+/// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
+CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
+
+/// Detects the day/month order. When the backward steps decide, the instants built under each order
+/// are kept in `dmyInstants` and `mdyInstants` (when given), so the caller need not build them again.
+DetectedOrder detectOrder(const std::vector<DateNumbers>& dates, const std::vector<Clock>& clocks,
+                          std::vector<std::int64_t>* dmyInstants, std::vector<std::int64_t>* mdyInstants);
+
+} // namespace charlario::detail

@@ -1,0 +1,217 @@
+// Compiles and runs the parser's fixed phrase patterns.
+#include "detail/fixed_pattern.h"
+
+#include "detail/char_classes.h"
+#include "detail/utf8.h"
+
+namespace charlario::detail {
+
+struct FixedPattern::Cont {
+  const Seq* seq;
+  std::size_t k;
+  const Cont* next;
+};
+
+// Per-search memo for `.+`: the line last scanned and the last place its tail starts there.
+struct FixedPattern::State {
+  std::string_view text;
+  Memo& memo;
+};
+
+namespace {
+
+char32_t readSourceChar(std::string_view src, std::size_t& i) {
+  const Decoded d = decodeUtf8(src, i);
+  i += d.len;
+  return d.cp;
+}
+
+} // namespace
+
+FixedPattern::Seq FixedPattern::parseAlternatives(std::string_view src, std::size_t& i, std::vector<Seq>& out) {
+  out.push_back(parseSeq(src, i));
+  while (i < src.size() && src[i] == '|') {
+    ++i;
+    out.push_back(parseSeq(src, i));
+  }
+  return {};
+}
+
+FixedPattern::Seq FixedPattern::parseSeq(std::string_view src, std::size_t& i) {
+  Seq seq;
+  while (i < src.size() && src[i] != '|' && src[i] != ')') {
+    Node node;
+    const char c = src[i];
+    if (c == '(') {
+      i += src.substr(i, 3) == "(?:" ? 3 : 1;
+      node.kind = Node::Kind::Group;
+      parseAlternatives(src, i, node.alternatives);
+      ++i; // ')'
+    } else if (c == '[') {
+      ++i;
+      while (src[i] != ']') node.set.push_back(foldCase(readSourceChar(src, i)));
+      ++i;
+    } else if (c == '.' && src.substr(i, 2) == ".+") {
+      i += 2;
+      node.kind = Node::Kind::AnyPlus;
+      node.tail = parseSeq(src, i); // the rest of this sequence is its literal tail
+      seq.push_back(std::move(node));
+      break;
+    } else if (c == '\\') {
+      const char e = src[i + 1];
+      i += 2;
+      if (e == 'b') node.kind = Node::Kind::WordBoundary;
+      else if (e == 'w') node.word = true;
+      else node.set.push_back(static_cast<char32_t>(e));
+    } else if (c == '$') {
+      ++i;
+      node.kind = Node::Kind::End;
+    } else {
+      node.set.push_back(foldCase(readSourceChar(src, i)));
+    }
+    if (i < src.size() && src[i] == '?') {
+      node.optional = true;
+      ++i;
+    }
+    seq.push_back(std::move(node));
+  }
+  return seq;
+}
+
+FixedPattern::FixedPattern(std::string_view source) {
+  std::size_t i = 0;
+  Node top;
+  top.kind = Node::Kind::Group;
+  parseAlternatives(source, i, top.alternatives);
+  root_.push_back(std::move(top));
+
+  // Collect the bytes a match can start with, so searches skip most positions with one table look-up.
+  auto addFirst = [&](auto&& self, const Seq& seq) -> void {
+    if (seq.empty()) {
+      anyFirst_ = true;
+      return;
+    }
+    const Node& n = seq.front();
+    if (n.optional || n.kind == Node::Kind::WordBoundary || n.kind == Node::Kind::AnyPlus || n.word ||
+        n.kind == Node::Kind::End) {
+      anyFirst_ = true;
+      return;
+    }
+    if (n.kind == Node::Kind::Group) {
+      for (const Seq& alt : n.alternatives) self(self, alt);
+      return;
+    }
+    for (const char32_t cp : n.set) {
+      std::string bytes;
+      appendUtf8(bytes, cp);
+      firstBytes_[static_cast<unsigned char>(bytes[0])] = true;
+      // Capitals fold to these small letters; their first byte differs only for ASCII.
+      if (cp >= U'a' && cp <= U'z') firstBytes_[cp - 32] = true;
+    }
+  };
+  addFirst(addFirst, root_);
+}
+
+bool FixedPattern::matchCont(const Cont* cont, std::size_t pos, State& st) noexcept {
+  if (cont == nullptr) return true;
+  return matchSeq(*cont->seq, cont->k, pos, cont->next, st);
+}
+
+bool FixedPattern::matchSeq(const Seq& seq, std::size_t k, std::size_t pos, const Cont* cont, State& st) noexcept {
+  if (k == seq.size()) return matchCont(cont, pos, st);
+  const Node& node = seq[k];
+  const Cont rest{&seq, k + 1, cont};
+  const std::string_view text = st.text;
+
+  bool matched = false;
+  switch (node.kind) {
+    case Node::Kind::Set: {
+      if (pos >= text.size()) break;
+      const Decoded d = decodeUtf8(text, pos);
+      bool in = false;
+      if (node.word) {
+        in = isWordChar(d.cp);
+      } else {
+        const char32_t folded = foldCase(d.cp);
+        for (const char32_t cp : node.set) in = in || cp == folded;
+      }
+      matched = in && matchCont(&rest, pos + d.len, st);
+      break;
+    }
+    case Node::Kind::Group:
+      for (const Seq& alt : node.alternatives) {
+        if (matchSeq(alt, 0, pos, &rest, st)) {
+          matched = true;
+          break;
+        }
+      }
+      break;
+    case Node::Kind::WordBoundary: {
+      const bool before = pos > 0 && isWordChar(static_cast<unsigned char>(text[pos - 1]));
+      const bool after = pos < text.size() && isWordChar(static_cast<unsigned char>(text[pos]));
+      matched = before != after && matchCont(&rest, pos, st);
+      break;
+    }
+    case Node::Kind::End:
+      matched = pos == text.size() && matchCont(&rest, pos, st);
+      break;
+    case Node::Kind::AnyPlus: {
+      // `.+` then a literal tail that ends the pattern: it matches when the tail starts somewhere after at
+      // least one character of the current line and ends within it. One scan per line finds the last
+      // start of the tail, which answers for every position of that line.
+      if (pos >= text.size()) break;
+      const Decoded first = decodeUtf8(text, pos);
+      if (isLineTerminator(first.cp)) break;
+      Memo& m = st.memo;
+      if (m.lineStart == std::string_view::npos || pos < m.lineStart || pos >= m.lineEnd) {
+        std::size_t start = pos;
+        while (start > 0) {
+          const Decoded d = decodeUtf8Before(text, start);
+          if (isLineTerminator(d.cp)) break;
+          start -= d.len;
+        }
+        std::size_t end = pos;
+        while (end < text.size()) {
+          const Decoded d = decodeUtf8(text, end);
+          if (isLineTerminator(d.cp)) break;
+          end += d.len;
+        }
+        m.lineStart = start;
+        m.lineEnd = end;
+        m.lastTail = std::string_view::npos;
+        Memo unused;
+        State lineState{text.substr(0, end), unused};
+        for (std::size_t q = start; q < end; ++q) {
+          if (matchSeq(node.tail, 0, q, nullptr, lineState)) m.lastTail = q;
+        }
+      }
+      matched = m.lastTail != std::string_view::npos && m.lastTail >= pos + first.len;
+      break;
+    }
+  }
+  if (!matched && node.optional) matched = matchCont(&rest, pos, st);
+  return matched;
+}
+
+bool FixedPattern::matchesAt(std::string_view text, std::size_t pos, Memo& memo) const noexcept {
+  State st{text, memo};
+  return matchSeq(root_, 0, pos, nullptr, st);
+}
+
+bool FixedPattern::search(std::string_view text) const noexcept {
+  Memo memo;
+  State st{text, memo};
+  for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+    if (pos < text.size()) {
+      const auto b = static_cast<unsigned char>(text[pos]);
+      if ((b & 0xC0) == 0x80) continue; // inside a character
+      if (!anyFirst_ && !firstBytes_[b]) continue;
+    } else if (!anyFirst_) {
+      break;
+    }
+    if (matchSeq(root_, 0, pos, nullptr, st)) return true;
+  }
+  return false;
+}
+
+} // namespace charlario::detail

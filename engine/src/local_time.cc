@@ -1,0 +1,104 @@
+// Local time conversion with a per-day offset cache; the platform decides every instant on days whose
+// offset changes.
+#include "detail/local_time.h"
+
+#include <ctime>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(double, charlarioLocalMillis, (int y, int mo, int d, int h, int mi, int s), {
+  if (y < 0 || y > 99) return new Date(y, mo - 1, d, h, mi, s).getTime();
+  // The constructor reads years 0-99 as 1900-1999; carry-over can bring a date there (month 0 of 100).
+  const date = new Date(0);
+  date.setFullYear(y, mo - 1, d);
+  date.setHours(h, mi, s, 0);
+  return date.getTime();
+});
+// clang-format on
+#endif
+
+namespace charlario::detail {
+namespace {
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) noexcept { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+} // namespace
+
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) noexcept {
+  // Carry the month into the year first, then count days with the era algorithm.
+  y += floorDiv(m - 1, 12);
+  m = m - 1 - floorDiv(m - 1, 12) * 12 + 1;
+  y -= m <= 2;
+  const std::int64_t era = floorDiv(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468 + (d - 1);
+}
+
+void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
+  z += 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+std::int64_t platformLocalInstant(int year, int month, int day, int hh, int mm, int ss) noexcept {
+#ifdef __EMSCRIPTEN__
+  return static_cast<std::int64_t>(charlarioLocalMillis(year, month, day, hh, mm, ss)) / 1000;
+#else
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hh;
+  tm.tm_min = mm;
+  tm.tm_sec = ss;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+#endif
+}
+
+std::int64_t LocalTimeConverter::toInstant(int year, int month, int day, int hh, int mm, int ss) {
+  // Carry every field into a day number and seconds of that day, as a calendar normalisation does.
+  std::int64_t secs = std::int64_t{hh} * 3600 + std::int64_t{mm} * 60 + ss;
+  const std::int64_t days = daysFromCivil(year, month, day) + floorDiv(secs, 86400);
+  secs -= floorDiv(secs, 86400) * 86400;
+  const std::int64_t wall = days * 86400 + secs; // the local wall clock as if it were UTC
+
+  if (days != cachedDay_) {
+    int y, mo, d;
+    civilFromDays(days, y, mo, d);
+    const std::int64_t startOffset = days * 86400 - platformLocalInstant(y, mo, d, 0, 0, 0);
+    const std::int64_t endOffset = days * 86400 + 86399 - platformLocalInstant(y, mo, d, 23, 59, 59);
+    cachedDay_ = days;
+    cachedOffset_ = startOffset;
+    cachedUniform_ = startOffset == endOffset;
+  }
+  if (cachedUniform_) return wall - cachedOffset_;
+  int y, mo, d;
+  civilFromDays(days, y, mo, d);
+  return platformLocalInstant(y, mo, d, static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                              static_cast<int>(secs % 60));
+}
+
+void localFields(std::int64_t instant, int& year, int& month, int& day, int& hh, int& mm, int& ss) noexcept {
+  const std::time_t t = static_cast<std::time_t>(instant);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  year = tm.tm_year + 1900;
+  month = tm.tm_mon + 1;
+  day = tm.tm_mday;
+  hh = tm.tm_hour;
+  mm = tm.tm_min;
+  ss = tm.tm_sec;
+}
+
+} // namespace charlario::detail

@@ -1,0 +1,136 @@
+// Header dates and times: the clock text, the date fields under a day/month order, and the detection
+// of that order over a whole chat.
+#include <algorithm>
+#include <string>
+
+#include "charlario/chat_parser.h"
+#include "detail/char_classes.h"
+#include "detail/local_time.h"
+#include "detail/message_date.h"
+
+namespace charlario {
+namespace detail {
+
+DateNumbers splitDate(std::string_view date) noexcept {
+  DateNumbers n;
+  int* fields[3] = {&n.first, &n.second, &n.third};
+  int k = 0;
+  for (const char c : date) {
+    if (c == '.' || c == '/' || c == '-') {
+      if (++k == 3) break;
+    } else if (c >= '0' && c <= '9') {
+      *fields[k] = *fields[k] * 10 + (c - '0');
+    }
+  }
+  return n;
+}
+
+CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
+  CivilTime t;
+  if (n.first > 31) {
+    t.year = n.first, t.month = n.second, t.day = n.third;
+  } else if (order == DateOrder::MDY) {
+    t.month = n.first, t.day = n.second, t.year = n.third;
+  } else {
+    t.day = n.first, t.month = n.second, t.year = n.third;
+  }
+  if (t.month > 12 && t.day <= 12) std::swap(t.month, t.day);
+  if (t.year < 100) t.year += 2000;
+  t.hh = clock.hh, t.mm = clock.mm, t.ss = clock.ss;
+  return t;
+}
+
+DetectedOrder detectOrder(const std::vector<DateNumbers>& dates, const std::vector<Clock>& clocks,
+                          std::vector<std::int64_t>* dmyInstants, std::vector<std::int64_t>* mdyInstants) {
+  if (dates.empty()) return {DateOrder::DMY, true};
+  std::size_t firstOver12 = 0, secondOver12 = 0;
+  for (const DateNumbers& n : dates) {
+    if (n.first > 31) continue;
+    firstOver12 += n.first > 12;
+    secondOver12 += n.second > 12;
+  }
+  if (firstOver12 > 0 || secondOver12 > 0) {
+    return {firstOver12 >= secondOver12 ? DateOrder::DMY : DateOrder::MDY, false};
+  }
+  auto backwardSteps = [&](DateOrder order, std::vector<std::int64_t>* keep) {
+    LocalTimeConverter converter;
+    std::vector<std::int64_t> local;
+    std::vector<std::int64_t>& instants = keep != nullptr ? *keep : local;
+    instants.resize(dates.size());
+    std::size_t steps = 0;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      const CivilTime t = civilFields(dates[i], clocks[i], order);
+      instants[i] = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+      steps += i > 0 && instants[i] < instants[i - 1];
+    }
+    return steps;
+  };
+  const std::size_t dmy = backwardSteps(DateOrder::DMY, dmyInstants);
+  const std::size_t mdy = backwardSteps(DateOrder::MDY, mdyInstants);
+  return {mdy < dmy ? DateOrder::MDY : DateOrder::DMY, true};
+}
+
+} // namespace detail
+
+Clock parseClock(std::string_view time) noexcept {
+  std::string t;
+  for (const char c : time) {
+    if (c != '.') t.push_back(c);
+  }
+  const std::string_view s = detail::trimWhiteSpace(t);
+  auto number = [&](std::size_t& pos, std::size_t min, std::size_t max, int& out) {
+    std::size_t end = pos;
+    while (end < s.size() && end - pos < max && detail::isAsciiDigit(static_cast<unsigned char>(s[end]))) ++end;
+    if (end - pos < min) return false;
+    out = 0;
+    for (std::size_t i = pos; i < end; ++i) out = out * 10 + (s[i] - '0');
+    pos = end;
+    return true;
+  };
+  auto skipSpaces = [&](std::size_t pos) { return pos + detail::leadingWhiteSpace(s.substr(pos)); };
+
+  Clock c;
+  std::size_t pos = 0;
+  int hh = 0, mm = 0, ss = 0;
+  if (!number(pos, 1, 2, hh) || pos >= s.size() || s[pos] != ':') return c;
+  ++pos;
+  if (!number(pos, 2, 2, mm)) return c;
+  if (pos < s.size() && s[pos] == ':') {
+    std::size_t p = pos + 1;
+    int secs = 0;
+    if (number(p, 2, 2, secs)) pos = p, ss = secs;
+  }
+  pos = skipSpaces(pos);
+  char half = 0;
+  if (pos < s.size() && (detail::asciiLower(s[pos]) == 'a' || detail::asciiLower(s[pos]) == 'p')) {
+    half = detail::asciiLower(s[pos]);
+    pos = skipSpaces(pos + 1);
+  }
+  if (pos < s.size() && detail::asciiLower(s[pos]) == 'm') ++pos;
+  if (pos != s.size()) return c;
+  if (half == 'p' && hh < 12) hh += 12;
+  if (half == 'a' && hh == 12) hh = 0;
+  return Clock{hh, mm, ss};
+}
+
+CivilTime parseMessageFields(std::string_view date, std::string_view time, DateOrder order) noexcept {
+  return detail::civilFields(detail::splitDate(date), parseClock(time), order);
+}
+
+std::int64_t parseMessageDate(std::string_view date, std::string_view time, DateOrder order) {
+  const CivilTime t = parseMessageFields(date, time, order);
+  detail::LocalTimeConverter converter;
+  return converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+}
+
+DetectedOrder detectDateOrder(const std::vector<std::string_view>& dates, const std::vector<std::string_view>& times) {
+  std::vector<detail::DateNumbers> numbers;
+  std::vector<Clock> clocks;
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    numbers.push_back(detail::splitDate(dates[i]));
+    clocks.push_back(parseClock(i < times.size() ? times[i] : std::string_view{}));
+  }
+  return detail::detectOrder(numbers, clocks, nullptr, nullptr);
+}
+
+} // namespace charlario

@@ -1,0 +1,327 @@
+// Behaviour of the chat text parser, as tables of chat texts and expected messages.
+#include "charlario/chat_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace charlario {
+namespace {
+
+// U+200E left-to-right mark, U+202F narrow no-break space, U+00A0 no-break space, U+2028 line separator.
+constexpr const char* LRM = "\xE2\x80\x8E";
+constexpr const char* NNBSP = "\xE2\x80\xAF";
+
+struct Simple {
+  std::string sender, type, text;
+  std::optional<std::string> attachment;
+};
+
+std::vector<Simple> simplify(const ParsedChat& chat) {
+  std::vector<Simple> out;
+  for (const Message& m : chat.messages) {
+    Simple s{std::string(chat.senderOf(m)), std::string(messageTypeName(m.type)), std::string(chat.textOf(m)), {}};
+    if (m.hasAttachment) s.attachment = std::string(chat.attachmentOf(m));
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string local(std::int64_t instant) {
+  std::time_t t = static_cast<std::time_t>(instant);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  return buf;
+}
+
+const std::string H = "12/03/20, 10:15 - "; // a dash header
+
+TEST(ChatParser, GroupsLinesIntoEntriesAndListsSenders) {
+  const ParsedChat chat =
+      parseChatText("Texto suelto\n12/03/20, 10:15 - Juan: hola\r\nsegunda línea\n\n13/03/20, 09:00 - Ana: chau\n");
+  ASSERT_EQ(chat.messages.size(), 2u);
+  EXPECT_EQ(chat.messages[0].id, 0u);
+  EXPECT_EQ(chat.messages[1].id, 1u);
+  EXPECT_EQ(chat.textOf(chat.messages[0]), "hola\nsegunda línea");
+  EXPECT_EQ(chat.senderOf(chat.messages[0]), "Juan");
+  EXPECT_EQ(chat.messages[0].type, MessageType::Text);
+  EXPECT_EQ(chat.senders, (std::vector<std::string>{"Juan", "Ana"}));
+  EXPECT_EQ(chat.detectedDateOrder, DateOrder::DMY);
+  EXPECT_FALSE(chat.dateOrderAmbiguous);
+  EXPECT_EQ(local(chat.messages[0].timestamp), "2020-03-12T10:15:00");
+}
+
+TEST(ChatParser, EntriesSendersAndNotices) {
+  struct Case {
+    std::string text;
+    std::vector<Simple> expected;
+    std::vector<std::string> senders;
+  };
+  const std::vector<Case> cases = {
+      {std::string("[12/03/20, 10:15:30] Grupo: ") + LRM + "Los mensajes y las llamadas están cifrados de extremo a extremo.",
+       {{"", "system", "Los mensajes y las llamadas están cifrados de extremo a extremo.", {}}},
+       {}},
+      {H + "Juan cambió el asunto de A a B", {{"", "system", "Juan cambió el asunto de A a B", {}}}, {}},
+      {H + "Juan cambió el asunto a Viaje: 2020",
+       {{"Juan cambió el asunto a Viaje", "text", "2020", {}}},
+       {"Juan cambió el asunto a Viaje"}},
+      {H + "Ana: le añadió azúcar", {{"", "system", "le añadió azúcar", {}}}, {}},
+      {"12/03/20, 10:15 - ", {{"", "system", "", {}}}, {}},
+      {"12/03/20, 10:15 - \nx", {{"", "system", "\nx", {}}}, {}},
+      {"[12/03/20, 10:15:00]", {{"", "system", "", {}}}, {}},
+      {H + "Juan: ", {{"", "system", "Juan:", {}}}, {}},
+      {H + "Juan: \nhola", {{"Juan", "text", "\nhola", {}}}, {"Juan"}},
+      {H + "Juan:  hola", {{"Juan", "text", " hola", {}}}, {"Juan"}},
+      {H + "Dr: Juan: hola", {{"Dr", "text", "Juan: hola", {}}}, {"Dr"}},
+      {H + "Juan: hola\n" + H + "Ana: dentro", {{"Juan", "text", "hola", {}}, {"Ana", "text", "dentro", {}}}, {"Juan", "Ana"}},
+      {H + "Juan: x\n" + H + "Juan: a\rb", {{"Juan", "text", "x\n12/03/20, 10:15 - Juan: a\rb", {}}}, {"Juan"}},
+      {H + "Juan: a\rb", {}, {}},
+      {H + "Juan:hola", {{"", "system", "Juan:hola", {}}}, {}},
+      {H + " Juan : hola", {{"Juan", "text", "hola", {}}}, {"Juan"}},
+  };
+  for (const Case& c : cases) {
+    const ParsedChat chat = parseChatText(c.text);
+    const std::vector<Simple> got = simplify(chat);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.text;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].sender, c.expected[i].sender) << c.text;
+      EXPECT_EQ(got[i].type, c.expected[i].type) << c.text;
+      EXPECT_EQ(got[i].text, c.expected[i].text) << c.text;
+    }
+    EXPECT_EQ(chat.senders, c.senders) << c.text;
+  }
+}
+
+TEST(ChatParser, AttachmentsAndTypes) {
+  struct Case {
+    std::string body, type, text;
+    std::optional<std::string> file;
+  };
+  const std::vector<Case> cases = {
+      {"<adjunto: 00000012-PHOTO-2020-03-12-10-15-30.jpg>", "image", "", "00000012-PHOTO-2020-03-12-10-15-30.jpg"},
+      {"Informe.pdf • 3 páginas <adjunto: 00000020-Informe.pdf>", "doc", "Informe.pdf • 3 páginas", "00000020-Informe.pdf"},
+      {"IMG-20200312-WA0001.jpg (archivo adjunto)\nMirá esto", "image", "Mirá esto", "IMG-20200312-WA0001.jpg"},
+      {"Hola\nIMG-1.jpg (archivo adjunto)\nChau", "image", "Hola\n\nChau", "IMG-1.jpg"},
+      {"Hola\nIMG-1.jpg (archivo adjunto)\n\n\nChau", "image", "Hola\n\nChau", "IMG-1.jpg"},
+      {"Mirá: foto.jpg (archivo adjunto)", "image", "", "Mirá: foto.jpg"},
+      {"PTT-20200312-WA0001.opus (archivo adjunto)", "audio", "", "PTT-20200312-WA0001.opus"},
+      {"<attached: 00000030-STICKER-x.was>", "image", "", "00000030-STICKER-x.was"},
+      {"<attached: VID-20200312-WA0001.mp4>", "video", "", "VID-20200312-WA0001.mp4"},
+      {"<attached: 00000013-GIF-x.mp4>", "video", "", "00000013-GIF-x.mp4"},
+      {"<attached: archivo>", "doc", "", "archivo"},
+      {"<adjunto: a.jpg> y <adjunto: b.jpg>", "image", "y <adjunto: b.jpg>", "a.jpg"},
+      {"< Anhang : bild.png >", "image", "", "bild.png"},
+      {"<PIÈCE JOINTE: doc.PDF>", "doc", "", "doc.PDF"},
+      {"<adjunto:   >", "doc", "", ""},
+      {"<adjunto:> <adjunto: b.jpg>", "image", "<adjunto:>", "b.jpg"},
+      {"foto (archivo adjunto)", "text", "foto (archivo adjunto)", std::nullopt},
+      {"<attached: IMG_1234.xyz>", "doc", "", "IMG_1234.xyz"},
+      {"<Multimedia omitido>", "text", "<Multimedia omitido>", std::nullopt},
+      {"mirá WWW.ejemplo", "link", "mirá WWW.ejemplo", std::nullopt},
+      {"https:// y nada", "text", "https:// y nada", std::nullopt},
+      {"foto.jpg\n(file attached)", "image", "", "foto.jpg"},
+      {"x.jpg (archivo adjunto) y.png (archivo adjunto)", "image", "", "x.jpg (archivo adjunto) y.png"},
+      {"abcdef.toolong (archivo adjunto)", "text", "abcdef.toolong (archivo adjunto)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ParsedChat chat = parseChatText(H + "Juan: " + c.body);
+    ASSERT_EQ(chat.messages.size(), 1u) << c.body;
+    const Simple got = simplify(chat)[0];
+    EXPECT_EQ(got.type, c.type) << c.body;
+    EXPECT_EQ(got.text, c.text) << c.body;
+    EXPECT_EQ(got.attachment, c.file) << c.body;
+  }
+}
+
+TEST(ChatParser, SuffixRemovalTakesTheFirstOccurrenceOfTheMatchedText) {
+  // The matched line also appears earlier inside another line; that earlier copy is the one removed.
+  const auto a = extractAttachment("ver x.jpg (archivo adjunto) ya\nx.jpg (archivo adjunto)");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->fileName, "x.jpg");
+  EXPECT_EQ(a->text, "ver  ya\nx.jpg (archivo adjunto)");
+}
+
+TEST(ChatParser, HeaderForms) {
+  struct Case {
+    std::string line;
+    bool header;
+    std::string time, body;
+  };
+  const std::vector<Case> cases = {
+      {"12.03.20, 22:15 - Juan: hallo", true, "22:15", "Juan: hallo"},
+      {"3/12/20, 10:15 PM - Juan: hi", true, "10:15 PM", "Juan: hi"},
+      {"2020-03-12 10:15 - Juan: iso", true, "10:15", "Juan: iso"},
+      {"12/03/20 10:15 \xE2\x80\x94 Juan: x", true, "10:15", "Juan: x"},
+      {"12/03/20 10:15 \xE2\x80\x93   Juan: x", true, "10:15", "Juan: x"},
+      {"[12/03/2020 10:15:00]Juan: x", true, "10:15:00", "Juan: x"},
+      {"[12/03/2020 10:15:00]  Juan: x", true, "10:15:00", " Juan: x"},
+      {"[3/12/20, 10:15:30 p. m.] Juan: x", true, "10:15:30 p. m.", "Juan: x"},
+      {"[12/03/20, 10:15a] x", false, "", ""},
+      {"12/03/20, 10:15 -", false, "", ""},
+      {"12/03/20, 10:15 -x", false, "", ""},
+      {"12345/03/20, 10:15 - x", false, "", ""},
+      {"12/123/20, 10:15 - x", false, "", ""},
+      {"12/03/20,10:15 - x", false, "", ""},
+      {"12/03/20, 10:1 - x", false, "", ""},
+      {"12/03/20, 10:15 am - x", true, "10:15 am", "x"},
+      {"12/03/20, 10:15 a - x", false, "", ""},
+      {"[12/03/20, 10:15]\rx", true, "10:15", "x"},
+      {"[12/03/20, 10:15] x\xE2\x80\xA8y", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const auto h = matchMessageHeader(c.line);
+    EXPECT_EQ(h.has_value(), c.header) << c.line;
+    if (h && c.header) {
+      EXPECT_EQ(h->time, c.time) << c.line;
+      EXPECT_EQ(h->body, c.body) << c.line;
+    }
+  }
+}
+
+TEST(ChatParser, NormalizesInvisibleMarksAndSpaceVariants) {
+  std::string out;
+  normalizeLine(std::string("[3/12/20, 10:15:30") + NNBSP + "p." + NNBSP + "m.] \xE2\x80\x8B" + "a\xC2\xA0" + "b\xEF\xBB\xBF", out);
+  EXPECT_EQ(out, "[3/12/20, 10:15:30 p. m.] a b");
+}
+
+TEST(ChatParser, Clocks) {
+  struct Case {
+    std::string time;
+    int hh, mm, ss;
+  };
+  const std::vector<Case> cases = {
+      {"12:00 a. m.", 0, 0, 0}, {"12:30 am", 0, 30, 0}, {"12:00 p. m.", 12, 0, 0}, {"1:05 PM", 13, 5, 0},
+      {"13:00 pm", 13, 0, 0},   {"10:15:30", 10, 15, 30}, {"7.30", 0, 0, 0},      {"99:99", 99, 99, 0},
+  };
+  for (const Case& c : cases) {
+    const Clock k = parseClock(c.time);
+    EXPECT_EQ(k.hh, c.hh) << c.time;
+    EXPECT_EQ(k.mm, c.mm) << c.time;
+    EXPECT_EQ(k.ss, c.ss) << c.time;
+  }
+}
+
+TEST(ChatParser, DatesWithCarryOver) {
+  struct Case {
+    std::string date, time;
+    DateOrder order;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"99/12/31", "10:00", DateOrder::DMY, "2099-12-31T10:00:00"},
+      {"2020/25/03", "10:00", DateOrder::DMY, "2020-03-25T10:00:00"},
+      {"25/12/20", "10:00", DateOrder::MDY, "2020-12-25T10:00:00"},
+      {"31/04/20", "10:00", DateOrder::DMY, "2020-05-01T10:00:00"},
+      {"12/03/20", "24:30", DateOrder::DMY, "2020-03-13T00:30:00"},
+      {"12/00/20", "10:00", DateOrder::DMY, "2019-12-12T10:00:00"},
+      {"00/03/20", "10:00", DateOrder::DMY, "2020-02-29T10:00:00"},
+      {"3/12/20", "10:15 PM", DateOrder::MDY, "2020-03-12T22:15:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(local(parseMessageDate(c.date, c.time, c.order)), c.expected) << c.date << ' ' << c.time;
+  }
+}
+
+TEST(ChatParser, DetectsDateOrder) {
+  struct Case {
+    std::vector<std::string_view> dates;
+    DateOrder order;
+    bool ambiguous;
+  };
+  const std::vector<Case> cases = {
+      {{"13/03/20", "03/14/20"}, DateOrder::DMY, false},
+      {{"05/01/20", "01/02/20"}, DateOrder::DMY, true},
+      {{"01/05/20", "02/01/20"}, DateOrder::MDY, true},
+      {{"03/13/20", "03/14/20"}, DateOrder::MDY, false},
+      {{"2020/01/05", "2020/02/01"}, DateOrder::DMY, true},
+      {{}, DateOrder::DMY, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> times(c.dates.size(), "10:00");
+    const DetectedOrder d = detectDateOrder(c.dates, times);
+    EXPECT_EQ(d.order, c.order);
+    EXPECT_EQ(d.ambiguous, c.ambiguous);
+  }
+  const ParsedChat chat = parseChatText("13/03/20, 10:00 - A: x\n03/14/20, 10:00 - A: y\n");
+  EXPECT_EQ(local(chat.messages[1].timestamp), "2020-03-14T10:00:00");
+}
+
+TEST(ChatParser, ForcedOrderRebuildsTimestampsAndKeepsDetection) {
+  const std::string text = "05/01/20, 10:00 - A: x\n01/02/20, 10:00 - B: y\n";
+  const ParsedChat detected = parseChatText(text);
+  const ParsedChat forced = parseChatText(text, {DateOrder::MDY});
+  EXPECT_EQ(detected.detectedDateOrder, DateOrder::DMY);
+  EXPECT_EQ(forced.detectedDateOrder, DateOrder::DMY);
+  EXPECT_EQ(forced.dateOrderAmbiguous, detected.dateOrderAmbiguous);
+  EXPECT_EQ(local(forced.messages[0].timestamp), "2020-05-01T10:00:00");
+  EXPECT_EQ(local(forced.messages[1].timestamp), "2020-01-02T10:00:00");
+  EXPECT_EQ(forced.messages[1].id, 1u);
+}
+
+TEST(ChatParser, NoHeadersGiveAnEmptyAmbiguousChat) {
+  const ParsedChat chat = parseChatText("hola\nchau\n");
+  EXPECT_TRUE(chat.messages.empty());
+  EXPECT_TRUE(chat.senders.empty());
+  EXPECT_EQ(chat.detectedDateOrder, DateOrder::DMY);
+  EXPECT_TRUE(chat.dateOrderAmbiguous);
+}
+
+TEST(ChatParser, MalformedUtf8ReadsAsReplacementCharacters) {
+  const ParsedChat chat = parseChatText("12/03/20, 10:15 - Juan: a\xFF" "b\xE2\x82");
+  ASSERT_EQ(chat.messages.size(), 1u);
+  EXPECT_EQ(chat.textOf(chat.messages[0]), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+TEST(ChatParser, SystemNoticePhrases) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"CAMBIÓ EL ASUNTO", true},
+      {"cambio el asunto", true},
+      {"cambió el ícono de este grupo", true},
+      {"cambió la imagen del grupo", true},
+      {"changed this group's icon", true},
+      {"creó este grupo", true},
+      {"created group \"x\"", true},
+      {"te añadió", true},
+      {"you added Ana", true},
+      {"eliminó a Ana del grupo", true},
+      {"eliminó a  del grupo", false},
+      {"eliminó a   del grupo", true},
+      {"eliminó a del grupo", false},
+      {"eliminó a Ana\ndel grupo", false},
+      {"removed Ana from the group", true},
+      {"se unieron mediante el enlace", true},
+      {"ahora es admin", true},
+      {"hola", false},
+      {"código de seguridad", true},
+      {"CÓDIGO DE SEGURIDAD", true},
+      {"cifradas de extremo a extremo", true},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(isSystemNotice(text), expected) << text;
+}
+
+TEST(ChatParser, ClassifiesByExtensionThenNameHints) {
+  const std::vector<std::pair<std::string, MessageType>> cases = {
+      {"a.JPEG", MessageType::Image}, {"a.tif", MessageType::Image},   {"x.oga", MessageType::Audio},
+      {"x.3gp", MessageType::Video},  {"x.epub", MessageType::Doc},    {"IMG x", MessageType::Image},
+      {"my-PTT", MessageType::Audio}, {"VID_1", MessageType::Doc},     {"a VID b", MessageType::Video},
+      {"xDOCx", MessageType::Doc},    {"voice.bin", MessageType::Audio}, {"", MessageType::Doc},
+  };
+  for (const auto& [name, type] : cases) EXPECT_EQ(classifyAttachment(name), type) << name;
+}
+
+TEST(ChatParser, Links) {
+  EXPECT_TRUE(containsLink("ver http://x"));
+  EXPECT_TRUE(containsLink("HTTPS://X.org"));
+  EXPECT_TRUE(containsLink("www.x"));
+  EXPECT_FALSE(containsLink("www."));
+  EXPECT_FALSE(containsLink("http:// x"));
+  EXPECT_FALSE(containsLink("http://<x>"));
+  EXPECT_FALSE(containsLink("ftp://x"));
+}
+
+} // namespace
+} // namespace charlario
