@@ -50,6 +50,16 @@ afterEach(() => {
 const zipFile = (entries: readonly ZipFixtureEntry[], name = 'export.zip') =>
   new File([buildZip(entries)], name, { type: 'application/zip' });
 
+/** The error `promise` rejects with; fails the test when it resolves. */
+async function rejection(promise: Promise<unknown>): Promise<Error> {
+  const outcome = await promise.then(
+    () => undefined,
+    (error: unknown) => error,
+  );
+  expect(outcome).toBeInstanceOf(Error);
+  return outcome as Error;
+}
+
 async function bytesOf(url: string): Promise<Uint8Array> {
   return new Uint8Array(await blobs.get(url)!.arrayBuffer());
 }
@@ -202,8 +212,7 @@ describe('readExportArchive on damaged archives', () => {
     ['an archive missing its last bytes', valid.subarray(0, valid.length - 10)],
     ['an empty file', Buffer.alloc(0)],
   ])('rejects %s with the damaged-archive message', async (_, bytes) => {
-    const error = await readExportArchive(new File([bytes], 'x.zip')).catch((e: unknown) => e as Error);
-    expect(error).toBeInstanceOf(Error);
+    const error = await rejection(readExportArchive(new File([bytes], 'x.zip')));
     expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(true);
     expect(error.message.length).toBeGreaterThan(DAMAGED_PREFIX.length);
     expect(blobs.size).toBe(0);
@@ -226,8 +235,7 @@ describe('readExportArchive on damaged archives', () => {
     'fails on corrupted data of %s with the inflater message and releases every reference',
     async (broken) => {
       const onProgress = vi.fn();
-      const error = await readExportArchive(archiveWithBrokenEntry(broken), onProgress).catch((e: unknown) => e as Error);
-      expect(error).toBeInstanceOf(Error);
+      const error = await rejection(readExportArchive(archiveWithBrokenEntry(broken), onProgress));
       expect(error.message).not.toBe('');
       expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
       expect(onProgress).toHaveBeenCalledTimes(broken === 'b.jpg' ? 1 : 0);

@@ -1,0 +1,315 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { DateOrder, Message, ParsedChat, ParseOptions } from '../engine/types';
+import type { ArchiveFile } from './archiveFile';
+import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
+import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
+import type { ChatLibraryDeps, ImportJob } from './chatLibrary';
+
+// The real engine is not needed here: the library only hands text to the parser and keeps what comes back.
+vi.mock('../engine', () => ({
+  initEngine: async () => undefined,
+  parseChatText: () => {
+    throw new Error('the tests inject their own parser');
+  },
+}));
+
+interface Deferred {
+  resolve(archive: ExportArchive): void;
+  reject(error: unknown): void;
+  onProgress(progress: ImportProgress): void;
+}
+
+const fakeFile = (name: string, type = ''): ArchiveFile => ({ name, type, size: 1, url: `bridge://${name}` });
+
+/** A parse whose message count is the number of lines of the text; the text "" yields no messages. */
+function fakeParse(text: string, options?: ParseOptions): ParsedChat {
+  const lines = text === '' ? [] : text.split('\n');
+  const messages: Message[] = lines.map((line, id) => ({
+    id,
+    timestamp: new Date(0),
+    sender: 'Ana',
+    type: 'text',
+    text: `${line}/${options?.dateOrder ?? 'auto'}`,
+  }));
+  return { messages, senders: ['Ana'], detectedDateOrder: 'MDY', dateOrderAmbiguous: true };
+}
+
+function setup(overrides: Partial<ChatLibraryDeps> = {}) {
+  const reads = new Map<string, Deferred>();
+  const readOrder: string[] = [];
+  const events: string[] = [];
+  let clock = 1000;
+  let ids = 0;
+  const deps: Partial<ChatLibraryDeps> = {
+    readArchive: (file, onProgress) =>
+      new Promise<ExportArchive>((resolve, reject) => {
+        readOrder.push(file.name);
+        reads.set(file.name, { resolve, reject, onProgress });
+      }),
+    releaseMedia: (map: MediaMap) => {
+      events.push(`media:${[...map.keys()].join(',')}`);
+      map.clear();
+    },
+    releasePlayers: (refs) => events.push(`players:${refs.join(',')}`),
+    parser: { ready: async () => undefined, parse: fakeParse },
+    now: () => clock,
+    newId: () => `id-${++ids}`,
+    ...overrides,
+  };
+  const library = new ChatLibrary(deps);
+  const jobs: (ImportJob | null)[] = [];
+  library.subscribe(() => {
+    if (jobs.at(-1) !== library.job) jobs.push(library.job);
+  });
+  const finish = async (name: string, chatText = 'hola\nchau', media: string[] = []) => {
+    await vi.waitFor(() => expect(reads.has(name)).toBe(true));
+    reads.get(name)!.resolve({
+      chatText,
+      txtFileName: `Chat de WhatsApp con ${name}.txt`,
+      mediaMap: new Map(media.map((key) => [key, `blob:${name}/${key}`])),
+    });
+    await flush();
+  };
+  return {
+    library,
+    reads,
+    readOrder,
+    events,
+    jobs,
+    finish,
+    setClock: (ms: number) => (clock = ms),
+  };
+}
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe('ChatLibrary import queue', () => {
+  it('imports files one at a time in the given order, showing how many wait', async () => {
+    const { library, readOrder, jobs, finish } = setup();
+    library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('c.zip')]);
+    await finish('a.zip');
+    expect(readOrder).toEqual(['a.zip', 'b.zip']);
+    await finish('b.zip');
+    await finish('c.zip');
+
+    expect(jobs.filter(Boolean).map((job) => [job!.fileName, job!.queued])).toEqual([
+      ['a.zip', 2],
+      ['b.zip', 1],
+      ['c.zip', 0],
+    ]);
+    expect(library.job).toBeNull();
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['a.zip', 'b.zip', 'c.zip']);
+    expect(library.activeId).toBe(library.chats[2].id);
+    expect(library.error).toBeNull();
+  });
+
+  it('takes files added during a run into the same run without touching the running job', async () => {
+    const { library, readOrder, jobs, finish } = setup();
+    library.addFiles([fakeFile('a.zip')]);
+    await flush();
+    library.addFiles([fakeFile('b.zip')]);
+    await flush();
+    expect(readOrder).toEqual(['a.zip']);
+    expect(library.job).toEqual({ fileName: 'a.zip', progress: null, queued: 0 });
+    await finish('a.zip');
+    expect(library.job?.fileName).toBe('b.zip');
+    await finish('b.zip');
+    expect(jobs.filter(Boolean).map((job) => job!.fileName)).toEqual(['a.zip', 'b.zip']);
+    expect(library.chats).toHaveLength(2);
+  });
+
+  it('collects the failures of a run and shows them joined, in order, at its end', async () => {
+    const { library, reads, events, finish } = setup();
+    library.addFiles([
+      fakeFile('notas.txt', 'text/plain'),
+      fakeFile('vacio.zip'),
+      fakeFile('roto.zip'),
+      fakeFile('bueno.zip'),
+      fakeFile('raro.zip'),
+    ]);
+    await finish('vacio.zip', '', ['IMG-1.jpg']);
+    expect(library.error).toBeNull();
+    reads.get('roto.zip')!.reject(new Error('No pude leer el .zip (¿está dañado?): End of central directory not found'));
+    await flush();
+    await finish('bueno.zip');
+    reads.get('raro.zip')!.reject('sin mensaje');
+    await flush();
+
+    expect(library.error).toBe(
+      '«notas.txt» no es un .zip · «vacio.zip»: no encontré mensajes en el .txt · ' +
+        'No pude leer el .zip (¿está dañado?): End of central directory not found · sin mensaje',
+    );
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['bueno.zip']);
+    // The empty chat's media went back at once.
+    expect(events).toEqual(['media:IMG-1.jpg']);
+  });
+
+  it('clears the error when a run starts, but not for an empty list', async () => {
+    const { library, finish } = setup();
+    library.addFiles([fakeFile('notas.txt')]);
+    await flush();
+    expect(library.error).toBe('«notas.txt» no es un .zip');
+    library.addFiles([]);
+    expect(library.error).toBe('«notas.txt» no es un .zip');
+    library.addFiles([fakeFile('a.zip')]);
+    expect(library.error).toBeNull();
+    await finish('a.zip');
+    library.addFiles([fakeFile('x.doc')]);
+    await flush();
+    library.clearError();
+    expect(library.error).toBeNull();
+  });
+
+  it('lets a progress report through only every 80 ms, and always the last one', async () => {
+    const { library, reads, setClock, finish } = setup();
+    library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('solo.zip')]);
+    await vi.waitFor(() => expect(reads.has('a.zip')).toBe(true));
+    const shown: (ImportProgress | null)[] = [];
+    const report = (name: string, at: number, loadedFiles: number, totalFiles: number) => {
+      setClock(at);
+      reads.get(name)!.onProgress({ loadedFiles, totalFiles, currentFile: `f${loadedFiles}` });
+      shown.push(library.job!.progress);
+    };
+    report('a.zip', 1000, 1, 5); // 1000 ms after the clock's zero
+    report('a.zip', 1079, 2, 5); // 79 ms: dropped
+    report('a.zip', 1080, 3, 5); // 80 ms: through
+    report('a.zip', 1100, 4, 5); // dropped
+    report('a.zip', 1101, 5, 5); // the last one always goes through
+    expect(shown.map((p) => p?.loadedFiles)).toEqual([1, 1, 3, 3, 5]);
+
+    await finish('a.zip');
+    expect(library.job).toMatchObject({ fileName: 'b.zip', progress: null });
+    report('b.zip', 1150, 1, 2); // the spacing carries over from the previous file
+    expect(library.job!.progress).toBeNull();
+    report('b.zip', 1181, 1, 2);
+    expect(library.job!.progress?.loadedFiles).toBe(1);
+
+    await finish('b.zip');
+    // An archive with only its chat text sends no report: its job stays without progress.
+    expect(library.job).toEqual({ fileName: 'solo.zip', progress: null, queued: 0 });
+    await finish('solo.zip');
+  });
+});
+
+describe('ChatLibrary records', () => {
+  async function withChats(names: string[]) {
+    const context = setup();
+    context.library.addFiles(names.map((name) => fakeFile(name)));
+    for (const name of names) await context.finish(name, 'uno\ndos', [`${name}.jpg`]);
+    return context;
+  }
+
+  it('builds the record from the archive and the parse', async () => {
+    const { library } = await withChats(['Familia.zip']);
+    const [record] = library.chats;
+    expect(record).toMatchObject({
+      id: 'id-1',
+      fileName: 'Familia.zip',
+      txtFileName: 'Chat de WhatsApp con Familia.zip.txt',
+      title: 'Familia.zip',
+      chatText: 'uno\ndos',
+      dateOrder: 'MDY',
+      cloud: null,
+    });
+    expect(record.parsed.messages.map((m) => m.text)).toEqual(['uno/auto', 'dos/auto']);
+    expect(record.file.name).toBe('Familia.zip');
+  });
+
+  it('keeps the active chat on a listed record', async () => {
+    const { library } = await withChats(['a.zip', 'b.zip', 'c.zip']);
+    const [a, b, c] = library.chats.map((chat) => chat.id);
+    library.setActiveId(a);
+    expect(library.activeId).toBe(a);
+    library.setActiveId('nadie');
+    expect(library.activeId).toBe(c);
+    library.setActiveId(b);
+    library.removeChat(b);
+    expect(library.activeId).toBe(c);
+    library.setActiveId(null);
+    expect(library.activeId).toBe(c);
+    library.removeChat(c);
+    library.removeChat(a);
+    expect(library.activeId).toBeNull();
+    expect(library.chats).toEqual([]);
+  });
+
+  it('releases the players and then the media of a closed chat, and ignores unknown ids', async () => {
+    const { library, events } = await withChats(['a.zip', 'b.zip']);
+    const before = library.state;
+    library.removeChat('nadie');
+    expect(library.state).toBe(before);
+    library.removeChat(library.chats[0].id);
+    expect(events).toEqual(['players:blob:a.zip/a.zip.jpg', 'media:a.zip.jpg']);
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['b.zip']);
+  });
+
+  it('parses again with another date order, keeping id, title, media and position', async () => {
+    const { library, events } = await withChats(['a.zip', 'b.zip']);
+    const before = library.chats[0];
+    library.setDateOrder(before.id, 'DMY' satisfies DateOrder);
+    const after = library.chats[0];
+    expect(after).not.toBe(before);
+    expect(after).toMatchObject({ id: before.id, title: before.title, cloud: null, dateOrder: 'DMY' });
+    expect(after.mediaMap).toBe(before.mediaMap);
+    expect(after.parsed.messages.map((m) => m.text)).toEqual(['uno/DMY', 'dos/DMY']);
+    expect(library.chats[1].fileName).toBe('b.zip');
+    expect(events).toEqual([]);
+  });
+
+  it('releases everything when it ends, including an import still in flight', async () => {
+    const { library, events, finish } = await withChats(['a.zip', 'b.zip']);
+    library.addFiles([fakeFile('c.zip')]);
+    await flush();
+    library.dispose();
+    expect(events).toEqual([
+      'players:blob:a.zip/a.zip.jpg',
+      'media:a.zip.jpg',
+      'players:blob:b.zip/b.zip.jpg',
+      'media:b.zip.jpg',
+    ]);
+    await finish('c.zip', 'hola', ['c.jpg']);
+    expect(events.at(-1)).toBe('media:c.jpg');
+    expect(library.chats).toEqual([]);
+  });
+
+  it('tells subscribers about every change with a fresh state object', async () => {
+    const { library } = await withChats(['a.zip']);
+    const seen: unknown[] = [];
+    const unsubscribe = library.subscribe(() => seen.push(library.state));
+    library.setDateOrder(library.chats[0].id, 'DMY');
+    library.clearError();
+    unsubscribe();
+    library.removeChat(library.chats[0].id);
+    expect(seen).toHaveLength(2);
+    expect(seen[0]).not.toBe(seen[1]);
+  });
+});
+
+describe('isZipFile', () => {
+  it.each([
+    ['chat.zip', '', true],
+    ['CHAT.ZIP', '', true],
+    ['chat', 'application/x-zip-compressed', true],
+    ['chat', 'application/zip', true],
+    ['chat.zip.txt', 'text/plain', false],
+    ['notas.txt', '', false],
+    ['chat', 'application/zip; charset=binary', false],
+  ])('%s with type "%s" → %s', (name, type, expected) => {
+    expect(isZipFile({ name, type })).toBe(expected);
+  });
+});
+
+describe('deriveChatTitle', () => {
+  it.each([
+    ['Chat de WhatsApp con Ana Pérez.txt', 'x.zip', 'Ana Pérez'],
+    ['WhatsApp Chat with Bob.TXT', 'x.zip', 'Bob'],
+    ['_chat.txt', 'WhatsApp Chat - Familia.zip', 'WhatsApp Chat - Familia'],
+    ['_CHAT.txt', 'export.ZIP', 'export'],
+    ['chat.txt', 'export', 'export'],
+    ['notas.txt', 'x.zip', 'notas'],
+    ['Chat de WhatsApp con.txt', 'x.zip', 'Chat de WhatsApp con'],
+    ['chat de whatsapp con  Los Pibes.txt', 'x.zip', 'Los Pibes'],
+  ])('%s in %s → %s', (txtFileName, fileName, expected) => {
+    expect(deriveChatTitle(txtFileName, fileName)).toBe(expected);
+  });
+});
