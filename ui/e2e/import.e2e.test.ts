@@ -1,0 +1,161 @@
+// Importing archives in Chromium: the demo archive picked as a File and dropped through the host's Range bridge.
+import { readFileSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { ATTACHMENTS, PEOPLE, groupChatText } from '../../scripts/fixtures/generate.mjs';
+import { buildHarness } from './harness/build';
+import { launchBrowser, serveDist, type DistServer } from './support/browser';
+
+const DEMO_PATH = fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url));
+const DEMO_TEXT = groupChatText('dash');
+const HEADER_LINE = /^\d{1,2}\/\d{1,2}\/\d{2}, \d{2}:\d{2} - /;
+
+let harnessDir: string;
+let server: DistServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  harnessDir = await buildHarness();
+  server = await serveDist(harnessDir);
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  if (harnessDir) await rm(harnessDir, { recursive: true, force: true });
+});
+
+async function openHarness(): Promise<Page> {
+  page = await browser.newPage();
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
+/** Imports the files of the page's file input, or the bridged file given, and summarises the open chat. */
+function importInPage(bridged?: { name: string; size: number; type: string; url: string }) {
+  return page.evaluate(async (bridged) => {
+    const library = new window.harness.ChatLibrary();
+    (window as unknown as { library: unknown }).library = library;
+    const input = document.getElementById('archivos') as HTMLInputElement;
+    library.addFiles(bridged ? [bridged] : [...input.files!]);
+    while (library.job !== null) await new Promise((resolve) => setTimeout(resolve, 20));
+    const chat = library.chats[0];
+    return {
+      error: library.error,
+      count: library.chats.length,
+      activeIsChat: library.activeId === chat?.id,
+      title: chat?.title,
+      txtFileName: chat?.txtFileName,
+      messages: chat?.parsed.messages.length,
+      senders: chat ? [...chat.parsed.senders] : [],
+      order: chat?.dateOrder,
+      photo: chat?.parsed.messages.find((m) => m.attachmentFileName === 'IMG-20240314-WA0001.jpg'),
+      mediaKeys: chat ? [...chat.mediaMap.keys()] : [],
+    };
+  }, bridged);
+}
+
+describe('importing the demo archive in the built page', () => {
+  it('yields the expected chat with media that load, and closing it revokes them', async () => {
+    await openHarness();
+    await page.setInputFiles('#archivos', DEMO_PATH);
+    const summary = await importInPage();
+
+    expect(summary).toMatchObject({
+      error: null,
+      count: 1,
+      activeIsChat: true,
+      title: 'Asado del Sábado',
+      txtFileName: 'Chat de WhatsApp con Asado del Sábado.txt',
+      order: 'DMY',
+      messages: DEMO_TEXT.split('\n').filter((line) => HEADER_LINE.test(line)).length,
+    });
+    expect([...summary.senders].sort()).toEqual([...PEOPLE].sort());
+    expect(summary.photo).toMatchObject({ type: 'image', sender: 'Caro', text: 'Así quedó la parrilla' });
+    expect(summary.mediaKeys.sort()).toEqual(ATTACHMENTS.filter((a) => !a.missing).map((a) => a.dash).sort());
+
+    const media = await page.evaluate(async () => {
+      const library = (window as unknown as { library: InstanceType<typeof window.harness.ChatLibrary> }).library;
+      const { mediaMap, id } = library.chats[0];
+      const image = new Image();
+      image.src = mediaMap.get('IMG-20240314-WA0001.jpg')!;
+      await image.decode();
+      const audio = new Audio();
+      audio.preload = 'metadata';
+      const duration = await new Promise<number>((resolve, reject) => {
+        audio.onloadedmetadata = () => resolve(audio.duration);
+        audio.onerror = () => reject(new Error(`audio error ${audio.error?.code}`));
+        audio.src = mediaMap.get('PTT-20240314-WA0002.opus')!;
+      });
+      const card = await (await fetch(mediaMap.get('Tío Rubén.vcf')!)).text();
+      const cardType = (await (await fetch(mediaMap.get('Tío Rubén.vcf')!)).blob()).type;
+
+      const urls = [...mediaMap.values()];
+      library.removeChat(id);
+      const stillLoading = await Promise.all(
+        urls.map((url) =>
+          fetch(url).then(
+            () => url,
+            () => null,
+          ),
+        ),
+      );
+      return {
+        size: [image.naturalWidth, image.naturalHeight],
+        duration,
+        card: card.split('\r\n')[0],
+        cardType,
+        stillLoading: stillLoading.filter(Boolean),
+        left: library.chats.length,
+        activeId: library.activeId,
+      };
+    });
+    expect(media.size).toEqual([480, 360]);
+    expect(media.duration).toBeGreaterThan(3.5);
+    expect(media.duration).toBeLessThan(4.5);
+    expect(media.card).toBe('BEGIN:VCARD');
+    expect(media.cardType).toBe('text/vcard');
+    expect(media.stillLoading).toEqual([]);
+    expect(media).toMatchObject({ left: 0, activeId: null });
+    await page.close();
+  });
+
+  it('reads a bridged drop piece by piece through Range requests', async () => {
+    await openHarness();
+    const bytes = readFileSync(DEMO_PATH);
+    const ranges: (string | undefined)[] = [];
+    await page.route('**/puente/*', async (route) => {
+      const range = route.request().headers()['range'];
+      ranges.push(range);
+      const match = /^bytes=(\d+)-(\d+)$/.exec(range ?? '');
+      if (!match) return route.fulfill({ status: 200, body: bytes });
+      const [from, to] = [Number(match[1]), Math.min(Number(match[2]), bytes.length - 1)];
+      await route.fulfill({
+        status: 206,
+        headers: { 'Content-Range': `bytes ${from}-${to}/${bytes.length}`, 'Content-Type': 'application/zip' },
+        body: bytes.subarray(from, to + 1),
+      });
+    });
+    const summary = await importInPage({ name: 'demo-export.zip', size: bytes.length, type: '', url: '/puente/abc123' });
+    expect(summary).toMatchObject({ error: null, count: 1, title: 'Asado del Sábado' });
+    expect(summary.mediaKeys).toHaveLength(10);
+    expect(ranges.length).toBeGreaterThan(1);
+    expect(ranges.every((range) => range !== undefined && range !== `bytes=0-${bytes.length - 1}`)).toBe(true);
+    await page.close();
+  });
+
+  it('reports a damaged drop with the Spanish message and keeps nothing', async () => {
+    await openHarness();
+    const bytes = readFileSync(DEMO_PATH).subarray(0, 4000);
+    await page.setInputFiles('#archivos', { name: 'cortado.zip', mimeType: 'application/zip', buffer: bytes });
+    const summary = await importInPage();
+    expect(summary.count).toBe(0);
+    expect(summary.error).toMatch(/^No pude leer el \.zip \(¿está dañado\?\): ./);
+    await page.close();
+  });
+});
