@@ -1,10 +1,12 @@
-// Entry of the page: loads the style sheet and draws the root view into #root.
+// Entry of the page: loads the style sheet, starts the engine, then draws the root view into #root.
 import { render } from 'preact';
+import { initEngine } from './engine';
 import './workspace/theme.css';
 import { App } from './workspace/App';
 
 async function start(): Promise<void> {
-  // The WebAssembly engine is initialised here, before the first render, once ui/engine offers it.
+  // Every import goes through the engine, so it is ready before the first view can ask for it.
+  await initEngine();
   render(<App />, document.getElementById('root')!);
 }
 

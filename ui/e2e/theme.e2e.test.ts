@@ -129,20 +129,26 @@ const box = (page: Page, selector: string) =>
 describe('the build', () => {
   it('emits the page, one script, one style sheet and the two logos, nothing else', async () => {
     expect(await readdir(DIST_DIR)).toEqual(['assets', 'index.html']);
-    const assets = (await readdir(join(DIST_DIR, 'assets'))).sort();
+    // Sorted by their pattern rather than by name: the hashes decide where a name sorts.
+    const assets = await readdir(join(DIST_DIR, 'assets'));
+    const patterns = [
+      /^index-[\w-]{8}\.css$/,
+      /^index-[\w-]{8}\.js$/,
+      /^solandria-lockup-ondark-[\w-]{8}\.svg$/,
+      /^solandria-lockup-onlight-[\w-]{8}\.svg$/,
+    ];
     expect(assets).toHaveLength(4);
-    expect(assets[0]).toMatch(/^index-[\w-]{8}\.css$/);
-    expect(assets[1]).toMatch(/^index-[\w-]{8}\.js$/);
-    expect(assets[2]).toMatch(/^solandria-lockup-ondark-[\w-]{8}\.svg$/);
-    expect(assets[3]).toMatch(/^solandria-lockup-onlight-[\w-]{8}\.svg$/);
+    const byPattern = patterns.map((p) => assets.find((a) => p.test(a)));
+    expect(byPattern.every(Boolean), assets.join(', ')).toBe(true);
 
     // The page names the script and the style sheet, the script names the logos, by absolute path.
     const html = await readFile(join(DIST_DIR, 'index.html'), 'utf8');
-    expect(html).toContain(`src="/assets/${assets[1]}"`);
-    expect(html).toContain(`href="/assets/${assets[0]}"`);
-    const script = await readFile(join(DIST_DIR, 'assets', assets[1]), 'utf8');
-    expect(script).toContain(`/assets/${assets[2]}`);
-    expect(script).toContain(`/assets/${assets[3]}`);
+    const [css, js, ondark, onlight] = byPattern;
+    expect(html).toContain(`src="/assets/${js}"`);
+    expect(html).toContain(`href="/assets/${css}"`);
+    const script = await readFile(join(DIST_DIR, 'assets', js!), 'utf8');
+    expect(script).toContain(`/assets/${ondark}`);
+    expect(script).toContain(`/assets/${onlight}`);
     expect(script).not.toContain('data:image/svg+xml');
   });
 });
