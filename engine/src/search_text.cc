@@ -3,6 +3,7 @@
 #include "charlario/search_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "charlario/chat_parser.h"
@@ -22,6 +23,12 @@ constexpr char32_t HANGUL_L_BASE = 0x1100, HANGUL_V_BASE = 0x1161, HANGUL_T_BASE
 constexpr char32_t HANGUL_V_COUNT = 21, HANGUL_T_COUNT = 28;
 
 constexpr bool isDroppedMark(char32_t c) noexcept { return c >= 0x300 && c <= 0x36F; }
+
+constexpr auto ASCII_FLAGS = [] {
+  std::array<std::uint8_t, 128> flags{};
+  for (char32_t c = 0; c < 128; ++c) flags[c] = charRecord(c).flags;
+  return flags;
+}();
 
 /// Updates the "a cased letter came before, then only case-ignorable characters" state with `c`. A
 /// character that is both cased and case-ignorable counts as cased, as the web view's lower-casing does.
@@ -180,13 +187,28 @@ void appendNormalizedForSearch(std::string_view text, std::string& out) {
   bool afterCased = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      // ASCII never decomposes and never combines; only the sigma context needs its properties.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      // Runs of ASCII, the bulk of most chats, go in one piece: ASCII never decomposes or combines.
+      std::size_t j = i + 1;
+      while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
       normalizer.flush(emit);
-      out.push_back(detail::asciiLower(static_cast<char>(b)));
-      afterCased = afterCasedLetter(afterCased, charRecord(b));
-      ++i;
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      char* dst = out.data() + at;
+      for (std::size_t k = i; k < j; ++k) *dst++ = detail::asciiLower(text[k]);
+      // The sigma context after the run: decided by its last character that is cased or not ignorable.
+      for (std::size_t k = j; k > i; --k) {
+        const std::uint8_t flags = ASCII_FLAGS[static_cast<unsigned char>(text[k - 1])];
+        if (flags & detail::CASED) {
+          afterCased = true;
+          break;
+        }
+        if (!(flags & detail::CASE_IGNORABLE)) {
+          afterCased = false;
+          break;
+        }
+      }
+      i = j;
       continue;
     }
     const detail::Decoded d = detail::decodeUtf8(text, i);

@@ -28,7 +28,7 @@ inline constexpr char32_t HANGUL_FIRST = 0xAC00;
 inline constexpr char32_t HANGUL_LAST = 0xD7A3;
 
 /// The record of `cp`; code points beyond U+10FFFF get the record of a plain unassigned character.
-inline const CharRecord& charRecord(char32_t cp) noexcept {
+constexpr const CharRecord& charRecord(char32_t cp) noexcept {
   if (cp >= 0x110000) return tables::RECORDS[0];
   const std::uint32_t block = tables::STAGE1[cp >> tables::BLOCK_SHIFT];
   const std::uint32_t mask = (1u << tables::BLOCK_SHIFT) - 1;

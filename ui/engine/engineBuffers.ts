@@ -1,0 +1,117 @@
+// Moves batches of texts into the engine's memory as UTF-8 and reads its bulk results back out.
+import { engineModule } from './module';
+import type { EngineModule } from './module';
+
+type EngineHeap = Pick<EngineModule, 'HEAPU8' | '_malloc' | '_free'>;
+
+export const engine = engineModule;
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+/**
+ * Writes UTF-8 back to back into one growing engine buffer, with the end offset of every item, so a batch
+ * crosses into the engine in one call. Always read `m.HEAPU8` afresh: a malloc may grow the memory and
+ * replace the view.
+ */
+export class Utf8Batch {
+  private ptr: number;
+  private capacity: number;
+  private pos = 0;
+  private readonly ends: number[] = [0];
+
+  constructor(
+    private readonly m: EngineHeap,
+    expectedBytes: number,
+  ) {
+    this.capacity = Math.max(64, expectedBytes + 16);
+    this.ptr = m._malloc(this.capacity);
+  }
+
+  /** Appends a string's UTF-8 to the current item. */
+  write(s: string): void {
+    if (s.length === 0) return;
+    for (;;) {
+      const room = this.m.HEAPU8.subarray(this.ptr + this.pos, this.ptr + this.capacity);
+      const { read, written } = encoder.encodeInto(s, room);
+      if (read === s.length) {
+        this.pos += written;
+        return;
+      }
+      // Out of room: grow and write the whole string again (3 bytes per UTF-16 unit always suffice).
+      this.grow(this.pos + s.length * 3);
+    }
+  }
+
+  writeByte(b: number): void {
+    if (this.pos + 1 > this.capacity) this.grow(this.pos + 1);
+    this.m.HEAPU8[this.ptr + this.pos++] = b;
+  }
+
+  /** Ends the current item. */
+  endItem(): void {
+    this.ends.push(this.pos);
+  }
+
+  get count(): number {
+    return this.ends.length - 1;
+  }
+
+  /** Calls `fn` with the text buffer, the offsets (count + 1 words) and the item count, then frees both. */
+  run<T>(fn: (buf: number, offsets: number, count: number) => T): T {
+    const offsets = this.m._malloc(this.ends.length * 4);
+    try {
+      new Uint32Array(this.m.HEAPU8.buffer, offsets, this.ends.length).set(this.ends);
+      return fn(this.ptr, offsets, this.count);
+    } finally {
+      this.m._free(offsets);
+      this.m._free(this.ptr);
+      this.ptr = 0;
+    }
+  }
+
+  private grow(atLeast: number): void {
+    const capacity = Math.max(this.capacity * 2, atLeast);
+    const next = this.m._malloc(capacity);
+    this.m.HEAPU8.copyWithin(next, this.ptr, this.ptr + this.pos);
+    this.m._free(this.ptr);
+    this.ptr = next;
+    this.capacity = capacity;
+  }
+}
+
+/** A batch holding each of `texts` as one item. */
+export function batchOf(m: EngineHeap, texts: readonly string[]): Utf8Batch {
+  let units = 0;
+  for (const t of texts) units += t.length;
+  const batch = new Utf8Batch(m, units);
+  for (const t of texts) {
+    batch.write(t);
+    batch.endItem();
+  }
+  return batch;
+}
+
+/** Copies one string into engine memory as UTF-8 for the duration of `fn`. */
+export function withString<T>(m: EngineHeap, s: string, fn: (ptr: number, length: number) => T): T {
+  const batch = new Utf8Batch(m, s.length);
+  batch.write(s);
+  batch.endItem();
+  return batch.run((buf, offsets) => fn(buf, new Uint32Array(m.HEAPU8.buffer, offsets, 2)[1]));
+}
+
+/** A copy of `length` 32-bit words at byte address `ptr` of the engine memory. */
+export function readWords(m: EngineHeap, ptr: number, length: number): Uint32Array {
+  return new Uint32Array(m.HEAPU8.buffer, ptr, length).slice();
+}
+
+export function readUtf8(m: EngineHeap, ptr: number, length: number): string {
+  return decoder.decode(m.HEAPU8.subarray(ptr, ptr + length));
+}
+
+/** `count` strings laid back to back at `bytesPtr`, with count + 1 end offsets in `ends` (from 0). */
+export function readStrings(m: EngineHeap, bytesPtr: number, ends: Uint32Array, count: number): string[] {
+  const out: string[] = [];
+  for (let i = 0; i < count; i++) out.push(readUtf8(m, bytesPtr + ends[i], ends[i + 1] - ends[i]));
+  return out;
+}

@@ -1,0 +1,257 @@
+// Accent- and case-insensitive search text through the engine: normal form, link cutting, snippets,
+// highlight runs and the search index of a chat. Batches cross into the engine in one call each.
+import { batchOf, engine, readStrings, readUtf8, readWords, Utf8Batch, withString } from './engineBuffers';
+import type { EngineModule } from './module';
+import type { Message } from './types';
+
+/** A plain or marked piece of a highlighted text; the runs of a text concatenate back to it. */
+export interface HighlightRun {
+  readonly text: string;
+  readonly mark: boolean;
+}
+
+/** A piece of a text cut at links; the values of all segments give back the text. */
+export interface LinkSegment {
+  readonly url: boolean;
+  readonly value: string;
+}
+
+/** One displayable piece of a message text: a link (with the address it opens) or plain text. */
+export interface RenderedSegment {
+  readonly link: boolean;
+  readonly value: string;
+  /** Only on links: the value when it starts with http:// or https://, else "https://" + value. */
+  readonly target?: string;
+  readonly runs: readonly HighlightRun[];
+}
+
+export const DEFAULT_SNIPPET_CONTEXT = 36;
+
+const SEARCH_KEY_PARTS = 3;
+
+function outWords(m: EngineModule): Uint32Array {
+  return readWords(m, m._search_out_words(), m._search_out_words_length());
+}
+
+function withQuery<T>(m: EngineModule, query: string, fn: (ptr: number, length: number) => T): T {
+  return withString(m, query, fn);
+}
+
+/** Version of the Unicode data the engine's normal form is built from, e.g. "15.0.0". */
+export function unicodeVersion(): string {
+  const m = engine();
+  const ptr = m._search_unicode_version();
+  const bytes = m.HEAPU8;
+  let end = ptr;
+  while (bytes[end] !== 0) end++;
+  return readUtf8(m, ptr, end - ptr);
+}
+
+/**
+ * The search normal form: full lower case without locale, canonical decomposition, and the combining
+ * marks U+0300–U+036F removed ("ÑANDÚ Ça" gives "nandu ca").
+ */
+export function normalizeForSearch(text: string): string {
+  return normalizeAllForSearch([text])[0];
+}
+
+/** `normalizeForSearch` of every text, in one engine call. */
+export function normalizeAllForSearch(texts: readonly string[]): string[] {
+  if (texts.length === 0) return [];
+  const m = engine();
+  return batchOf(m, texts).run((buf, offsets, count) => {
+    m._search_normalize_many(buf, offsets, count);
+    return readStrings(m, m._search_out_bytes(), outWords(m), count);
+  });
+}
+
+const keyCache = new WeakMap<Message, string>();
+
+/**
+ * A message's search key (normalised text, LF, sender, LF, attachment name), computed once per message
+ * object. Searching a whole chat goes through `ChatSearchIndex` instead.
+ */
+export function searchKeyOf(message: Message): string {
+  let key = keyCache.get(message);
+  if (key === undefined) {
+    const [text, sender, attachment] = normalizeAllForSearch([
+      message.text,
+      message.sender,
+      message.attachmentFileName ?? '',
+    ]);
+    key = `${text}\n${sender}\n${attachment}`;
+    keyCache.set(message, key);
+  }
+  return key;
+}
+
+function runsFrom(text: string, words: Uint32Array, at: number): { runs: HighlightRun[]; next: number } {
+  const n = words[at++];
+  const runs: HighlightRun[] = [];
+  for (let k = 0; k < n; k++, at += 3) {
+    runs.push({ text: text.slice(words[at], words[at + 1]), mark: words[at + 2] === 1 });
+  }
+  return { runs, next: at };
+}
+
+/** Cuts a text into plain and link segments; never empty. Trailing . , ; : ! ? ) ] stay out of links. */
+export function splitLinks(text: string): LinkSegment[] {
+  return splitAllLinks([text])[0];
+}
+
+export function splitAllLinks(texts: readonly string[]): LinkSegment[][] {
+  if (texts.length === 0) return [];
+  const m = engine();
+  const words = batchOf(m, texts).run((buf, offsets, count) => {
+    m._search_split_links_many(buf, offsets, count);
+    return outWords(m);
+  });
+  let at = 0;
+  return texts.map((text) => {
+    const n = words[at++];
+    const segments: LinkSegment[] = [];
+    for (let k = 0; k < n; k++, at += 3) {
+      segments.push({ url: words[at] === 1, value: text.slice(words[at + 1], words[at + 2]) });
+    }
+    return segments;
+  });
+}
+
+/** Plain and marked runs of `text` around the occurrences of the normalised `query`. */
+export function highlightMatches(text: string, query: string): HighlightRun[] {
+  return highlightAllMatches([text], query)[0];
+}
+
+/** `highlightMatches` of every text with one query, in one engine call. */
+export function highlightAllMatches(texts: readonly string[], query: string): HighlightRun[][] {
+  if (texts.length === 0) return [];
+  if (query === '') return texts.map((text) => [{ text, mark: false }]);
+  const m = engine();
+  const words = withQuery(m, query, (q, qLength) =>
+    batchOf(m, texts).run((buf, offsets, count) => {
+      m._search_highlight_many(buf, offsets, count, q, qLength);
+      return outWords(m);
+    }),
+  );
+  let at = 0;
+  return texts.map((text) => {
+    const { runs, next } = runsFrom(text, words, at);
+    at = next;
+    return runs;
+  });
+}
+
+/** The displayable content of a message text: its links and plain parts, each with its highlight runs. */
+export function renderMessageText(text: string, query: string): RenderedSegment[] {
+  return renderMessageTexts([text], query)[0];
+}
+
+/** `renderMessageText` of every text with one query, in one engine call (e.g. all rows on screen). */
+export function renderMessageTexts(texts: readonly string[], query: string): RenderedSegment[][] {
+  if (texts.length === 0) return [];
+  const m = engine();
+  const words = withQuery(m, query, (q, qLength) =>
+    batchOf(m, texts).run((buf, offsets, count) => {
+      m._search_render_many(buf, offsets, count, q, qLength);
+      return outWords(m);
+    }),
+  );
+  let at = 0;
+  return texts.map((text) => {
+    const n = words[at++];
+    const segments: RenderedSegment[] = [];
+    for (let k = 0; k < n; k++) {
+      const link = words[at] === 1;
+      const value = text.slice(words[at + 1], words[at + 2]);
+      const prefixed = words[at + 3] === 1;
+      const { runs, next } = runsFrom(text, words, at + 4);
+      at = next;
+      segments.push(link ? { link, value, target: prefixed ? `https://${value}` : value, runs } : { link, value, runs });
+    }
+    return segments;
+  });
+}
+
+/** A one-line excerpt around the first occurrence of the normalised `query`, "…" where cut. */
+export function snippetAround(text: string, query: string, context = DEFAULT_SNIPPET_CONTEXT): string {
+  return snippetsAround([text], query, context)[0];
+}
+
+/** `snippetAround` of every text with one query, in one engine call. */
+export function snippetsAround(texts: readonly string[], query: string, context = DEFAULT_SNIPPET_CONTEXT): string[] {
+  if (texts.length === 0) return [];
+  const m = engine();
+  const c = Math.max(0, Math.min(Math.floor(context), 0xffffffff));
+  return withQuery(m, query, (q, qLength) =>
+    batchOf(m, texts).run((buf, offsets, count) => {
+      m._search_snippet_many(buf, offsets, count, q, qLength, c);
+      return readStrings(m, m._search_out_bytes(), outWords(m), count);
+    }),
+  );
+}
+
+/** What a search key is made of. */
+export type SearchableMessage = Pick<Message, 'text' | 'sender' | 'attachmentFileName'>;
+
+/**
+ * The normalised search keys of all messages of a chat, held in the engine. `find` answers a normalised
+ * query with the ascending positions of the matching messages. Call `dispose` when the chat goes away.
+ */
+export class ChatSearchIndex {
+  private handle: number;
+
+  private constructor(
+    handle: number,
+    readonly size: number,
+  ) {
+    this.handle = handle;
+  }
+
+  /** Builds the keys of `messages` (position i = messages[i]) in one engine call. */
+  static build(messages: readonly SearchableMessage[]): ChatSearchIndex {
+    const m = engine();
+    let units = 0;
+    for (const msg of messages) units += msg.text.length + msg.sender.length + SEARCH_KEY_PARTS;
+    const batch = new Utf8Batch(m, units);
+    for (const msg of messages) {
+      batch.write(msg.text);
+      batch.writeByte(0x0a);
+      batch.write(msg.sender);
+      batch.writeByte(0x0a);
+      if (msg.attachmentFileName !== undefined) batch.write(msg.attachmentFileName);
+      batch.endItem();
+    }
+    const handle = batch.run((buf, offsets, count) => m._search_index_build(buf, offsets, count));
+    if (handle === 0 && messages.length > 0) throw new Error('No se pudo preparar la búsqueda del chat');
+    return new ChatSearchIndex(handle, messages.length);
+  }
+
+  /**
+   * Ascending positions of the messages whose key contains the normalised `query`; with `among`, only
+   * positions from that list. An empty query finds nothing.
+   */
+  find(query: string, among?: readonly number[] | Uint32Array): Uint32Array {
+    if (query === '' || this.handle === 0) return new Uint32Array(0);
+    const m = engine();
+    return withQuery(m, query, (q, qLength) => {
+      if (among === undefined) {
+        const n = m._search_index_find(this.handle, q, qLength, 0, 0, 0);
+        return readWords(m, m._search_out_words(), n);
+      }
+      const list = m._malloc(Math.max(4, among.length * 4));
+      try {
+        new Uint32Array(m.HEAPU8.buffer, list, among.length).set(among);
+        const n = m._search_index_find(this.handle, q, qLength, list, among.length, 1);
+        return readWords(m, m._search_out_words(), n);
+      } finally {
+        m._free(list);
+      }
+    });
+  }
+
+  /** Releases the keys; `find` then finds nothing. */
+  dispose(): void {
+    if (this.handle !== 0) engine()._search_index_free(this.handle);
+    this.handle = 0;
+  }
+}

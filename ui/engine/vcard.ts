@@ -1,0 +1,48 @@
+// Contact cards through the engine: the contacts of a vCard text and the monogram of a name.
+import { batchOf, engine, readUtf8, withString } from './engineBuffers';
+
+export interface PhoneEntry {
+  /** "celular", "trabajo", "casa" or "principal"; absent when the card says none of these. */
+  readonly label?: string;
+  readonly value: string;
+}
+
+export interface Contact {
+  /** Never empty. */
+  readonly name: string;
+  /** Organisation and units joined by " · "; absent without an ORG line; may be empty. */
+  readonly org?: string;
+  readonly phones: readonly PhoneEntry[];
+  readonly emails: readonly string[];
+  /** Usable directly as an image source. */
+  readonly photoDataUri?: string;
+}
+
+/**
+ * The contacts of a vCard file's text (decoded from UTF-8, byte-order mark removed), one per complete
+ * card in file order. Empty when the text holds no complete card: show the file as a document then.
+ */
+export function parseVCards(text: string): Contact[] {
+  const m = engine();
+  const json = withString(m, text, (ptr, length) => {
+    const n = m._vcard_parse(ptr, length);
+    return readUtf8(m, m._vcard_out_bytes(), n);
+  });
+  return JSON.parse(json) as Contact[];
+}
+
+/** The one- or two-character monogram of a name ("Ana María Pérez" gives "AM", "ßandra x" gives "SSX"). */
+export function initialsOf(name: string): string {
+  return initialsOfAll([name])[0];
+}
+
+/** `initialsOf` of every name, in one engine call. */
+export function initialsOfAll(names: readonly string[]): string[] {
+  if (names.length === 0) return [];
+  const m = engine();
+  const joined = batchOf(m, names).run((buf, offsets, count) => {
+    const n = m._vcard_initials_many(buf, offsets, count);
+    return readUtf8(m, m._vcard_out_bytes(), n);
+  });
+  return joined.split('\n');
+}
