@@ -1,0 +1,68 @@
+// The chat text parser of the engine, delivered as plain message objects.
+import { engineModule, withUtf8 } from './module';
+import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
+
+const TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
+const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
+const utf16 = new TextDecoder('utf-16le');
+
+/**
+ * Parses a whole chat text: messages in file order, senders in order of first appearance, the detected
+ * day/month order. Never fails; a text without headers gives no messages. `options.dateOrder` overrides
+ * the detected order for the timestamps.
+ */
+export function parseChatText(text: string, options: ParseOptions = {}): ParsedChat {
+  const module = engineModule();
+  const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
+  const result = withUtf8(text, (pointer, length) => module._charlario_parse_chat(pointer, length, order));
+  try {
+    return decode(module.HEAPU32, module.HEAP32, module.HEAPF64, module.HEAPU8, result);
+  } finally {
+    module._charlario_release_parse(result);
+  }
+}
+
+/** True when a link (http://, https:// or www. and at least one more character) occurs in `text`. */
+export function containsLink(text: string): boolean {
+  const module = engineModule();
+  return withUtf8(text, (pointer, length) => module._charlario_contains_link(pointer, length)) === 1;
+}
+
+// Reads the engine's ParseResult: nine 32-bit words pointing at the texts, fields and timestamps.
+function decode(u32: Uint32Array, i32: Int32Array, f64: Float64Array, u8: Uint8Array, result: number): ParsedChat {
+  const h = result >>> 2;
+  const messageCount = u32[h];
+  const senderCount = u32[h + 1];
+  const detectedDateOrder = ORDERS[u32[h + 2]];
+  const dateOrderAmbiguous = u32[h + 3] === 1;
+  const textsPointer = u32[h + 4];
+  const textsLength = u32[h + 5];
+  const fields = u32[h + 6] >>> 2;
+  const timestamps = u32[h + 7] >>> 3;
+  const senderSpans = u32[h + 8] >>> 2;
+
+  // One decode for all texts; each field is then a cheap slice of it.
+  const all = utf16.decode(u8.subarray(textsPointer, textsPointer + textsLength * 2));
+  const senders: string[] = new Array(senderCount);
+  for (let s = 0; s < senderCount; s++) {
+    const start = u32[senderSpans + 2 * s];
+    senders[s] = all.slice(start, start + u32[senderSpans + 2 * s + 1]);
+  }
+  const messages: Message[] = new Array(messageCount);
+  for (let i = 0; i < messageCount; i++) {
+    const f = fields + 6 * i;
+    const senderIndex = i32[f + 1];
+    const text = all.slice(i32[f + 2], i32[f + 2] + i32[f + 3]);
+    const attachmentStart = i32[f + 4];
+    const base = {
+      id: i,
+      timestamp: new Date(f64[timestamps + i]),
+      sender: senderIndex < 0 ? '' : senders[senderIndex],
+      type: TYPES[i32[f]],
+      text,
+    };
+    messages[i] =
+      attachmentStart < 0 ? base : { ...base, attachmentFileName: all.slice(attachmentStart, attachmentStart + i32[f + 5]) };
+  }
+  return { messages, senders, detectedDateOrder, dateOrderAmbiguous };
+}
