@@ -1,0 +1,202 @@
+// The engine's search text machinery in the page: every code point against the platform's own
+// normalisation, and the link, snippet and highlight operations against a literal reading of the rules.
+import { readFileSync } from 'node:fs';
+import { beforeAll, describe, expect, it } from 'vitest';
+
+import { initEngine } from './module';
+import {
+  ChatSearchIndex,
+  highlightAllMatches,
+  highlightMatches,
+  normalizeForSearch,
+  renderMessageTexts,
+  searchKeyOf,
+  snippetAround,
+  snippetsAround,
+  splitAllLinks,
+  unicodeVersion,
+} from './searchText';
+import type { Message } from './types';
+import * as ref from './testing/searchTextReference';
+import { generateText, queryFrom, seededRandom } from './testing/searchTextGenerator';
+
+beforeAll(() => initEngine());
+
+/**
+ * Where node's ICU (a later Unicode version) and the engine's tables legitimately disagree: characters
+ * assigned after the tables' version, which the engine does not know yet (Cyrillic, Latin, Arabic and
+ * Sharada additions; Todhri, Garay, Tulu-Tigalari, Gurung Khema, Kirat Rai, Beria Erfe, Ol Onal, Tai Yo
+ * and other new scripts). The test checks that each is indeed unassigned in the tables' UnicodeData.txt.
+ */
+const ASSIGNED_LATER: readonly (readonly [number, number])[] = [
+  [0x0897, 0x0897], [0x1acf, 0x1add], [0x1ae0, 0x1aeb], [0x1c89, 0x1c8a], [0xa7cb, 0xa7cf], [0xa7d2, 0xa7d2],
+  [0xa7d4, 0xa7d4], [0xa7da, 0xa7dc], [0xa7f1, 0xa7f1], [0x105c9, 0x105c9], [0x105e4, 0x105e4],
+  [0x10d4e, 0x10d4e], [0x10d50, 0x10d65], [0x10d69, 0x10d6d], [0x10d6f, 0x10d85], [0x10ec5, 0x10ec5],
+  [0x10efa, 0x10efc], [0x11383, 0x11383], [0x11385, 0x11385], [0x1138e, 0x1138e], [0x11391, 0x11391],
+  [0x113bb, 0x113c0], [0x113c5, 0x113c5], [0x113c7, 0x113c8], [0x113ce, 0x113ce], [0x113d0, 0x113d0],
+  [0x113d2, 0x113d2], [0x113e1, 0x113e2], [0x11b60, 0x11b60], [0x11b62, 0x11b64], [0x11b66, 0x11b66],
+  [0x11dd9, 0x11dd9], [0x11f5a, 0x11f5a], [0x1611e, 0x16129], [0x1612d, 0x1612f], [0x16d40, 0x16d42],
+  [0x16d68, 0x16d6c], [0x16ea0, 0x16eb8], [0x16ebb, 0x16ed3], [0x16ff2, 0x16ff3], [0x1e5ee, 0x1e5ef],
+  [0x1e6e3, 0x1e6e3], [0x1e6e6, 0x1e6e6], [0x1e6ee, 0x1e6ef], [0x1e6f5, 0x1e6f5], [0x1e6ff, 0x1e6ff],
+];
+
+/** Assigned characters whose properties changed after the tables' version, with the change. */
+const CHANGED_LATER = new Map<number, string>([
+  // Only the final-sigma context sees these two: their lower case and decomposition did not change.
+  [0x0295, 'LATIN LETTER PHARYNGEAL VOICED FRICATIVE: Ll became Lo in Unicode 16.0, so it is no longer cased'],
+  [0x1171e, 'AHOM CONSONANT SIGN MEDIAL RA: Mn became Mc in Unicode 16.0, so it is no longer case-ignorable'],
+]);
+
+function explained(cp: number): boolean {
+  return CHANGED_LATER.has(cp) || ASSIGNED_LATER.some(([lo, hi]) => cp >= lo && cp <= hi);
+}
+
+function allCodePoints(): number[] {
+  const cps: number[] = [];
+  for (let cp = 0; cp < 0x110000; cp++) {
+    // Surrogates cannot stand alone in UTF-8; LF separates the cases below.
+    if (cp === 0x0a || (cp >= 0xd800 && cp <= 0xdfff)) continue;
+    cps.push(cp);
+  }
+  return cps;
+}
+
+/** Normalises every case in one engine call: LF is a starter, neither cased nor case-ignorable. */
+function engineNormalizeEach(cases: readonly string[]): string[] {
+  return normalizeForSearch(cases.join('\n')).split('\n');
+}
+
+function differences(cps: readonly number[], make: (ch: string) => string): number[] {
+  const cases = cps.map((cp) => make(String.fromCodePoint(cp)));
+  const got = engineNormalizeEach(cases);
+  expect(got).toHaveLength(cases.length);
+  return cps.filter((_, i) => got[i] !== ref.normalizeForSearch(cases[i]));
+}
+
+function hex(cp: number): string {
+  return `U+${cp.toString(16).toUpperCase().padStart(4, '0')}`;
+}
+
+describe('normalizeForSearch', () => {
+  it('says which Unicode version its tables are', () => {
+    expect(unicodeVersion()).toMatch(/^\d+\.\d+\.\d+$/);
+  });
+
+  it('gives the examples of the rules', () => {
+    expect(normalizeForSearch('ÑANDÚ Ça ß İ')).toBe('nandu ca ß i');
+    expect(normalizeForSearch('canción')).toBe(normalizeForSearch('cancio\u0301n'));
+    expect(normalizeForSearch('ΟΔΟΣ ΣΑ')).toBe('οδος σα');
+  });
+
+  it('agrees with the platform on every code point, alone and as a neighbour of a capital sigma', () => {
+    const assigned = new Set<number>();
+    for (const line of readFileSync('/usr/share/unicode/UnicodeData.txt', 'utf8').split('\n')) {
+      if (line) assigned.add(parseInt(line.split(';')[0], 16));
+    }
+    for (const [lo, hi] of ASSIGNED_LATER) {
+      for (let cp = lo; cp <= hi; cp++) expect(assigned.has(cp), `${hex(cp)} is listed as new`).toBe(false);
+    }
+    const cps = allCodePoints();
+    const unexplained = [
+      ...differences(cps, (ch) => ch),
+      // The final-sigma rule looks through case-ignorable characters to a cased letter on either side.
+      ...differences(cps, (ch) => `A${ch}Σ`),
+      ...differences(cps, (ch) => `AΣ${ch}B`),
+    ].filter((cp) => !explained(cp));
+    expect(unexplained.map(hex)).toEqual([]);
+  }, 120_000);
+});
+
+describe('agreement with the literal reading on generated texts', () => {
+  const seed = 20_250_611;
+  const rounds = 3000;
+
+  it(`cuts links, snippets and highlights alike (seed ${seed})`, () => {
+    const random = seededRandom(seed);
+    const texts: string[] = [];
+    const queries: string[] = [];
+    for (let i = 0; i < rounds; i++) {
+      const text = generateText(random);
+      texts.push(text);
+      const fixed = ['a', 'cancion', 'ano', 'i', 'ß', 'ss', '\u1161\u1100', 'οδος', 'www', '😀', '.', 'x x'];
+      const q = random() < 0.7 ? queryFrom(random, text, ref.normalizeForSearch) : fixed[Math.floor(random() * fixed.length)];
+      queries.push(q);
+    }
+    const links = splitAllLinks(texts);
+    for (let i = 0; i < rounds; i++) {
+      expect(links[i], `seed ${seed}, text ${JSON.stringify(texts[i])}`).toEqual(ref.splitLinks(texts[i]));
+    }
+    // One call per query keeps the batches honest: group texts by query.
+    for (let i = 0; i < rounds; i++) {
+      const text = texts[i];
+      const q = queries[i];
+      const where = `seed ${seed}, text ${JSON.stringify(text)}, query ${JSON.stringify(q)}`;
+      expect(highlightMatches(text, q), where).toEqual(ref.highlightMatches(text, q));
+      if (q !== '') expect(snippetAround(text, q, 5), where).toEqual(ref.snippetAround(text, q, 5));
+    }
+  });
+
+  it(`renders message texts alike, in one batch per query (seed ${seed + 1})`, () => {
+    const random = seededRandom(seed + 1);
+    const texts = Array.from({ length: 500 }, () => generateText(random, 8));
+    for (const q of ['', 'a', 'www', 'ejemplo', 'cancion', '😀']) {
+      const rendered = renderMessageTexts(texts, q);
+      const snippets = q === '' ? [] : snippetsAround(texts, q);
+      texts.forEach((text, i) => {
+        const where = `seed ${seed + 1}, text ${JSON.stringify(text)}, query ${JSON.stringify(q)}`;
+        expect(rendered[i].map((s) => ({ ...s })), where).toEqual(ref.renderMessageText(text, q));
+        if (q !== '') expect(snippets[i], where).toBe(ref.snippetAround(text, q));
+      });
+    }
+  });
+});
+
+describe('highlight runs in JS strings', () => {
+  it('never cuts a surrogate pair and gives back the whole text', () => {
+    const text = '😀a😀 👍🏽 aa';
+    const runs = highlightMatches(text, 'a');
+    expect(runs.map((r) => r.text).join('')).toBe(text);
+    expect(runs.filter((r) => r.mark).map((r) => r.text)).toEqual(['a', 'a', 'a']);
+    expect(runs[0]).toEqual({ text: '😀', mark: false });
+  });
+
+  it('answers a batch with one list of runs per text', () => {
+    expect(highlightAllMatches(['Canción de cuna', '', 'nada'], 'cancion')).toEqual([
+      [{ text: 'Canción', mark: true }, { text: ' de cuna', mark: false }],
+      [{ text: '', mark: false }],
+      [{ text: 'nada', mark: false }],
+    ]);
+  });
+});
+
+function message(id: number, text: string, sender: string, attachmentFileName?: string): Message {
+  const m: Message = { id, timestamp: new Date(0), sender, type: 'text', text };
+  return attachmentFileName === undefined ? m : { ...m, attachmentFileName };
+}
+
+describe('ChatSearchIndex', () => {
+  it('finds what a substring test over each search key finds', () => {
+    const random = seededRandom(7);
+    const senders = ['Juan Pérez', 'Ana', 'ΟΔΟΣ', ''];
+    const messages = Array.from({ length: 2000 }, (_, i) =>
+      message(i, generateText(random, 6), senders[i % senders.length], i % 7 === 0 ? `IMG-${i}.JPG` : undefined),
+    );
+    const index = ChatSearchIndex.build(messages);
+    for (const q of ['a', 'juan', 'perez', 'hola juan', 'jpg', 'img-14.', 'οδος', '\u1161', 'cancion', 'zzz']) {
+      const want = messages.filter((m) => searchKeyOf(m).includes(q)).map((m) => m.id);
+      expect(Array.from(index.find(q)), `seed 7, query ${q}`).toEqual(want);
+      const among = [1999, 14, 0, 7, 7, 5000];
+      expect(Array.from(index.find(q, among)), `seed 7, query ${q}`).toEqual(
+        want.filter((id) => among.includes(id)).sort((a, b) => a - b),
+      );
+    }
+    expect(index.find('')).toHaveLength(0);
+    index.dispose();
+    expect(index.find('a')).toHaveLength(0);
+  });
+
+  it('keys a message by text, sender and attachment, one line each', () => {
+    expect(searchKeyOf(message(0, 'Hola', 'Juan Pérez'))).toBe('hola\njuan perez\n');
+    expect(searchKeyOf(message(1, '', 'Ana', '00000012-PHOTO-2020-03-12-10-15-30.jpg'))).toContain('jpg');
+  });
+});
