@@ -2,3 +2,22 @@
 export { initEngine } from './module';
 export { parseChatText, containsLink } from './parseChatText';
 export type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
+export {
+  ChatSearchIndex,
+  DEFAULT_SNIPPET_CONTEXT,
+  highlightAllMatches,
+  highlightMatches,
+  normalizeAllForSearch,
+  normalizeForSearch,
+  renderMessageText,
+  renderMessageTexts,
+  searchKeyOf,
+  snippetAround,
+  snippetsAround,
+  splitAllLinks,
+  splitLinks,
+  unicodeVersion,
+} from './searchText';
+export type { HighlightRun, LinkSegment, RenderedSegment, SearchableMessage } from './searchText';
+export { initialsOf, initialsOfAll, parseVCards } from './vcard';
+export type { Contact, PhoneEntry } from './vcard';
