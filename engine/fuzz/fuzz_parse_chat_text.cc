@@ -2,6 +2,7 @@
 // parser's promises (ids without gaps, senders once each, texts inside the arena, valid UTF-8).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string_view>
@@ -11,9 +12,13 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+#define check(ok)                                                  \
+  do {                                                             \
+    if (!(ok)) {                                                   \
+      std::fprintf(stderr, "invariant failed: %s\n", #ok);         \
+      std::abort();                                                \
+    }                                                              \
+  } while (false)
 
 } // namespace
 
@@ -25,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(forced.messages.size() == chat.messages.size());
   check(forced.detectedDateOrder == chat.detectedDateOrder && forced.dateOrderAmbiguous == chat.dateOrderAmbiguous);
-  check(detail::isValidUtf8(chat.textArena));
   std::set<std::string_view> seen;
   for (const std::string& s : chat.senders) check(seen.insert(s).second && !s.empty());
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
@@ -35,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check((m.type == MessageType::System) == (m.senderIndex == NO_SENDER));
     check(m.senderIndex == NO_SENDER || m.senderIndex < chat.senders.size());
     if (m.hasAttachment) check(m.attachmentFileName.offset + std::size_t{m.attachmentFileName.length} <= chat.textArena.size());
-    check(detail::isValidUtf8(chat.textOf(m)));
+    check(detail::isValidUtf8(chat.textOf(m)) && detail::isValidUtf8(chat.attachmentOf(m)));
     check(forced.messages[i].type == m.type && forced.textOf(forced.messages[i]) == chat.textOf(m));
   }
   return 0;
