@@ -227,6 +227,8 @@ std::string normalizeForSearch(std::string_view text) {
   return out;
 }
 
+std::string normalizeQuery(std::string_view typed) { return normalizeForSearch(detail::trimWhiteSpace(typed)); }
+
 std::string searchKeyOf(std::string_view text, std::string_view sender, std::string_view attachmentFileName) {
   std::string key;
   appendNormalizedForSearch(text, key);

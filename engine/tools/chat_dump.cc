@@ -14,6 +14,7 @@
 
 #include "charlario/chat_parser.h"
 #include "json_writer.h"
+#include "text_handles.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (const int rc = tools::runTextHandles(args); rc >= 0) return rc;
   ParseOptions options;
   bool countOnly = false;
   std::string file;

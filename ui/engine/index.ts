@@ -9,6 +9,7 @@ export {
   highlightMatches,
   normalizeAllForSearch,
   normalizeForSearch,
+  normalizeQuery,
   renderMessageText,
   renderMessageTexts,
   searchKeyOf,

@@ -55,6 +55,12 @@ export function normalizeForSearch(text: string): string {
   return normalizeAllForSearch([text])[0];
 }
 
+/** A typed query as searches take it: trimmed, then normalised; empty means no search. */
+export function normalizeQuery(typed: string): string {
+  const trimmed = typed.trim();
+  return trimmed === '' ? '' : normalizeForSearch(trimmed);
+}
+
 /** `normalizeForSearch` of every text, in one engine call. */
 export function normalizeAllForSearch(texts: readonly string[]): string[] {
   if (texts.length === 0) return [];

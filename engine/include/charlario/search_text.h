@@ -20,6 +20,9 @@ std::string_view unicodeVersion() noexcept;
 /// U+0300..U+036F removed. Malformed UTF-8 reads as U+FFFD. The empty text gives the empty text.
 std::string normalizeForSearch(std::string_view text);
 
+/// A typed query as searches take it: trimmed of white space, then normalised.
+std::string normalizeQuery(std::string_view typed);
+
 /// Appends `normalizeForSearch(text)` to `out`.
 void appendNormalizedForSearch(std::string_view text, std::string& out);
 
