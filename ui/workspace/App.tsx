@@ -1,39 +1,119 @@
-// Root view, for now only the static drop screen so the page shows its start state.
-// The workspace (drag and drop, file picker, sidebar, chat view) replaces this file.
-import { LOGO_ON_DARK, LOGO_ON_LIGHT } from './logos';
+// Root view: owns the open chats and everything window-wide (file drags, pickers, the search shortcut, the
+// drawer, intents for the chat view) and shows the drop screen while no chat is open, else the workspace.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ArchiveFile } from '../import/archiveFile';
+import { ChatLibrary } from '../import/chatLibrary';
+import { useChatLibrary } from '../import/useChatLibrary';
+import { ChatColumn, NoChatColumn } from './ChatColumn';
+import { DropOverlay } from './DropOverlay';
+import { DropScreen } from './DropScreen';
+import { FilePicker } from './FilePicker';
+import { FileDragTracker, listenForFileDrags, type SubscribeHostFileDrag } from './fileDrag';
+import { LOCAL_SESSION, type FrameSession } from './session';
+import { Sidebar } from './Sidebar';
+import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';
 
-const SITE = 'solandria.dev';
+export interface AppProps {
+  /** The chat library to show; by default one made for the life of this view. */
+  library?: ChatLibrary;
+  session?: FrameSession;
+  /** The host's file drags, where the web view hides dropped files from document events. */
+  subscribeHostFileDrag?: SubscribeHostFileDrag;
+}
 
-export function App() {
+export function App({ library: given, session = LOCAL_SESSION, subscribeHostFileDrag }: AppProps) {
+  const [library] = useState(() => given ?? new ChatLibrary());
+  const { chats, activeId, job, error } = useChatLibrary(library);
+  const [open, setOpen] = useState(false);
+  const [routed, setRouted] = useState<RoutedIntent | null>(null);
+  const dragging = useFileDrags(library, subscribeHostFileDrag);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const pickerRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => () => library.dispose(), [library]);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== 'k') return;
+      event.preventDefault();
+      setOpen(true);
+      const field = searchRef.current;
+      if (field) {
+        field.focus();
+        field.select();
+      }
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
+  const addFiles = (files: ArchiveFile[]) => library.addFiles(files);
+  const profile = session.profile;
+
+  // A listed cloud copy would also keep the workspace up; without sign-in there is none.
+  if (chats.length === 0) {
+    return <DropScreen job={job} error={error} dragging={dragging} onPick={addFiles} cloudActive={profile !== null} />;
+  }
+
+  const active = chats.find((chat) => chat.id === activeId) ?? null;
+  const select = (chatId: string) => {
+    library.setActiveId(chatId);
+    setRouted(null);
+    setOpen(false);
+  };
+  const route = (chatId: string, intent: ViewIntent) => {
+    library.setActiveId(chatId);
+    setRouted({ chatId, intent });
+    setOpen(false);
+  };
+
   return (
-    <div class="drop-screen">
-      <div class="dropzone" role="button" tabIndex={0} aria-label="Cargar los zips de chats exportados">
-        <div class="drop-icon" aria-hidden="true">
-          💬
-        </div>
-        <h1>Charlario</h1>
-        <p class="drop-title">Arrastrá los .zip exportados de WhatsApp</p>
-        <p class="drop-sub">
-          podés cargar varios chats a la vez, o hacer click para elegirlos.
-          <br />
-          Se procesa todo en tu compu: nada sale del navegador.
-        </p>
-        <p class="drop-hint">
-          WhatsApp &gt; Chat &gt; Exportar chat &gt; <b>Incluir archivos</b>
-        </p>
-      </div>
-      <a
-        class="credits"
-        href={`https://${SITE}`}
-        target="_blank"
-        rel="noopener noreferrer"
-        aria-label={`Desarrollado por solandria — ${SITE}`}
-      >
-        <span class="credits-label">desarrollo</span>
-        <img class="credits-logo on-light" src={LOGO_ON_LIGHT} alt="solandria" />
-        <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" />
-        <span class="credits-url">{SITE}</span>
-      </a>
+    <div class="layout">
+      <Sidebar
+        chats={chats}
+        activeId={activeId}
+        job={job}
+        error={error}
+        onClearError={() => library.clearError()}
+        onSelect={select}
+        onRemove={(chatId) => library.removeChat(chatId)}
+        onAdd={() => pickerRef.current?.click()}
+        onIntent={route}
+        searchRef={searchRef}
+        open={open}
+        profile={profile}
+        canLogin={session.cloudEnabled}
+        onLoginClick={() => session.exitLocal()}
+      />
+      {active ? (
+        // Keyed by chat: another chat gets a fresh view, a replaced record of the same chat keeps it.
+        <ChatColumn
+          key={active.id}
+          chat={active}
+          intent={intentFor(routed, active.id)}
+          onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
+          onToggleSidebar={() => setOpen((value) => !value)}
+        />
+      ) : (
+        <NoChatColumn />
+      )}
+      {dragging ? <DropOverlay /> : null}
+      <FilePicker inputRef={pickerRef} onPick={addFiles} />
     </div>
   );
+}
+
+/** Whether files are dragged over the window; dropped files go to the library. */
+function useFileDrags(library: ChatLibrary, subscribeHost: SubscribeHostFileDrag | undefined): boolean {
+  const [tracker] = useState(() => new FileDragTracker());
+  const [dragging, setDragging] = useState(false);
+  useEffect(() => {
+    const unsubscribe = tracker.subscribe(() => setDragging(tracker.dragging));
+    const stop = listenForFileDrags(window, tracker, (files) => library.addFiles(files), subscribeHost);
+    return () => {
+      stop();
+      unsubscribe();
+    };
+  }, [tracker, library, subscribeHost]);
+  return dragging;
 }

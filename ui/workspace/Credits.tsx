@@ -1,0 +1,25 @@
+// The link to the developer's site: a full credit under the drop zone, a compact one at the sidebar's foot.
+import { DEVELOPER_SITE } from './developerSite';
+import { LOGO_ON_DARK, LOGO_ON_LIGHT } from './logos';
+
+export interface CreditsProps {
+  compact: boolean;
+}
+
+export function Credits({ compact }: CreditsProps) {
+  const { url, host } = DEVELOPER_SITE;
+  return (
+    <a
+      class={compact ? 'credits compact' : 'credits'}
+      href={url}
+      target="_blank"
+      rel="noopener noreferrer"
+      aria-label={`Desarrollado por solandria — ${host}`}
+    >
+      <span class="credits-label">desarrollo</span>
+      <img class="credits-logo on-light" src={LOGO_ON_LIGHT} alt="solandria" />
+      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" />
+      <span class="credits-url">{host}</span>
+    </a>
+  );
+}

@@ -1,0 +1,122 @@
+// The list of open chats beside the chat view: head with the add button, error and import boxes, rows, credit.
+import type { Ref } from 'preact';
+import type { ChatRecord, ImportJob } from '../import/chatLibrary';
+import { Credits } from './Credits';
+import { formatCount } from './format';
+import { ImportBar } from './ImportBar';
+import type { UserProfile } from './session';
+import type { ViewIntent } from './viewIntent';
+
+export interface SidebarProps {
+  chats: readonly ChatRecord[];
+  activeId: string | null;
+  job: ImportJob | null;
+  error: string | null;
+  onClearError: () => void;
+  onSelect: (chatId: string) => void;
+  onRemove: (chatId: string) => void;
+  onAdd: () => void;
+  /** A result of the all-chats search was chosen. */
+  onIntent: (chatId: string, intent: ViewIntent) => void;
+  /** Where the all-chats search field registers itself, so the window shortcut can focus it. */
+  searchRef: Ref<HTMLInputElement>;
+  open: boolean;
+  profile: UserProfile | null;
+  /** Whether signing in can be offered. */
+  canLogin: boolean;
+  onLoginClick: () => void;
+}
+
+export function Sidebar(props: SidebarProps) {
+  const { chats, activeId, job, error, open, profile, canLogin } = props;
+  return (
+    <aside class={open ? 'sidebar open' : 'sidebar'}>
+      <div class="sidebar-head">
+        <h2 class="sidebar-title">Chats</h2>
+        <button type="button" class="btn-icon" title="Agregar chats (.zip)" aria-label="Agregar chats" onClick={props.onAdd}>
+          ＋
+        </button>
+      </div>
+      {/* The all-chats search field goes here, registered in props.searchRef; its results replace the rows. */}
+      {error ? (
+        <div class="sidebar-error" role="alert">
+          <span>⚠️ {error}</span>
+          <button type="button" class="btn-icon" aria-label="Cerrar aviso" onClick={props.onClearError}>
+            ✕
+          </button>
+        </div>
+      ) : null}
+      {job ? (
+        <div class="sidebar-job">
+          <div class="load-name">{job.fileName}</div>
+          <ImportBar job={job} />
+          {job.queued > 0 ? <div class="load-label">{job.queued} en cola</div> : null}
+        </div>
+      ) : null}
+      <div class="sidebar-list">
+        {chats.map((chat) => (
+          <ChatRow
+            key={chat.id}
+            chat={chat}
+            active={chat.id === activeId}
+            onSelect={props.onSelect}
+            onRemove={props.onRemove}
+          />
+        ))}
+      </div>
+      {/* A signed-in profile shows its account bar here. */}
+      {!profile && canLogin ? (
+        <button type="button" class="login-local sidebar-login" onClick={props.onLoginClick}>
+          Iniciar sesión para guardar tus chats
+        </button>
+      ) : null}
+      <Credits compact />
+    </aside>
+  );
+}
+
+interface ChatRowProps {
+  chat: ChatRecord;
+  active: boolean;
+  onSelect: (chatId: string) => void;
+  onRemove: (chatId: string) => void;
+}
+
+function ChatRow({ chat, active, onSelect, onRemove }: ChatRowProps) {
+  const { id, title, parsed } = chat;
+  const onKeyDown = (event: KeyboardEvent) => {
+    // Enter on the close button belongs to the button.
+    if (event.key === 'Enter' && event.target === event.currentTarget) {
+      event.preventDefault();
+      onSelect(id);
+    }
+  };
+  return (
+    <div
+      class={active ? 'chat-item active' : 'chat-item'}
+      tabIndex={0}
+      aria-current={active ? 'true' : undefined}
+      onClick={() => onSelect(id)}
+      onKeyDown={onKeyDown}
+    >
+      <div class="chat-item-body">
+        <div class="chat-item-title">{title}</div>
+        <div class="chat-item-sub">
+          {formatCount(parsed.messages.length)} mensajes · {parsed.senders.length} participantes
+        </div>
+      </div>
+      <button
+        type="button"
+        class="btn-icon chat-item-close"
+        title="Cerrar chat (libera memoria)"
+        aria-label={`Cerrar ${title}`}
+        onClick={(event) => {
+          event.stopPropagation();
+          onRemove(id);
+        }}
+      >
+        ✕
+      </button>
+    </div>
+  );
+}
