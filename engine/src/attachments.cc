@@ -91,18 +91,25 @@ std::optional<Found> findTag(std::string_view s) noexcept {
 std::optional<Found> findSuffixLine(std::string_view s) noexcept {
   static constexpr std::array<std::string_view, 3> PHRASES{"(archivo adjunto)", "(file attached)",
                                                            "(arquivo anexado)"};
+  // Every phrase opens with "(", so most texts are done with one byte search.
+  if (s.find('(') == npos) return std::nullopt;
   std::size_t lineStart = 0;
   while (lineStart <= s.size()) {
-    // The line runs to the next terminator; the name lies within it.
+    // The line runs to the next terminator (LF, CR, or U+2028/U+2029, which start with E2); the name
+    // lies within it.
     std::size_t lineEnd = lineStart;
     std::size_t nextLine = npos;
     while (lineEnd < s.size()) {
-      const detail::Decoded d = detail::decodeUtf8(s, lineEnd);
-      if (detail::isLineTerminator(d.cp)) {
-        nextLine = lineEnd + d.len;
+      const char c = s[lineEnd];
+      if (c == '\n' || c == '\r') {
+        nextLine = lineEnd + 1;
         break;
       }
-      lineEnd += d.len;
+      if (c == '\xE2' && detail::isLineTerminator(detail::decodeUtf8(s, lineEnd).cp)) {
+        nextLine = lineEnd + 3;
+        break;
+      }
+      ++lineEnd;
     }
     const std::string_view line = s.substr(0, lineEnd); // keeps each search for "." inside its line
     for (std::size_t dot = line.find('.', lineStart + 1); dot != npos; dot = line.find('.', dot + 1)) {

@@ -1,6 +1,7 @@
 // The chat text parser: groups lines into header entries, then builds one message per entry.
 #include "charlario/chat_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -31,19 +32,29 @@ bool containsLink(std::string_view text) noexcept { return static_cast<bool>(det
 
 namespace {
 
-/// One header entry of the first pass: its date and clock, and its text (body and continuation lines
-/// joined with LF) in the arena.
-struct Entry {
-  detail::DateNumbers date;
-  Clock clock;
-  std::uint32_t offset = 0;
-  std::uint32_t length = 0;
+/// The header entries of the first pass, as parallel lists: date, clock, and the entry's text (body and
+/// continuation lines joined with LF) in the arena.
+struct Entries {
+  std::vector<detail::DateNumbers> dates;
+  std::vector<Clock> clocks;
+  std::vector<TextSpan> spans;
 };
 
 /// First pass: normalises every line straight into the arena and keeps it there when it belongs to an
-/// entry, so entry texts are written once.
-void readEntries(std::string_view text, std::string& arena, std::vector<Entry>& entries) {
+/// entry, so entry texts are written once. The arena is sized for the whole text up front (normal
+/// forms and joined lines are never longer than their source) and trimmed at the end.
+void readEntries(std::string_view text, std::string& arena, Entries& entries) {
+  // Lines bound the entries; reserving for them spares the copies of growing lists (pages reserved
+  // but never written cost nothing).
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  entries.dates.reserve(lines);
+  entries.clocks.reserve(lines);
+  entries.spans.reserve(lines);
+  arena.resize(text.size());
+  char* const base = arena.data();
+  char* out = base;
   std::size_t pos = 0;
+  bool inEntry = false;
   while (pos <= text.size()) {
     const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
     const std::size_t lineEnd = lf != nullptr ? static_cast<const char*>(lf) - text.data() : text.size();
@@ -51,28 +62,27 @@ void readEntries(std::string_view text, std::string& arena, std::vector<Entry>& 
     if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd; // CR LF separates
     const std::string_view raw = text.substr(pos, contentEnd - pos);
 
-    const std::size_t mark = arena.size();
-    if (!entries.empty()) arena.push_back('\n');
-    const std::size_t lineStart = arena.size();
-    normalizeLine(raw, arena);
-    const std::string_view line = std::string_view{arena}.substr(lineStart);
+    char* const mark = out;
+    if (inEntry) *out++ = '\n'; // takes the place of the LF that ended the line before
+    char* const lineStart = out;
+    out = detail::normalizeLineInto(raw, out);
+    const std::string_view line{lineStart, static_cast<std::size_t>(out - lineStart)};
     if (const auto header = matchMessageHeader(line)) {
-      Entry e;
-      e.date = detail::splitDate(header->date);
-      e.clock = parseClock(header->time);
+      entries.dates.push_back(detail::splitDate(header->date));
+      entries.clocks.push_back(parseClock(header->time));
       // Keep only the body: move it over the header's date and time.
-      const std::size_t bodyLength = header->body.size();
-      std::memmove(arena.data() + mark, header->body.data(), bodyLength);
-      arena.resize(mark + bodyLength);
-      e.offset = static_cast<std::uint32_t>(mark);
-      entries.push_back(e);
-    } else if (entries.empty()) {
-      arena.resize(mark); // text before the first header
+      std::memmove(mark, header->body.data(), header->body.size());
+      out = mark + header->body.size();
+      entries.spans.push_back({static_cast<std::uint32_t>(mark - base), 0});
+      inEntry = true;
+    } else if (!inEntry) {
+      out = mark; // text before the first header
     }
-    if (!entries.empty()) entries.back().length = static_cast<std::uint32_t>(arena.size() - entries.back().offset);
+    if (inEntry) entries.spans.back().length = static_cast<std::uint32_t>(out - base - entries.spans.back().offset);
     if (lf == nullptr) break;
     pos = lineEnd + 1;
   }
+  arena.resize(static_cast<std::size_t>(out - base));
 }
 
 /// Index of `sender` in the chat's list, appending it on first sight.
@@ -109,18 +119,12 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
     text = sanitized;
   }
 
-  std::vector<Entry> entries;
-  chat.textArena.reserve(text.size() + 16);
+  Entries entries;
   readEntries(text, chat.textArena, entries);
+  const std::size_t count = entries.spans.size();
 
-  std::vector<detail::DateNumbers> dates(entries.size());
-  std::vector<Clock> clocks(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    dates[i] = entries[i].date;
-    clocks[i] = entries[i].clock;
-  }
   std::vector<std::int64_t> dmyInstants, mdyInstants;
-  const DetectedOrder detected = detail::detectOrder(dates, clocks, &dmyInstants, &mdyInstants);
+  const DetectedOrder detected = detail::detectOrder(entries.dates, entries.clocks, &dmyInstants, &mdyInstants);
   chat.detectedDateOrder = detected.order;
   chat.dateOrderAmbiguous = detected.ambiguous;
   const DateOrder order = options.dateOrder.value_or(detected.order);
@@ -128,15 +132,15 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
 
   detail::LocalTimeConverter converter;
   SenderIndex senders(chat.senders);
-  chat.messages.resize(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
+  chat.messages.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextSpan e = entries.spans[i];
     Message& m = chat.messages[i];
     m.id = static_cast<std::uint32_t>(i);
-    if (known.size() == entries.size()) {
+    if (known.size() == count) {
       m.timestamp = known[i];
     } else {
-      const CivilTime t = detail::civilFields(e.date, e.clock, order);
+      const CivilTime t = detail::civilFields(entries.dates[i], entries.clocks[i], order);
       m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
     }
 

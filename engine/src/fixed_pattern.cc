@@ -112,6 +112,41 @@ FixedPattern::FixedPattern(std::string_view source) {
   addFirst(addFirst, root_);
 }
 
+std::vector<std::pair<char32_t, char32_t>> FixedPattern::leadingPairs() const {
+  // Expands the pattern's start into every sequence of its first two characters.
+  std::vector<std::pair<char32_t, char32_t>> pairs;
+  bool plain = true;
+  auto expand = [&](auto&& self, const Seq& seq, std::size_t k, const Cont* cont, std::u32string prefix) -> void {
+    if (!plain) return;
+    if (prefix.size() == 2) {
+      pairs.emplace_back(prefix[0], prefix[1]);
+      return;
+    }
+    if (k == seq.size()) {
+      if (cont == nullptr) {
+        plain = false; // a match shorter than two characters
+        return;
+      }
+      self(self, *cont->seq, cont->k, cont->next, prefix);
+      return;
+    }
+    const Node& n = seq[k];
+    if (n.optional || n.word || (n.kind != Node::Kind::Set && n.kind != Node::Kind::Group)) {
+      plain = false;
+      return;
+    }
+    if (n.kind == Node::Kind::Group) {
+      const Cont rest{&seq, k + 1, cont};
+      for (const Seq& alt : n.alternatives) self(self, alt, 0, &rest, prefix);
+      return;
+    }
+    for (const char32_t c : n.set) self(self, seq, k + 1, cont, prefix + c);
+  };
+  expand(expand, root_, 0, nullptr, U"");
+  if (!plain) pairs.clear();
+  return pairs;
+}
+
 bool FixedPattern::matchCont(const Cont* cont, std::size_t pos, State& st) noexcept {
   if (cont == nullptr) return true;
   return matchSeq(*cont->seq, cont->k, pos, cont->next, st);

@@ -87,7 +87,9 @@ bool holdsLineTerminator(std::string_view s) noexcept {
 
 } // namespace
 
-void normalizeLine(std::string_view line, std::string& out) {
+namespace detail {
+
+char* normalizeLineInto(std::string_view line, char* out) noexcept {
   std::size_t i = 0;
   while (i < line.size()) {
     // Everything to change starts with C2, E2 or EF; copy the runs between them whole.
@@ -97,19 +99,31 @@ void normalizeLine(std::string_view line, std::string& out) {
       if (b == 0xC2 || b == 0xE2 || b == 0xEF) break;
       ++j;
     }
-    out.append(line.data() + i, j - i);
+    std::memcpy(out, line.data() + i, j - i);
+    out += j - i;
     if (j >= line.size()) break;
-    const detail::Decoded d = detail::decodeUtf8(line, j);
+    const Decoded d = decodeUtf8(line, j);
     const char32_t c = d.cp;
     const bool invisible = c == 0x200B || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
                            (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
     if (c == 0x00A0 || c == 0x202F) {
-      out.push_back(' ');
+      *out++ = ' ';
     } else if (!invisible) {
-      out.append(line.data() + j, d.len);
+      std::memcpy(out, line.data() + j, d.len);
+      out += d.len;
     }
     i = j + d.len;
   }
+  return out;
+}
+
+} // namespace detail
+
+void normalizeLine(std::string_view line, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + line.size()); // the normal form is never longer
+  char* end = detail::normalizeLineInto(line, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept {

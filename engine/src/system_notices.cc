@@ -2,9 +2,11 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "charlario/chat_parser.h"
 #include "detail/fixed_pattern.h"
+#include "detail/utf8.h"
 
 namespace charlario {
 namespace {
@@ -35,27 +37,48 @@ const std::array<detail::FixedPattern, 20>& noticePatterns() {
   return patterns;
 }
 
-// For each byte, the patterns a match can start with; one pass over the text then tries only those.
+// The patterns a match can start with, by its first and by its second byte (folded to ASCII small
+// letters; Latin-1 capitals share their lead byte). A position is tried only for the patterns both
+// bytes allow, which leaves few positions of a text and few patterns at each.
 struct StartTable {
-  std::uint32_t masks[256] = {};
+  std::uint32_t byFirst[256] = {};
+  std::uint32_t bySecond[256] = {};
+  std::uint32_t anywhere = 0; ///< patterns without a plain two-character start
+
   StartTable() {
     const auto& patterns = noticePatterns();
-    for (unsigned b = 0; b < 256; ++b) {
-      for (std::size_t i = 0; i < patterns.size(); ++i) {
-        if (patterns[i].canStartWith(static_cast<unsigned char>(b))) masks[b] |= 1u << i;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      const auto pairs = patterns[i].leadingPairs();
+      if (pairs.empty()) anywhere |= 1u << i;
+      for (const auto& [first, second] : pairs) {
+        std::string a, b;
+        detail::appendUtf8(a, first);
+        detail::appendUtf8(b, second);
+        byFirst[static_cast<unsigned char>(a[0])] |= 1u << i;
+        bySecond[static_cast<unsigned char>(b[0])] |= 1u << i;
       }
     }
   }
 };
 
+const StartTable& startTable() {
+  static const StartTable table;
+  return table;
+}
+
+constexpr unsigned char foldByte(unsigned char b) noexcept { return (b >= 'A' && b <= 'Z') ? b + 32 : b; }
+
 } // namespace
 
 bool isSystemNotice(std::string_view text) noexcept {
-  static const StartTable table;
+  const StartTable& table = startTable();
   const auto& patterns = noticePatterns();
   std::array<detail::FixedPattern::Memo, 20> memos{};
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    std::uint32_t mask = table.masks[static_cast<unsigned char>(text[pos])];
+    std::uint32_t mask = table.byFirst[foldByte(static_cast<unsigned char>(text[pos]))];
+    if (mask == 0 && table.anywhere == 0) continue;
+    const unsigned char next = pos + 1 < text.size() ? foldByte(static_cast<unsigned char>(text[pos + 1])) : 0;
+    mask = (mask & table.bySecond[next]) | table.anywhere;
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;

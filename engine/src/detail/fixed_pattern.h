@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace charlario::detail {
@@ -31,6 +32,10 @@ class FixedPattern {
 
   /// True when a match can start with byte `b` (ASCII capitals count as their small letters).
   bool canStartWith(unsigned char b) const noexcept { return anyFirst_ || firstBytes_[b]; }
+
+  /// The folded first two characters a match can start with; empty when the start is not made of plain
+  /// characters (then any position may start a match).
+  std::vector<std::pair<char32_t, char32_t>> leadingPairs() const;
 
  private:
   struct Node;

@@ -20,6 +20,10 @@ DateNumbers splitDate(std::string_view date) noexcept;
 /// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
 
+/// Writes the normal form of `line` (see normalizeLine) at `out`, which has room for `line.size()`
+/// bytes, and returns the end of what it wrote.
+char* normalizeLineInto(std::string_view line, char* out) noexcept;
+
 /// Detects the day/month order. When the backward steps decide, the instants built under each order
 /// are kept in `dmyInstants` and `mdyInstants` (when given), so the caller need not build them again.
 DetectedOrder detectOrder(const std::vector<DateNumbers>& dates, const std::vector<Clock>& clocks,

@@ -1,0 +1,99 @@
+// Parser throughput on generated chats from 1k to 1M messages, and linear time on pathological texts.
+//
+//   node scripts/bench/chat-text.mjs            # writes the texts into build/bench (make bench does it)
+//   build/bin/chat_parser_bench [--benchmark_filter=Chat]
+//
+// Compare before/after with `--benchmark_out=FILE --benchmark_out_format=json` and Google Benchmark's
+// compare.py, or read the MB/s column. Each text is parsed once and checked (message count against the
+// header lines of the text) before it is timed.
+//
+// By default the allocator keeps freed memory, so repeated parses measure the parser rather than the
+// kernel's cost of handing out fresh pages (high on virtual machines). `--cold` returns memory to the
+// system after each parse, as a single import in the app does.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "charlario/chat_parser.h"
+
+namespace {
+
+std::string benchDir() {
+  const char* dir = std::getenv("CHARLARIO_BENCH_DIR");
+  return dir != nullptr ? dir : "build/bench";
+}
+
+std::string readText(const std::string& name) {
+  std::ifstream in(benchDir() + "/" + name, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "missing %s/%s: run node scripts/bench/chat-text.mjs\n", benchDir().c_str(), name.c_str());
+    std::exit(1);
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void runParse(benchmark::State& state, const std::string& name, std::size_t expectedMessages) {
+  const std::string text = readText(name);
+  const charlario::ParsedChat check = charlario::parseChatText(text);
+  if (expectedMessages != 0 && check.messages.size() != expectedMessages) {
+    state.SkipWithError("wrong message count");
+    return;
+  }
+  for (auto _ : state) {
+    charlario::ParsedChat chat = charlario::parseChatText(text);
+    benchmark::DoNotOptimize(chat.messages.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * check.messages.size()));
+  state.counters["messages"] = static_cast<double>(check.messages.size());
+}
+
+void registerAll() {
+  for (const auto& [name, count] : {std::pair{"1k", 1'000}, {"10k", 10'000}, {"100k", 100'000}, {"1m", 1'000'000}}) {
+    benchmark::RegisterBenchmark((std::string("Chat/") + name).c_str(),
+                                 [name = std::string(name), count = count](benchmark::State& s) {
+                                   runParse(s, "chat-" + name + ".txt", count);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
+  }
+  // Linear time: the 10 MB text should take about four times as long as the 2.5 MB one.
+  for (const char* kind : {"one-line", "colon-lines", "header-prefixes", "open-tags", "dotted-suffix", "removed-notices"}) {
+    for (const char* size : {"2.5mb", "10mb"}) {
+      benchmark::RegisterBenchmark((std::string("Pathological/") + kind + "/" + size).c_str(),
+                                   [file = std::string("patho-") + kind + "-" + size + ".txt"](benchmark::State& s) {
+                                     runParse(s, file, 0);
+                                   })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  bool cold = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view{argv[i]} == "--cold") {
+      cold = true;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  }
+  if (!cold) {
+    mallopt(M_MMAP_MAX, 0); // every block from the heap, which is never trimmed
+    mallopt(M_TRIM_THRESHOLD, -1);
+  }
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
