@@ -110,6 +110,17 @@ FixedPattern::FixedPattern(std::string_view source) {
     }
   };
   addFirst(addFirst, root_);
+
+  // The plain ASCII characters every match starts with (through a group with one alternative only).
+  const Seq* seq = &root_;
+  while (seq->size() == 1 && seq->front().kind == Node::Kind::Group && seq->front().alternatives.size() == 1 &&
+         !seq->front().optional) {
+    seq = &seq->front().alternatives.front();
+  }
+  for (const Node& n : *seq) {
+    if (n.kind != Node::Kind::Set || n.optional || n.word || n.set.size() != 1 || n.set[0] >= 0x80) break;
+    literalPrefix_.push_back(static_cast<char>(n.set[0]));
+  }
 }
 
 std::vector<std::pair<char32_t, char32_t>> FixedPattern::leadingPairs() const {
@@ -229,6 +240,10 @@ bool FixedPattern::matchSeq(const Seq& seq, std::size_t k, std::size_t pos, cons
 }
 
 bool FixedPattern::matchesAt(std::string_view text, std::size_t pos, Memo& memo) const noexcept {
+  if (text.size() - pos < literalPrefix_.size()) return false;
+  for (std::size_t k = 0; k < literalPrefix_.size(); ++k) {
+    if (asciiLower(text[pos + k]) != literalPrefix_[k]) return false;
+  }
   State st{text, memo};
   return matchSeq(root_, 0, pos, nullptr, st);
 }

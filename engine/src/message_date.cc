@@ -73,11 +73,20 @@ DetectedOrder detectOrder(const std::vector<DateNumbers>& dates, const std::vect
 } // namespace detail
 
 Clock parseClock(std::string_view time) noexcept {
-  std::string t;
+  // Header times are short and fit the buffer; only other callers' long texts take the heap.
+  char buffer[64];
+  std::string heap;
+  std::size_t n = 0;
+  const bool onHeap = time.size() > sizeof buffer;
   for (const char c : time) {
-    if (c != '.') t.push_back(c);
+    if (c == '.') continue;
+    if (onHeap) {
+      heap.push_back(c);
+    } else {
+      buffer[n++] = c;
+    }
   }
-  const std::string_view s = detail::trimWhiteSpace(t);
+  const std::string_view s = detail::trimWhiteSpace(onHeap ? std::string_view{heap} : std::string_view{buffer, n});
   auto number = [&](std::size_t& pos, std::size_t min, std::size_t max, int& out) {
     std::size_t end = pos;
     while (end < s.size() && end - pos < max && detail::isAsciiDigit(static_cast<unsigned char>(s[end]))) ++end;

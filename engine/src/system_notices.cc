@@ -37,27 +37,35 @@ const std::array<detail::FixedPattern, 20>& noticePatterns() {
   return patterns;
 }
 
-// The patterns a match can start with, by its first and by its second byte (folded to ASCII small
-// letters; Latin-1 capitals share their lead byte). A position is tried only for the patterns both
+// The patterns a match can start with, by its first and by its second byte, capitals included (Latin-1
+// capitals share their lead byte with the small letters). A position is tried only for the patterns both
 // bytes allow, which leaves few positions of a text and few patterns at each.
 struct StartTable {
   std::uint32_t byFirst[256] = {};
   std::uint32_t bySecond[256] = {};
-  std::uint32_t anywhere = 0; ///< patterns without a plain two-character start
 
   StartTable() {
     const auto& patterns = noticePatterns();
     for (std::size_t i = 0; i < patterns.size(); ++i) {
       const auto pairs = patterns[i].leadingPairs();
-      if (pairs.empty()) anywhere |= 1u << i;
+      // Every notice starts with two plain characters; a pattern that did not would be tried everywhere.
+      if (pairs.empty()) {
+        for (std::uint32_t& m : byFirst) m |= 1u << i;
+        for (std::uint32_t& m : bySecond) m |= 1u << i;
+      }
       for (const auto& [first, second] : pairs) {
         std::string a, b;
         detail::appendUtf8(a, first);
         detail::appendUtf8(b, second);
-        byFirst[static_cast<unsigned char>(a[0])] |= 1u << i;
-        bySecond[static_cast<unsigned char>(b[0])] |= 1u << i;
+        add(byFirst, static_cast<unsigned char>(a[0]), i);
+        add(bySecond, static_cast<unsigned char>(b[0]), i);
       }
     }
+  }
+
+  static void add(std::uint32_t (&table)[256], unsigned char b, std::size_t pattern) {
+    table[b] |= 1u << pattern;
+    if (b >= 'a' && b <= 'z') table[b - 32] |= 1u << pattern;
   }
 };
 
@@ -66,19 +74,18 @@ const StartTable& startTable() {
   return table;
 }
 
-constexpr unsigned char foldByte(unsigned char b) noexcept { return (b >= 'A' && b <= 'Z') ? b + 32 : b; }
-
 } // namespace
 
 bool isSystemNotice(std::string_view text) noexcept {
   const StartTable& table = startTable();
   const auto& patterns = noticePatterns();
   std::array<detail::FixedPattern::Memo, 20> memos{};
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    std::uint32_t mask = table.byFirst[foldByte(static_cast<unsigned char>(text[pos]))];
-    if (mask == 0 && table.anywhere == 0) continue;
-    const unsigned char next = pos + 1 < text.size() ? foldByte(static_cast<unsigned char>(text[pos + 1])) : 0;
-    mask = (mask & table.bySecond[next]) | table.anywhere;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // The last byte alone can start nothing: every notice is longer than one character.
+  for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
+    std::uint32_t mask = table.byFirst[bytes[pos]];
+    if (mask == 0) continue;
+    mask &= table.bySecond[bytes[pos + 1]];
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -57,6 +58,7 @@ class FixedPattern {
   static bool matchCont(const Cont* cont, std::size_t pos, State& st) noexcept;
 
   Seq root_;
+  std::string literalPrefix_; ///< ASCII small letters every match starts with, checked before the matcher
   bool firstBytes_[256] = {}; ///< folded bytes a match can start with
   bool anyFirst_ = false;     ///< the pattern can start with something not captured in firstBytes_
 };
