@@ -5,6 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ATTACHMENTS, PEOPLE, groupChatText } from '../../scripts/fixtures/generate.mjs';
+import { ZipBuilder, preparePayload } from '../../scripts/fixtures/zip.mjs';
 import { buildHarness } from './harness/build';
 import { launchBrowser, serveDist, type DistServer } from './support/browser';
 
@@ -149,13 +150,46 @@ describe('importing the demo archive in the built page', () => {
     await page.close();
   });
 
-  it('reports a damaged drop with the Spanish message and keeps nothing', async () => {
+  it('reports a cut archive with the Spanish message and keeps nothing', async () => {
     await openHarness();
     const bytes = readFileSync(DEMO_PATH).subarray(0, 4000);
     await page.setInputFiles('#archivos', { name: 'cortado.zip', mimeType: 'application/zip', buffer: bytes });
     const summary = await importInPage();
     expect(summary.count).toBe(0);
     expect(summary.error).toMatch(/^No pude leer el \.zip \(¿está dañado\?\): ./);
+    await page.close();
+  });
+
+  it('reports damaged entry data with the inflater message, not a generic fetch failure', async () => {
+    await openHarness();
+    const chunks: Buffer[] = [];
+    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
+    zip.add('_chat.txt', '14/3/24, 10:15 - Ana: hola\n');
+    zip.add('IMG-1.jpg', 'foto'.repeat(1000));
+    const broken = preparePayload(Buffer.from('audio'.repeat(1000)));
+    zip.addPrepared('PTT-1.opus', { ...broken, compressed: Buffer.alloc(broken.compressed.length, 0xff) });
+    zip.finish();
+    await page.setInputFiles('#archivos', { name: 'roto.zip', mimeType: '', buffer: Buffer.concat(chunks) });
+    // Count references as the page makes and releases them.
+    await page.evaluate(() => {
+      const live = new Set<string>();
+      const create = URL.createObjectURL.bind(URL);
+      const revoke = URL.revokeObjectURL.bind(URL);
+      URL.createObjectURL = (blob: Blob | MediaSource) => {
+        const url = create(blob);
+        live.add(url);
+        return url;
+      };
+      URL.revokeObjectURL = (url: string) => {
+        live.delete(url);
+        revoke(url);
+      };
+      (window as unknown as { live: Set<string> }).live = live;
+    });
+    const summary = await importInPage();
+    expect(summary.count).toBe(0);
+    expect(summary.error).toMatch(/compressed data/i);
+    expect(await page.evaluate(() => (window as unknown as { live: Set<string> }).live.size)).toBe(0);
     await page.close();
   });
 });

@@ -231,6 +231,21 @@ describe('readExportArchive on damaged archives', () => {
     return new File([Buffer.concat(chunks)], 'roto.zip');
   }
 
+  it('hands entries in other compression methods to the ZIP library and passes its error on', async () => {
+    const chunks: Buffer[] = [];
+    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
+    zip.add('_chat.txt', 'hola');
+    zip.add('a.jpg', 'a'.repeat(100));
+    // Method 12 (bzip2) is one the library has no codec for.
+    zip.addPrepared('b.jpg', { ...preparePayload(Buffer.from('b'.repeat(100))), method: 12 });
+    zip.finish();
+    const error = await rejection(readExportArchive(new File([Buffer.concat(chunks)], 'bz.zip')));
+    expect(error.message).not.toBe('');
+    expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
+    expect(liveUrls()).toEqual([]);
+    expect(blobs.size).toBe(1);
+  });
+
   it.each(['b.jpg', '_chat.txt'])(
     'fails on corrupted data of %s with the inflater message and releases every reference',
     async (broken) => {

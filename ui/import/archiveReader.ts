@@ -1,8 +1,8 @@
 // Opens a chat export archive: finds the chat text, decodes it, and turns every other entry into a media reference.
 import { BlobReader, BlobWriter, Reader, Uint8ArrayWriter, ZipReader } from '@zip.js/zip.js';
 import type { Entry, FileEntry } from '@zip.js/zip.js';
-import { fetchRange, isBridgedFile } from './archiveFile';
-import type { ArchiveFile } from './archiveFile';
+import { byteSourceOf, fetchRange, isBridgedFile, rangeStream } from './archiveFile';
+import type { ArchiveFile, ByteSource } from './archiveFile';
 
 /**
  * Attachment base file name (exact, case-sensitive) to a media reference: an object URL of an in-memory Blob,
@@ -102,6 +102,7 @@ export async function readExportArchive(
   onProgress?: (progress: ImportProgress) => void,
 ): Promise<ExportArchive> {
   const zip = new ZipReader(readerFor(file), ZIP_OPTIONS);
+  const source = byteSourceOf(file);
   try {
     let entries: Entry[];
     try {
@@ -117,13 +118,13 @@ export async function readExportArchive(
 
     const mediaMap: MediaMap = new Map();
     try {
-      const chatText = decodeChatText(await chatEntry.getData(new Uint8ArrayWriter()));
+      const chatText = decodeChatText(await readEntryBytes(chatEntry, source));
       const mediaEntries = files.filter((entry) => entry !== chatEntry);
       const totalFiles = mediaEntries.length;
       let loadedFiles = 0;
       for (const entry of mediaEntries) {
         const key = baseName(entry.filename);
-        const blob = await entry.getData(new BlobWriter(MEDIA_MIME_TYPES[extensionOf(key)]));
+        const blob = await readEntryBlob(entry, source, MEDIA_MIME_TYPES[extensionOf(key)]);
         const replaced = mediaMap.get(key);
         if (replaced !== undefined) URL.revokeObjectURL(replaced);
         mediaMap.set(key, URL.createObjectURL(blob));
@@ -137,6 +138,90 @@ export async function readExportArchive(
     }
   } finally {
     await zip.close().catch(() => undefined);
+  }
+}
+
+const STORED = 0;
+const DEFLATED = 8;
+const LOCAL_HEADER_SIZE = 30;
+const LOCAL_HEADER_SIGNATURE = 0x04034b50;
+
+const nativeInflate = (() => {
+  try {
+    new DecompressionStream('deflate-raw');
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
+/**
+ * The entry's uncompressed bytes as a stream, or null when the library must decode it (other methods, encryption,
+ * no native inflater). The library's own pipeline costs about twice the bare inflate on large media, so the
+ * common stored and deflated entries go straight from the file through the platform's DecompressionStream.
+ */
+async function nativeEntryStream(entry: FileEntry, source: ByteSource): Promise<ReadableStream<Uint8Array> | null> {
+  const method = entry.compressionMethod;
+  if (!nativeInflate || entry.encrypted || (method !== STORED && method !== DEFLATED)) return null;
+  const header = await source.read(entry.offset, LOCAL_HEADER_SIZE);
+  const view = new DataView(header.buffer, header.byteOffset, header.byteLength);
+  if (header.length < LOCAL_HEADER_SIZE || view.getUint32(0, true) !== LOCAL_HEADER_SIGNATURE) {
+    throw new Error(`No encontré los datos de «${entry.filename}» en el .zip`);
+  }
+  const start = entry.offset + LOCAL_HEADER_SIZE + view.getUint16(26, true) + view.getUint16(28, true);
+  const raw = source.stream(start, entry.compressedSize);
+  return method === STORED
+    ? raw
+    : raw.pipeThrough(new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>);
+}
+
+/**
+ * Passes `stream` through unchanged but keeps its error: a Response fed by a failing stream rejects with a bare
+ * "Failed to fetch", and the inflater's own message is what the user should see.
+ */
+function keepingErrors(stream: ReadableStream<Uint8Array>): { stream: ReadableStream<Uint8Array>; failure: () => unknown } {
+  const reader = stream.getReader();
+  let failure: unknown;
+  return {
+    stream: new ReadableStream<Uint8Array>({
+      async pull(controller) {
+        try {
+          const { done, value } = await reader.read();
+          if (done) controller.close();
+          else controller.enqueue(value);
+        } catch (error) {
+          failure = error;
+          controller.error(error);
+        }
+      },
+      cancel: (reason) => reader.cancel(reason),
+    }),
+    failure: () => failure,
+  };
+}
+
+async function readEntryBlob(entry: FileEntry, source: ByteSource, type: string | undefined): Promise<Blob> {
+  const native = await nativeEntryStream(entry, source);
+  if (!native) return entry.getData(new BlobWriter(type));
+  const guarded = keepingErrors(native);
+  let blob: Blob;
+  try {
+    // Response.blob() hands the bytes to the platform's blob store as they arrive, without gathering them here.
+    blob = await new Response(guarded.stream).blob();
+  } catch (error) {
+    throw guarded.failure() ?? error;
+  }
+  return type ? blob.slice(0, blob.size, type) : blob;
+}
+
+async function readEntryBytes(entry: FileEntry, source: ByteSource): Promise<Uint8Array> {
+  const native = await nativeEntryStream(entry, source);
+  if (!native) return entry.getData(new Uint8ArrayWriter());
+  const guarded = keepingErrors(native);
+  try {
+    return new Uint8Array(await new Response(guarded.stream).arrayBuffer());
+  } catch (error) {
+    throw guarded.failure() ?? error;
   }
 }
 
@@ -176,35 +261,6 @@ class RangeRequestReader extends Reader<string> {
 
   override createReadable(options: { offset?: number; size?: number } = {}): ReadableStream<Uint8Array> {
     const offset = options.offset ?? 0;
-    let remaining = Math.max(0, Math.min(options.size ?? this.size - offset, this.size - offset));
-    const url = this.url;
-    let body: ReadableStreamDefaultReader<Uint8Array> | undefined;
-    return new ReadableStream<Uint8Array>({
-      async pull(controller) {
-        if (remaining === 0) {
-          controller.close();
-          return;
-        }
-        if (!body) {
-          const response = await fetch(url, { headers: { Range: `bytes=${offset}-${offset + remaining - 1}` } });
-          if (response.status !== 206 || !response.body) {
-            throw new Error(`el archivo dejó de estar disponible (${response.status})`);
-          }
-          body = response.body.getReader();
-        }
-        const { done, value } = await body.read();
-        if (done) throw new Error('el archivo terminó antes de lo esperado');
-        const chunk = value.length > remaining ? value.subarray(0, remaining) : value;
-        remaining -= chunk.length;
-        controller.enqueue(chunk);
-        if (remaining === 0) {
-          controller.close();
-          await body.cancel().catch(() => undefined);
-        }
-      },
-      async cancel(reason) {
-        await body?.cancel(reason).catch(() => undefined);
-      },
-    });
+    return rangeStream(this.url, offset, Math.min(options.size ?? this.size - offset, this.size - offset));
   }
 }

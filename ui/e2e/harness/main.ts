@@ -2,9 +2,9 @@
 import { initEngine } from '../../engine';
 import { readExportArchive, releaseMediaMap } from '../../import/archiveReader';
 import { ChatLibrary } from '../../import/chatLibrary';
-import { inflateEntriesOnly } from './rawInflate';
+import { entrySpans, inflateEntriesOnly } from './rawInflate';
 
-const harness = { ChatLibrary, initEngine, readExportArchive, releaseMediaMap, inflateEntriesOnly };
+const harness = { ChatLibrary, initEngine, readExportArchive, releaseMediaMap, inflateEntriesOnly, entrySpans };
 
 declare global {
   interface Window {
