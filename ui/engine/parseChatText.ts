@@ -54,15 +54,14 @@ function decode(u32: Uint32Array, i32: Int32Array, f64: Float64Array, u8: Uint8A
     const senderIndex = i32[f + 1];
     const text = all.slice(i32[f + 2], i32[f + 2] + i32[f + 3]);
     const attachmentStart = i32[f + 4];
-    const base = {
-      id: i,
-      timestamp: new Date(f64[timestamps + i]),
-      sender: senderIndex < 0 ? '' : senders[senderIndex],
-      type: TYPES[i32[f]],
-      text,
-    };
+    const timestamp = new Date(f64[timestamps + i]);
+    const sender = senderIndex < 0 ? '' : senders[senderIndex];
+    const type = TYPES[i32[f]];
+    // Two literal shapes rather than a spread: the attachment field exists only where there is one.
     messages[i] =
-      attachmentStart < 0 ? base : { ...base, attachmentFileName: all.slice(attachmentStart, attachmentStart + i32[f + 5]) };
+      attachmentStart < 0
+        ? { id: i, timestamp, sender, type, text }
+        : { id: i, timestamp, sender, type, text, attachmentFileName: all.slice(attachmentStart, attachmentStart + i32[f + 5]) };
   }
   return { messages, senders, detectedDateOrder, dateOrderAmbiguous };
 }
