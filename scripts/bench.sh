@@ -3,5 +3,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Chat text parser: native throughput (warm allocator, then cold as one import), native peak memory, and
+# the WebAssembly engine with delivery against the reference reading with regular expressions.
+node scripts/bench/chat-text.mjs
+build/bin/chat_parser_bench --benchmark_out=build/bench/chat_parser.json --benchmark_out_format=json
+build/bin/chat_parser_bench --cold --benchmark_filter='Chat/1m'
+scripts/bench/peak-memory.py build/bench/chat-1m.txt -- build/bin/chat-dump --count build/bench/chat-1m.txt
+native=$(node -e 'const r = require("./build/bench/chat_parser.json").benchmarks.find((b) => b.name.startsWith("Chat/1m"));
+  process.stdout.write(String(r.bytes_per_second / 1e6))')
+(cd ui && npx vite-node bench/parseChatText.bench.ts "$native")
+
 # Archive import in headless Chromium (generates ~1 GB of archives under build/bench on first use).
 (cd ui && npx vite-node e2e/harness/importBench.ts)
