@@ -1,6 +1,6 @@
 // Import benchmark in headless Chromium, on the large generated archives (made on demand under build/bench).
 //
-//   cd ui && npx vite-node e2e/harness/importBench.ts [--runs N]     (CHARLARIO_BENCH_DIR overrides build/bench)
+//   cd ui && npx vite-node e2e/harness/importBench.ts [--runs N] [--only media|text]     (CHARLARIO_BENCH_DIR overrides build/bench)
 //
 // Prints, for the ~1 GB / 2,000-media archive, the import time against reading and inflating the same entries with
 // DecompressionStream alone (ratio, target <= 1.3) and the renderer's peak memory against the media bytes
@@ -20,6 +20,8 @@ const MILLION = `${BENCH_DIR}million.zip`;
 const MEDIA = `${BENCH_DIR}media-1gb.zip`;
 const runsIndex = process.argv.indexOf('--runs');
 const RUNS = runsIndex > 0 ? Number(process.argv[runsIndex + 1]) : 3;
+const onlyIndex = process.argv.indexOf('--only');
+const ONLY = onlyIndex > 0 ? process.argv[onlyIndex + 1] : 'all';
 
 function ensureArchives(): number {
   if (!existsSync(MILLION)) {
@@ -112,6 +114,17 @@ async function main(): Promise<void> {
   const cdp = await browser.newBrowserCDPSession();
   const url = `${server.url}/index.html`;
   try {
+    if (ONLY !== 'text') await benchMedia(browser, cdp, url, mediaBytes);
+    if (ONLY !== 'media') await benchText(browser, url);
+  } finally {
+    await browser.close();
+    await server.close();
+    await rm(harnessDir, { recursive: true, force: true });
+  }
+}
+
+async function benchMedia(browser: Browser, cdp: CDPSession, url: string, mediaBytes: number): Promise<void> {
+  {
     // 1 GB / 2,000 media: wall time against the bare read+inflate, alternating so caches treat both alike.
     const page = await freshPage(browser, url, MEDIA);
     const raw: number[] = [];
@@ -153,7 +166,11 @@ async function main(): Promise<void> {
         (resettable ? '' : ' (peak marks could not be reset: figures include the page load)'),
     );
     await memoryPage.close();
+  }
+}
 
+async function benchText(browser: Browser, url: string): Promise<void> {
+  {
     // 1,000,000 messages, text only: addFiles to the record on screen (engine already initialised).
     const textPage = await freshPage(browser, url, MILLION);
     const times: number[] = [];
@@ -171,10 +188,6 @@ async function main(): Promise<void> {
         `  import to a ready chat record: median ${median(times).toFixed(0)} ms of ${times.map((v) => v.toFixed(0)).join(', ')} ` +
         `(target <= 2000 ms); of which archive reader ~${reader.toFixed(0)} ms`,
     );
-  } finally {
-    await browser.close();
-    await server.close();
-    await rm(harnessDir, { recursive: true, force: true });
   }
 }
 
