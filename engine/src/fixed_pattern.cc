@@ -121,40 +121,47 @@ FixedPattern::FixedPattern(std::string_view source) {
     if (n.kind != Node::Kind::Set || n.optional || n.word || n.set.size() != 1 || n.set[0] >= 0x80) break;
     literalPrefix_.push_back(static_cast<char>(n.set[0]));
   }
+  if (literalPrefix_.size() < 3) leadingTriples_ = leadingPrefixes(3);
 }
 
-std::vector<std::pair<char32_t, char32_t>> FixedPattern::leadingPairs() const {
-  // Expands the pattern's start into every sequence of its first two characters.
-  std::vector<std::pair<char32_t, char32_t>> pairs;
+std::vector<std::u32string> FixedPattern::leadingPrefixes(std::size_t n) const {
+  // Expands the pattern's start into every sequence of its first `n` characters.
+  std::vector<std::u32string> prefixes;
   bool plain = true;
   auto expand = [&](auto&& self, const Seq& seq, std::size_t k, const Cont* cont, std::u32string prefix) -> void {
     if (!plain) return;
-    if (prefix.size() == 2) {
-      pairs.emplace_back(prefix[0], prefix[1]);
+    if (prefix.size() == n) {
+      prefixes.push_back(prefix);
       return;
     }
     if (k == seq.size()) {
       if (cont == nullptr) {
-        plain = false; // a match shorter than two characters
+        plain = false; // a match shorter than n characters
         return;
       }
       self(self, *cont->seq, cont->k, cont->next, prefix);
       return;
     }
-    const Node& n = seq[k];
-    if (n.optional || n.word || (n.kind != Node::Kind::Set && n.kind != Node::Kind::Group)) {
+    const Node& node = seq[k];
+    if (node.optional || node.word || (node.kind != Node::Kind::Set && node.kind != Node::Kind::Group)) {
       plain = false;
       return;
     }
-    if (n.kind == Node::Kind::Group) {
+    if (node.kind == Node::Kind::Group) {
       const Cont rest{&seq, k + 1, cont};
-      for (const Seq& alt : n.alternatives) self(self, alt, 0, &rest, prefix);
+      for (const Seq& alt : node.alternatives) self(self, alt, 0, &rest, prefix);
       return;
     }
-    for (const char32_t c : n.set) self(self, seq, k + 1, cont, prefix + c);
+    for (const char32_t c : node.set) self(self, seq, k + 1, cont, prefix + c);
   };
   expand(expand, root_, 0, nullptr, U"");
-  if (!plain) pairs.clear();
+  if (!plain) prefixes.clear();
+  return prefixes;
+}
+
+std::vector<std::pair<char32_t, char32_t>> FixedPattern::leadingPairs() const {
+  std::vector<std::pair<char32_t, char32_t>> pairs;
+  for (const std::u32string& p : leadingPrefixes(2)) pairs.emplace_back(p[0], p[1]);
   return pairs;
 }
 
@@ -243,6 +250,20 @@ bool FixedPattern::matchesAt(std::string_view text, std::size_t pos, Memo& memo)
   if (text.size() - pos < literalPrefix_.size()) return false;
   for (std::size_t k = 0; k < literalPrefix_.size(); ++k) {
     if (asciiLower(text[pos + k]) != literalPrefix_[k]) return false;
+  }
+  if (!leadingTriples_.empty()) {
+    // Patterns that open with a choice: their first three characters must be one of the few possible.
+    char32_t first[3];
+    std::size_t p = pos;
+    for (char32_t& c : first) {
+      if (p >= text.size()) return false;
+      const Decoded d = decodeUtf8(text, p);
+      c = foldCase(d.cp);
+      p += d.len;
+    }
+    bool any = false;
+    for (const std::u32string& t : leadingTriples_) any = any || (t[0] == first[0] && t[1] == first[1] && t[2] == first[2]);
+    if (!any) return false;
   }
   State st{text, memo};
   return matchSeq(root_, 0, pos, nullptr, st);

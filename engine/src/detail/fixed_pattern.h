@@ -39,6 +39,13 @@ class FixedPattern {
   std::vector<std::pair<char32_t, char32_t>> leadingPairs() const;
 
  private:
+  /// The folded first `n` characters of every possible match; empty when the start holds anything but
+  /// plain characters and groups of them.
+  std::vector<std::u32string> leadingPrefixes(std::size_t n) const;
+
+ public:
+
+ private:
   struct Node;
   using Seq = std::vector<Node>;
   struct Node {
@@ -59,6 +66,7 @@ class FixedPattern {
 
   Seq root_;
   std::string literalPrefix_; ///< ASCII small letters every match starts with, checked before the matcher
+  std::vector<std::u32string> leadingTriples_; ///< the folded first three characters of every match
   bool firstBytes_[256] = {}; ///< folded bytes a match can start with
   bool anyFirst_ = false;     ///< the pattern can start with something not captured in firstBytes_
 };
