@@ -174,10 +174,11 @@ export class ChatLibrary {
     this.update({ error: null });
   }
 
-  /** Queues the files in the given order and starts the queue. An empty list changes nothing. */
-  addFiles(files: readonly ArchiveFile[]): void {
-    if (files.length === 0) return;
-    this.enqueue(files.map((file) => ({ file, remote: null })));
+  /** Queues the files in the given order (a FileList will do) and starts the queue. An empty list changes nothing. */
+  addFiles(files: Iterable<ArchiveFile> | ArrayLike<ArchiveFile>): void {
+    const list = Array.from(files);
+    if (list.length === 0) return;
+    this.enqueue(list.map((file) => ({ file, remote: null })));
   }
 
   /** Queues entries that may carry their stored chat (used by the cloud side to open downloads). */
