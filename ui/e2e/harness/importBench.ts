@@ -141,13 +141,15 @@ async function benchMedia(browser: Browser, cdp: CDPSession, url: string, mediaB
       readers.push(await readerOnly(page));
     }
     await page.close();
-    const ratio = median(imports) / median(raw);
+    // Each import is paired with the baseline run just before it, so a burst of load elsewhere hits both.
+    const pairs = imports.map((ms, i) => ms / raw[i]);
+    const ratio = median(pairs);
     console.log(
       `media archive (${mib(mediaBytes)} of media in 2,000 entries, ${mib(inflated)} inflated incl. chat text)\n` +
         `  raw read+inflate (DecompressionStream alone): median ${median(raw).toFixed(0)} ms of ${raw.map((v) => v.toFixed(0)).join(', ')}\n` +
         `  import to a chat record:                     median ${median(imports).toFixed(0)} ms of ${imports.map((v) => v.toFixed(0)).join(', ')}\n` +
         `  archive reader alone:                        median ${median(readers).toFixed(0)} ms\n` +
-        `  ratio import / raw: ${ratio.toFixed(2)} (target <= 1.30)`,
+        `  ratio import / raw: median ${ratio.toFixed(2)} of ${pairs.map((v) => v.toFixed(2)).join(', ')} (target <= 1.30)`,
     );
 
     // Peak memory: a fresh renderer, its peak mark reset just before the import.
