@@ -1,18 +1,9 @@
 // The two kinds of archive handle an import can start from, and byte access to either without loading it whole.
+import type { BridgedFile } from '../workspace/hostFileDrag';
 
-/**
- * A file dropped on the desktop window: the host serves its bytes read-only at `url`, answering
- * `Range: bytes=a-b` requests with 206, so large archives are read piece by piece.
- * Mirrors the workspace's bridged-file type; kept structural so either side can be built first.
- */
-export interface BridgedFile {
-  readonly name: string;
-  /** Bytes. */
-  readonly size: number;
-  /** Media type as the host guessed it; may be empty. */
-  readonly type: string;
-  readonly url: string;
-}
+// A file dropped on the desktop window: the host serves its bytes read-only at `url`, answering
+// `Range: bytes=a-b` requests with 206, so large archives are read piece by piece.
+export type { BridgedFile };
 
 /** A picked `File` (browsers, file dialogs) or a file dropped through the host's bridge. */
 export type ArchiveFile = File | BridgedFile;
