@@ -32,11 +32,10 @@ bool containsLink(std::string_view text) noexcept { return static_cast<bool>(det
 
 namespace {
 
-/// The header entries of the first pass, as parallel lists: date, clock, and the entry's text (body and
-/// continuation lines joined with LF) in the arena.
+/// The header entries of the first pass, as parallel lists: what the header says, and the entry's text
+/// (body and continuation lines joined with LF) in the arena.
 struct Entries {
-  std::vector<detail::DateNumbers> dates;
-  std::vector<Clock> clocks;
+  std::vector<detail::HeaderFields> headers;
   std::vector<TextSpan> spans;
 };
 
@@ -47,8 +46,7 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
   // Lines bound the entries; reserving for them spares the copies of growing lists (pages reserved
   // but never written cost nothing).
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  entries.dates.reserve(lines);
-  entries.clocks.reserve(lines);
+  entries.headers.reserve(lines);
   entries.spans.reserve(lines);
   arena.resize(text.size());
   char* const base = arena.data();
@@ -68,8 +66,7 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
     out = detail::normalizeLineInto(raw, out);
     const std::string_view line{lineStart, static_cast<std::size_t>(out - lineStart)};
     if (const auto header = matchMessageHeader(line)) {
-      entries.dates.push_back(detail::splitDate(header->date));
-      entries.clocks.push_back(parseClock(header->time));
+      entries.headers.push_back(detail::headerFields(header->date, header->time));
       // Keep only the body: move it over the header's date and time.
       std::memmove(mark, header->body.data(), header->body.size());
       out = mark + header->body.size();
@@ -124,7 +121,7 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
   const std::size_t count = entries.spans.size();
 
   std::vector<std::int64_t> dmyInstants, mdyInstants;
-  const DetectedOrder detected = detail::detectOrder(entries.dates, entries.clocks, &dmyInstants, &mdyInstants);
+  const DetectedOrder detected = detail::detectOrder(entries.headers, &dmyInstants, &mdyInstants);
   chat.detectedDateOrder = detected.order;
   chat.dateOrderAmbiguous = detected.ambiguous;
   const DateOrder order = options.dateOrder.value_or(detected.order);
@@ -140,7 +137,7 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
     if (known.size() == count) {
       m.timestamp = known[i];
     } else {
-      const CivilTime t = detail::civilFields(entries.dates[i], entries.clocks[i], order);
+      const CivilTime t = detail::civilFields(entries.headers[i].date, entries.headers[i].clock(), order);
       m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
     }
 

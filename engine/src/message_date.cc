@@ -12,17 +12,23 @@ namespace charlario {
 namespace detail {
 
 DateNumbers splitDate(std::string_view date) noexcept {
-  DateNumbers n;
-  int* fields[3] = {&n.first, &n.second, &n.third};
+  int fields[3] = {0, 0, 0};
   int k = 0;
   for (const char c : date) {
     if (c == '.' || c == '/' || c == '-') {
       if (++k == 3) break;
     } else if (c >= '0' && c <= '9') {
-      *fields[k] = *fields[k] * 10 + (c - '0');
+      fields[k] = std::min(fields[k] * 10 + (c - '0'), 32767);
     }
   }
-  return n;
+  return {static_cast<std::int16_t>(fields[0]), static_cast<std::int16_t>(fields[1]),
+          static_cast<std::int16_t>(fields[2])};
+}
+
+HeaderFields headerFields(std::string_view date, std::string_view time) noexcept {
+  const Clock c = parseClock(time);
+  return {splitDate(date), static_cast<std::int16_t>(c.hh), static_cast<std::int16_t>(c.mm),
+          static_cast<std::int16_t>(c.ss)};
 }
 
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
@@ -40,11 +46,12 @@ CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
   return t;
 }
 
-DetectedOrder detectOrder(const std::vector<DateNumbers>& dates, const std::vector<Clock>& clocks,
-                          std::vector<std::int64_t>* dmyInstants, std::vector<std::int64_t>* mdyInstants) {
-  if (dates.empty()) return {DateOrder::DMY, true};
+DetectedOrder detectOrder(const std::vector<HeaderFields>& headers, std::vector<std::int64_t>* dmyInstants,
+                          std::vector<std::int64_t>* mdyInstants) {
+  if (headers.empty()) return {DateOrder::DMY, true};
   std::size_t firstOver12 = 0, secondOver12 = 0;
-  for (const DateNumbers& n : dates) {
+  for (const HeaderFields& h : headers) {
+    const DateNumbers& n = h.date;
     if (n.first > 31) continue;
     firstOver12 += n.first > 12;
     secondOver12 += n.second > 12;
@@ -56,10 +63,10 @@ DetectedOrder detectOrder(const std::vector<DateNumbers>& dates, const std::vect
     LocalTimeConverter converter;
     std::vector<std::int64_t> local;
     std::vector<std::int64_t>& instants = keep != nullptr ? *keep : local;
-    instants.resize(dates.size());
+    instants.resize(headers.size());
     std::size_t steps = 0;
-    for (std::size_t i = 0; i < dates.size(); ++i) {
-      const CivilTime t = civilFields(dates[i], clocks[i], order);
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+      const CivilTime t = civilFields(headers[i].date, headers[i].clock(), order);
       instants[i] = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
       steps += i > 0 && instants[i] < instants[i - 1];
     }
@@ -133,13 +140,12 @@ std::int64_t parseMessageDate(std::string_view date, std::string_view time, Date
 }
 
 DetectedOrder detectDateOrder(const std::vector<std::string_view>& dates, const std::vector<std::string_view>& times) {
-  std::vector<detail::DateNumbers> numbers;
-  std::vector<Clock> clocks;
+  std::vector<detail::HeaderFields> headers;
+  headers.reserve(dates.size());
   for (std::size_t i = 0; i < dates.size(); ++i) {
-    numbers.push_back(detail::splitDate(dates[i]));
-    clocks.push_back(parseClock(i < times.size() ? times[i] : std::string_view{}));
+    headers.push_back(detail::headerFields(dates[i], i < times.size() ? times[i] : std::string_view{}));
   }
-  return detail::detectOrder(numbers, clocks, nullptr, nullptr);
+  return detail::detectOrder(headers, nullptr, nullptr);
 }
 
 } // namespace charlario
