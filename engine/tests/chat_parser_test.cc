@@ -226,6 +226,13 @@ TEST(ChatParser, DatesWithCarryOver) {
   }
 }
 
+TEST(ChatParser, OverlongDateNumbersSaturateInsteadOfOverflowing) {
+  const CivilTime t = parseMessageFields("123456789012345/1/2", "10:00", DateOrder::DMY);
+  EXPECT_EQ(t.year, 32767);
+  EXPECT_EQ(t.month, 1);
+  EXPECT_EQ(t.day, 2);
+}
+
 TEST(ChatParser, DetectsDateOrder) {
   struct Case {
     std::vector<std::string_view> dates;
