@@ -15,3 +15,7 @@ native=$(node -e 'const r = require("./build/bench/chat_parser.json").benchmarks
 
 # Archive import in headless Chromium (generates ~1 GB of archives under build/bench on first use).
 (cd ui && npx vite-node e2e/harness/importBench.ts)
+
+# Search over a whole chat: the native index (1k to 1M messages), then the page's engine against JS includes.
+"${BUILD:-build}/bin/search_bench"
+(cd ui && npx vite-node ../scripts/bench-search.ts)

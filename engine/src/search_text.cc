@@ -181,7 +181,9 @@ bool startsWithHttp(std::string_view v) noexcept {
 std::string_view unicodeVersion() noexcept { return detail::tables::UNICODE_VERSION; }
 
 void appendNormalizedForSearch(std::string_view text, std::string& out) {
-  out.reserve(out.size() + text.size());
+  // Only a fresh string is sized here: reserving on every append would defeat geometric growth (libc++
+  // reserves exactly), making the bulk key building quadratic.
+  if (out.empty()) out.reserve(text.size());
   Normalizer normalizer;
   auto emit = [&out](char32_t c) { detail::appendUtf8(out, c); };
   bool afterCased = false;

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "charlario/chat_parser.h"
 #include "charlario/search_text.h"
+#include "search_exports.h"
 
 using namespace charlario;
 
@@ -59,6 +61,13 @@ void putText(std::string_view s) {
 }
 
 } // namespace
+
+/// Builds the search index of a chat that is still in engine memory (e.g. right after parsing it), so
+/// its texts need not cross the boundary again. Returns its handle (never 0).
+std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat) {
+  indexes.push_back(std::make_unique<SearchIndex>(SearchIndex::build(chat)));
+  return static_cast<std::uint32_t>(indexes.size());
+}
 
 extern "C" {
 

@@ -32,7 +32,9 @@ export class Utf8Batch {
   write(s: string): void {
     if (s.length === 0) return;
     for (;;) {
-      const room = this.m.HEAPU8.subarray(this.ptr + this.pos, this.ptr + this.capacity);
+      // Offer no more room than the string can fill: encodeInto's cost grows with the target's size.
+      const end = Math.min(this.capacity, this.pos + s.length * 3);
+      const room = this.m.HEAPU8.subarray(this.ptr + this.pos, this.ptr + end);
       const { read, written } = encoder.encodeInto(s, room);
       if (read === s.length) {
         this.pos += written;

@@ -232,6 +232,11 @@ export class ChatSearchIndex {
     return new ChatSearchIndex(handle, messages.length);
   }
 
+  /** Adopts an index the engine built on its side (e.g. while parsing the chat), holding `size` messages. */
+  static fromHandle(handle: number, size: number): ChatSearchIndex {
+    return new ChatSearchIndex(handle, size);
+  }
+
   /**
    * Ascending positions of the messages whose key contains the normalised `query`; with `among`, only
    * positions from that list. An empty query finds nothing.

@@ -1,0 +1,83 @@
+// Search over a whole chat in the page: the engine's index (WebAssembly) against the plain JS baseline
+// (keys normalised with toLowerCase/normalize, then `includes` on each), from 10k to 1M messages.
+// Checks that both answer the same before timing. Run: (cd ui && npx vite-node ../scripts/bench-search.ts)
+// after `make build` (it loads ui/engine/generated).
+import { initEngine } from '../ui/engine/module';
+import { ChatSearchIndex } from '../ui/engine/searchText';
+import type { SearchableMessage } from '../ui/engine/searchText';
+
+const WORDS = ['hola', 'che', '¿cómo', 'andás?', 'mañana', 'nos', 'vemos', 'en', 'la', 'esquina', 'de', 'siempre',
+  'canción', 'AÑO', 'qué', 'bueno', 'dale', 'jajaja', '😀', 'Pérez', 'llegué', 'tarde', 'perdón', 'después', 'te',
+  'aviso', 'buenísimo', 'el', 'partido', 'está', 'lindo', 'día'];
+const SENDERS = ['Juan Pérez', 'Ana María', 'Beto', 'Mamá', 'Lucía Gómez'];
+const QUERIES: [string, string][] = [['frequent', 'cancion'], ['rare', 'zapallito'], ['sender', 'perez']];
+
+function seeded(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(a ^ (a >>> 15), a | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function makeChat(count: number): SearchableMessage[] {
+  const random = seeded(42);
+  const messages: SearchableMessage[] = [];
+  for (let i = 0; i < count; i++) {
+    const n = 2 + Math.floor(random() * 10);
+    const words: string[] = [];
+    for (let w = 0; w < n; w++) words.push(WORDS[Math.floor(random() * WORDS.length)]);
+    if (i % 9973 === 0) words.push('zapallito');
+    const sender = SENDERS[Math.floor(random() * SENDERS.length)];
+    messages.push(i % 50 === 0 ? { text: words.join(' '), sender, attachmentFileName: `IMG-20240101-WA${i}.jpg` } : { text: words.join(' '), sender });
+  }
+  return messages;
+}
+
+const jsNormalize = (s: string) => s.toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+
+function time<T>(fn: () => T): [T, number] {
+  const t0 = performance.now();
+  const r = fn();
+  return [r, performance.now() - t0];
+}
+
+function median(fn: () => unknown, runs: number): number {
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) times.push(time(fn)[1]);
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+function row(cells: (string | number)[]): string {
+  return cells.map((c, i) => (typeof c === 'number' ? (Number.isInteger(c) ? String(c) : c.toFixed(1)) : c).padStart(i === 0 ? 10 : 12)).join(' ');
+}
+
+await initEngine();
+console.log(row(['messages', 'what', 'engine ms', 'JS ms', 'JS/engine']));
+for (const count of (process.env.BENCH_SIZES ?? "10000,100000,1000000").split(",").map(Number)) {
+  const messages = makeChat(count);
+  const [index, engineBuild] = time(() => ChatSearchIndex.build(messages));
+  const [keys, jsBuild] = time(() =>
+    messages.map((m) => `${jsNormalize(m.text)}\n${jsNormalize(m.sender)}\n${jsNormalize(m.attachmentFileName ?? '')}`),
+  );
+  console.log(row([count, 'build keys', engineBuild, jsBuild, jsBuild / engineBuild]));
+  for (const [name, q] of QUERIES) {
+    const jsFind = () => {
+      const hits: number[] = [];
+      for (let i = 0; i < keys.length; i++) if (keys[i].includes(q)) hits.push(i);
+      return hits;
+    };
+    const want = jsFind();
+    const got = Array.from(index.find(q));
+    if (got.length !== want.length || got.some((v, i) => v !== want[i])) {
+      throw new Error(`engine and JS disagree on "${q}" over ${count} messages`);
+    }
+    const engineMs = median(() => index.find(q), 9);
+    const jsMs = median(jsFind, 9);
+    console.log(row([count, `${name} (${want.length})`, engineMs, jsMs, jsMs / engineMs]));
+  }
+  index.dispose();
+}
