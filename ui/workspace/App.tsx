@@ -9,6 +9,7 @@ import { DropOverlay } from './DropOverlay';
 import { DropScreen } from './DropScreen';
 import { FilePicker } from './FilePicker';
 import { FileDragTracker, listenForFileDrags, type SubscribeHostFileDrag } from './fileDrag';
+import { subscribeHostFileDrag as subscribeToHost } from './hostFileDrag';
 import { LOCAL_SESSION, type FrameSession } from './session';
 import { Sidebar } from './Sidebar';
 import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';
@@ -17,11 +18,11 @@ export interface AppProps {
   /** The chat library to show; by default one made for the life of this view. */
   library?: ChatLibrary;
   session?: FrameSession;
-  /** The host's file drags, where the web view hides dropped files from document events. */
+  /** The host's file drags, where the web view hides dropped files from document events; harmless elsewhere. */
   subscribeHostFileDrag?: SubscribeHostFileDrag;
 }
 
-export function App({ library: given, session = LOCAL_SESSION, subscribeHostFileDrag }: AppProps) {
+export function App({ library: given, session = LOCAL_SESSION, subscribeHostFileDrag = subscribeToHost }: AppProps) {
   const [library] = useState(() => given ?? new ChatLibrary());
   const { chats, activeId, job, error } = useChatLibrary(library);
   const [open, setOpen] = useState(false);

@@ -1,5 +1,6 @@
 // Window-wide file dragging: which drags count, the enter/leave counter, and the wiring to the window and the host.
-import type { ArchiveFile, BridgedFile } from '../import/archiveFile';
+import type { ArchiveFile } from '../import/archiveFile';
+import type { HostFileDrag } from './hostFileDrag';
 
 /** True when a drag carries files; text and links never do. */
 export function carriesFiles(data: DataTransfer | null | undefined): boolean {
@@ -60,12 +61,6 @@ export class FileDragTracker {
     if (this.dragging !== before) for (const listener of [...this.listeners]) listener();
   }
 }
-
-/** What the host tells the page about a native file drag over its window. */
-export type HostFileDrag = { readonly phase: 'enter' } | { readonly phase: 'leave' } | {
-  readonly phase: 'drop';
-  readonly files: readonly BridgedFile[];
-};
 
 /** Subscribes to the host's file drags; returns the function that unsubscribes. */
 export type SubscribeHostFileDrag = (handler: (drag: HostFileDrag) => void) => () => void;
