@@ -1,5 +1,5 @@
 # Entry points. Every target installs what is missing first, so a fresh Debian machine needs only `make test`.
-.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host bench fuzz clean
+.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench fuzz clean
 
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
@@ -25,7 +25,7 @@ run: build
 	@scripts/run.sh
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host
 	@echo "make test: all suites passed"
 
 test-native:
@@ -51,6 +51,11 @@ test-ui:
 
 test-e2e:
 	cd ui && npx vitest run --config vitest.e2e.config.ts
+
+# The workspace in the real host under its own Xvfb: picker and real-drag imports; screenshots in $(BUILD)/workspace-host.
+test-workspace-host:
+	ui/e2e/host/run_workspace_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
+	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/workspace-host
 
 bench: build
 	@scripts/bench.sh
