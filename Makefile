@@ -1,5 +1,5 @@
 # Entry points. Every target installs what is missing first, so a fresh Debian machine needs only `make test`.
-.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench fuzz clean
+.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench measure fuzz clean
 
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
@@ -22,7 +22,7 @@ build-only:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@scripts/run.sh
+	@BUILD=$(BUILD) scripts/run.sh
 
 test: build
 	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host
@@ -30,6 +30,10 @@ test: build
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The real host under Xvfb (also part of test-native); screenshots in $(BUILD)/host-tests.
+test-host:
+	cd $(BUILD) && ctest --output-on-failure -L display
 
 test-sanitize:
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCHARLARIO_ENGINE_ONLY=ON -DCHARLARIO_SANITIZE=ON \
@@ -59,6 +63,10 @@ test-workspace-host:
 
 bench: build
 	@scripts/bench.sh
+
+# Host binary size and cold start to first paint (median of RUNS launches, default 7).
+measure: build
+	@BUILD=$(BUILD) scripts/measure-startup.sh
 
 FUZZ_SECONDS ?= 600
 fuzz: deps $(BUILD)/fuzz/CMakeCache.txt

@@ -14,8 +14,8 @@ PACKAGES=(
   emscripten clang libclang-rt-14-dev
   # Unicode tables for the search normalisation
   unicode-data
-  # headless runs, screenshots, browser tests
-  xvfb xauth webkit2gtk-driver imagemagick x11-apps xdotool dbus-x11 chromium
+  # headless runs, screenshots, browser tests, the host's display tests
+  xvfb xauth webkit2gtk-driver imagemagick x11-apps xdotool dbus-x11 dbus-daemon chromium python3
   # fixture media
   ffmpeg
   # interface tooling
@@ -30,6 +30,8 @@ done
 if command -v node >/dev/null && command -v npm >/dev/null; then
   missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
 fi
+# Likewise a python3 of its own (the host's display tests need only the standard library).
+command -v python3 >/dev/null && missing=("${missing[@]/python3}")
 read -r -a missing <<<"${missing[*]}"
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"

@@ -1,0 +1,72 @@
+// Test build of Charlario that WebKitWebDriver can drive: the shipped host plus automation and a recorder for
+// links that would open the system browser. Never installed or shipped; the shipped `charlario` has neither.
+//
+// WebKitWebDriver starts it with the capability
+//   {"webkitgtk:browserOptions": {"binary": "<this program>", "args": ["--automation"]}}
+// (the arguments are ignored). With CHARLARIO_TEST_EXTERNAL_LOG set, every URI the app would hand to the
+// system's default handler is appended to that file, one per line, instead of being opened.
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gtk/test_hooks.h"
+#include "app_context.h"
+#include "host.h"
+
+namespace {
+
+using namespace charlario::host;
+
+void onViewClose(WebKitWebView* view, gpointer) {
+  // Deleting the WebDriver session closes the view; without this the session cannot end.
+  if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view)); GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+}
+
+WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer) {
+  WebKitWebView* view = gtk::mainWebView();
+  if (!view) return nullptr;
+  static bool connected = false;
+  if (!connected) {
+    g_signal_connect(view, "close", G_CALLBACK(onViewClose), nullptr);
+    connected = true;
+  }
+  return view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  const std::string name(PRODUCT_NAME);
+  webkit_application_info_set_name(info, name.c_str());
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateWebView), nullptr);
+}
+
+void allowAutomation(WebKitWebContext* context) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
+}
+
+void recordExternal(const char* uri) {
+  const char* log = std::getenv("CHARLARIO_TEST_EXTERNAL_LOG");
+  if (!log || !*log) return;
+  if (FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s\n", uri);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+int main() {
+  gtk::TestHooks hooks;
+  hooks.onWebContext = allowAutomation;
+  hooks.controlledByAutomation = true;
+  hooks.openExternal = recordExternal;
+  gtk::setTestHooks(hooks);
+  run();
+  return 0;
+}

@@ -1,0 +1,42 @@
+// classifyNavigation: the window stays on its origin; the web opens elsewhere.
+#include "navigation.h"
+
+#include <gtest/gtest.h>
+
+namespace charlario::host {
+namespace {
+
+TEST(Navigation, ClassifiesEveryKindOfTarget) {
+  const struct {
+    const char* uri;
+    const char* origin;
+    NavigationVerdict verdict;
+  } cases[] = {
+      {"charlario://app/index.html", "charlario://app", NavigationVerdict::allow},
+      {"charlario://app", "charlario://app", NavigationVerdict::allow},
+      {"charlario://app/#x", "charlario://app", NavigationVerdict::allow},
+      {"CHARLARIO://APP/index.html", "charlario://app", NavigationVerdict::allow},
+      {"blob:charlario://app/5f0c-11", "charlario://app", NavigationVerdict::allow},
+      {"charlario://apps/index.html", "charlario://app", NavigationVerdict::block},
+      {"charlario://other/index.html", "charlario://app", NavigationVerdict::block},
+      {"https://solandria.example/", "charlario://app", NavigationVerdict::openExternally},
+      {"http://example.com", "charlario://app", NavigationVerdict::openExternally},
+      {"HTTPS://EXAMPLE.COM", "charlario://app", NavigationVerdict::openExternally},
+      {"mailto:ana@example.com", "charlario://app", NavigationVerdict::openExternally},
+      {"file:///etc/passwd", "charlario://app", NavigationVerdict::block},
+      {"data:text/html,hi", "charlario://app", NavigationVerdict::block},
+      {"about:blank", "charlario://app", NavigationVerdict::block},
+      {"javascript:alert(1)", "charlario://app", NavigationVerdict::block},
+      {"blob:https://example.com/x", "charlario://app", NavigationVerdict::block},
+      {"ftp://example.com/", "charlario://app", NavigationVerdict::block},
+      {"", "charlario://app", NavigationVerdict::block},
+      {"http://localhost:5173/", "http://localhost:5173", NavigationVerdict::allow},
+      {"http://localhost:5173/index.html?x", "http://localhost:5173", NavigationVerdict::allow},
+      {"http://localhost:51734/", "http://localhost:5173", NavigationVerdict::openExternally},
+      {"http://localhost:5173@evil.example/", "http://localhost:5173", NavigationVerdict::openExternally},
+  };
+  for (const auto& c : cases) EXPECT_EQ(classifyNavigation(c.uri, c.origin), c.verdict) << c.uri;
+}
+
+}  // namespace
+}  // namespace charlario::host

@@ -1,0 +1,200 @@
+// SchemeResponder: embedded files with their types, and dropped files by token with ranges.
+#include "scheme_responder.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_file.h"
+#include "test_table.h"
+
+namespace charlario::host {
+namespace {
+
+using testing::byteRamp;
+using testing::specTable;
+using testing::TempFile;
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class SchemeResponderTest : public ::testing::Test {
+ protected:
+  DropTokenTable tokens_;
+  SchemeResponder responder_{specTable().span(), tokens_};
+
+  SchemeResponse get(std::string_view path, std::string_view range = {}, std::string_view method = "GET") {
+    return responder_.respond({method, path, range});
+  }
+  std::string drop(const TempFile& file) {
+    return tokens_.add({file.path(), "chat.zip", 0, "application/zip"});
+  }
+  /// The bytes a response would send.
+  static std::string bodyOf(const SchemeResponse& r) {
+    if (!r.file) return text(r.body);
+    const auto bytes = readFileSlice(*r.file);
+    return bytes ? text(*bytes) : "<unreadable>";
+  }
+};
+
+TEST_F(SchemeResponderTest, ServesEmbeddedFilesWithTheirTypes) {
+  const struct {
+    const char* path;
+    const char* type;
+    const char* header;
+    const char* start;
+  } cases[] = {
+      {"/", "text/html", "text/html; charset=utf-8", "<!doctype html>"},
+      {"", "text/html", "text/html; charset=utf-8", "<!doctype html>"},
+      {"/chat/3", "text/html", "text/html; charset=utf-8", "<!doctype html>"},
+      {"/assets/index-02i-hcpz.css/", "text/css", "text/css; charset=utf-8", ":root"},
+      {"/assets/index-WRfJ7TzI.js", "text/javascript", "text/javascript; charset=utf-8", "console.log"},
+      {"/assets/solandria-lockup-onlight-DUMv8KAh.svg", "image/svg+xml", "image/svg+xml; charset=utf-8", "<svg"},
+  };
+  for (const auto& c : cases) {
+    const SchemeResponse r = get(c.path);
+    EXPECT_EQ(r.status, 200) << c.path;
+    EXPECT_EQ(r.mediaType, c.type) << c.path;
+    EXPECT_EQ(r.header("Content-Type"), c.header) << c.path;
+    EXPECT_TRUE(text(r.body).starts_with(c.start)) << c.path;
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size())) << c.path;
+  }
+}
+
+TEST_F(SchemeResponderTest, HeadOfAnEmbeddedFileHasNoBody) {
+  const SchemeResponse r = get("/index.html", {}, "HEAD");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body.empty());
+  EXPECT_NE(r.header("Content-Length"), "0");
+}
+
+TEST_F(SchemeResponderTest, DamagedTableEntryIsAServerError) {
+  static const std::uint8_t garbage[] = {1, 2, 3, 4};
+  const EmbeddedFile broken[] = {{"/index.html", garbage, sizeof garbage, 10}};
+  SchemeResponder responder(broken, tokens_);
+  EXPECT_EQ(responder.respond({"GET", "/", {}}).status, 500);
+}
+
+TEST_F(SchemeResponderTest, ServesADroppedFileWhole) {
+  const TempFile file(byteRamp(1000));
+  const std::string token = drop(file);
+  const SchemeResponse r = get(std::string(DROP_PATH_PREFIX) + token);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("Content-Type"), "application/zip");
+  EXPECT_EQ(r.header("Accept-Ranges"), "bytes");
+  EXPECT_EQ(r.header("Content-Length"), "1000");
+  ASSERT_TRUE(r.file);
+  EXPECT_TRUE(r.file->toEnd);
+  EXPECT_EQ(bodyOf(r), byteRamp(1000));
+}
+
+TEST_F(SchemeResponderTest, ServesRangesOfADroppedFile) {
+  const std::string content = byteRamp(1000);
+  const TempFile file(content);
+  const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
+
+  SchemeResponse r = get(url, "bytes=10-19");
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.header("Content-Range"), "bytes 10-19/1000");
+  EXPECT_EQ(r.header("Content-Length"), "10");
+  ASSERT_TRUE(r.file);
+  EXPECT_FALSE(r.file->toEnd);
+  EXPECT_EQ(bodyOf(r), content.substr(10, 10));
+
+  r = get(url, "bytes=-100");
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.header("Content-Range"), "bytes 900-999/1000");
+  EXPECT_TRUE(r.file->toEnd);
+  EXPECT_EQ(bodyOf(r), content.substr(900));
+
+  r = get(url, "bytes=990-5000");
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.header("Content-Range"), "bytes 990-999/1000");
+  EXPECT_EQ(bodyOf(r), content.substr(990));
+
+  r = get(url, "bytes=1000-");
+  EXPECT_EQ(r.status, 416);
+  EXPECT_EQ(r.header("Content-Range"), "bytes */1000");
+  EXPECT_FALSE(r.file);
+
+  r = get(url, "bytes=0-1,5-6");  // lists are answered whole
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(bodyOf(r), content);
+
+  r = get(url, "bytes=9-1");  // invalid: whole
+  EXPECT_EQ(r.status, 200);
+}
+
+TEST_F(SchemeResponderTest, HeadOfADroppedFileGivesItsSize) {
+  const TempFile file(byteRamp(1234));
+  const SchemeResponse r = get(std::string(DROP_PATH_PREFIX) + drop(file), {}, "HEAD");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("Content-Length"), "1234");
+  EXPECT_FALSE(r.file);
+  EXPECT_TRUE(r.body.empty());
+}
+
+TEST_F(SchemeResponderTest, RefusesTokensItDidNotHandOut) {
+  const TempFile file("secret");
+  const std::string token = drop(file);
+  std::string other = token;
+  other[0] = other[0] == 'a' ? 'b' : 'a';
+  for (const std::string& path : {std::string(DROP_PATH_PREFIX) + other, std::string(DROP_PATH_PREFIX),
+                                 std::string(DROP_PATH_PREFIX) + token + "/",
+                                 std::string(DROP_PATH_PREFIX) + token.substr(1),
+                                 std::string(DROP_PATH_PREFIX) + "..%2F..%2Fetc%2Fpasswd",
+                                 std::string(DROP_PATH_PREFIX) + file.path(), std::string("/__host/"),
+                                 std::string("/__host/drop"), std::string("/__host/other/") + token}) {
+    const SchemeResponse r = get(path);
+    EXPECT_EQ(r.status, 404) << path;
+    EXPECT_FALSE(r.file) << path;
+    EXPECT_EQ(text(r.body), "Not Found") << path;
+  }
+}
+
+TEST_F(SchemeResponderTest, DroppedFilesAreReadOnly) {
+  const TempFile file("abc");
+  const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
+  for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+    const SchemeResponse r = get(url, {}, method);
+    EXPECT_EQ(r.status, 405) << method;
+    EXPECT_FALSE(r.file);
+  }
+}
+
+TEST_F(SchemeResponderTest, AGoneFileIsNotFound) {
+  std::string url;
+  {
+    const TempFile file("abc");
+    url = std::string(DROP_PATH_PREFIX) + drop(file);
+  }
+  EXPECT_EQ(get(url).status, 404);
+}
+
+TEST_F(SchemeResponderTest, AnswersAgainstTheSizeNow) {
+  const TempFile file(byteRamp(100));
+  const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
+  std::ofstream(file.path(), std::ios::binary | std::ios::app) << byteRamp(50);
+  const SchemeResponse r = get(url, "bytes=-10");
+  EXPECT_EQ(r.header("Content-Range"), "bytes 140-149/150");
+}
+
+TEST_F(SchemeResponderTest, AllowsTheDevelopmentServerToReadDroppedFiles) {
+  SchemeResponder dev(specTable().span(), tokens_, "http://localhost:5173");
+  const TempFile file("abc");
+  const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
+  EXPECT_EQ(dev.respond({"GET", url, {}}).header("Access-Control-Allow-Origin"), "http://localhost:5173");
+  EXPECT_EQ(dev.respond({"OPTIONS", url, {}}).status, 204);
+  EXPECT_EQ(get(url).header("Access-Control-Allow-Origin"), "");
+}
+
+TEST(ReadFileSlice, ReadsAPieceAndCopesWithShortFiles) {
+  const TempFile file(byteRamp(300));
+  auto bytes = readFileSlice({file.path(), 256, 10, false});
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(text(*bytes), byteRamp(10));
+  bytes = readFileSlice({file.path(), 295, 10, false});
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 5u);
+  EXPECT_FALSE(readFileSlice({"/nonexistent/charlario", 0, 1, false}));
+}
+
+}  // namespace
+}  // namespace charlario::host

@@ -1,0 +1,53 @@
+// The page's side of the host's file-drop bridge: the events the host dispatches, read back.
+import { describe, expect, it } from 'vitest';
+import { HOST_FILE_DRAG_EVENT, readHostFileDrag, subscribeHostFileDrag, type HostFileDrag } from './hostFileDrag';
+
+const FILE = { name: 'Chat de "Ana" ñandú.zip', size: 2560, type: 'application/zip',
+  url: 'charlario://app/__host/drop/' + 'ab'.repeat(32) };
+
+function dispatch(target: EventTarget, detail: unknown): void {
+  target.dispatchEvent(new CustomEvent(HOST_FILE_DRAG_EVENT, { detail }));
+}
+
+describe('subscribeHostFileDrag', () => {
+  it('hands every phase the host reports to the handler, in order', () => {
+    const target = new EventTarget();
+    const seen: HostFileDrag[] = [];
+    subscribeHostFileDrag((drag) => seen.push(drag), target);
+    dispatch(target, { phase: 'enter' });
+    dispatch(target, { phase: 'leave' });
+    dispatch(target, { phase: 'enter' });
+    dispatch(target, { phase: 'drop', files: [FILE] });
+    expect(seen).toEqual([{ phase: 'enter' }, { phase: 'leave' }, { phase: 'enter' }, { phase: 'drop', files: [FILE] }]);
+  });
+
+  it('reads the script the host runs, quoted strings and all', () => {
+    const target = new EventTarget();
+    const seen: HostFileDrag[] = [];
+    subscribeHostFileDrag((drag) => seen.push(drag), target);
+    // The exact text the host evaluates (fileDragScript in host/src/file_drop_bridge.cc), with `window` renamed.
+    const script = 'window.dispatchEvent(new CustomEvent("charlario:file-drag",{detail:{"phase":"drop","files":[' +
+      '{"name":"Chat de \\"Ana\\" ñandú.zip","size":2560,"type":"application/zip","url":"' + FILE.url + '"}]}}));';
+    new Function('window', script)(target);
+    expect(seen).toEqual([{ phase: 'drop', files: [FILE] }]);
+  });
+
+  it('stops listening when unsubscribed', () => {
+    const target = new EventTarget();
+    const seen: HostFileDrag[] = [];
+    const stop = subscribeHostFileDrag((drag) => seen.push(drag), target);
+    stop();
+    dispatch(target, { phase: 'enter' });
+    expect(seen).toEqual([]);
+  });
+
+  it('ignores malformed details and keeps only well-formed files', () => {
+    expect(readHostFileDrag(null)).toBeNull();
+    expect(readHostFileDrag('enter')).toBeNull();
+    expect(readHostFileDrag({ phase: 'over' })).toBeNull();
+    expect(readHostFileDrag({ phase: 'drop' })).toBeNull();
+    expect(readHostFileDrag({ phase: 'drop', files: [FILE, { name: 'x' }, null, { ...FILE, size: -1 }] }))
+      .toEqual({ phase: 'drop', files: [FILE] });
+    expect(readHostFileDrag({ phase: 'drop', files: [] })).toEqual({ phase: 'drop', files: [] });
+  });
+});

@@ -1,0 +1,78 @@
+// The page's side of the desktop host's file-drop bridge: files dragged onto the window, as the host reports them.
+//
+// Why: WebKitGTK hides the files of a native drop from the page. Its DOM dragenter/dragover/dragleave/drop
+// events still fire for a file drag, but `dataTransfer.files` is empty and `types` holds only "text/uri-list"
+// and "text/html" (never "Files"). So the host watches the native drag itself and dispatches one DOM event on
+// `window`:
+//
+//   new CustomEvent('charlario:file-drag', {detail})
+//   detail = {phase: 'enter'} | {phase: 'leave'} | {phase: 'drop', files: BridgedFile[]}
+//
+// - 'enter' once when a drag that carries local files comes over the window (again after a 'leave' if it
+//   comes back); 'leave' when it goes away without dropping; 'drop' with every dropped regular file, in the
+//   order of the drag (an empty list when none could be read, so the page still settles). There is no 'over':
+//   the drag stays over the window from 'enter' until 'leave' or 'drop'.
+// - Drags of text or links are never reported.
+// - Each file's `url` reads it read-only through the host's private origin, under a fresh unguessable token:
+//   `fetch(url)` for all of it, `fetch(url, {headers: {Range: 'bytes=a-b'}})` for a piece (206 with
+//   Content-Range; `bytes=-n` for the last n bytes; 416 past the end), `{method: 'HEAD'}` for the size now.
+//   Any other URL under /__host/ answers 404. `size` is the size in bytes at the drop.
+//
+// The page's own DOM drag events are NOT suppressed by the host: a file drag shows up in them too, but without
+// "Files" among the types and without files. Handling that counts only drags whose types contain "Files" (as
+// the workspace does) therefore never counts a host file drag twice; keep suppressing the default of dragover
+// and drop for every drag, so the web view never opens what was dropped. In a browser, or anywhere without
+// the host, the event never fires and DOM file drags work as usual.
+
+/** A file dropped on the desktop window, readable at `url` (see above). Structurally the import's own type. */
+export interface BridgedFile {
+  readonly name: string;
+  /** Bytes, at the drop. */
+  readonly size: number;
+  /** Media type guessed from the name ("application/zip" for .zip); empty when unknown. */
+  readonly type: string;
+  readonly url: string;
+}
+
+/** What the host tells the page about one native file drag. */
+export type HostFileDrag =
+  | { readonly phase: 'enter' }
+  | { readonly phase: 'leave' }
+  | { readonly phase: 'drop'; readonly files: readonly BridgedFile[] };
+
+export const HOST_FILE_DRAG_EVENT = 'charlario:file-drag';
+
+function isBridgedFile(value: unknown): value is BridgedFile {
+  if (typeof value !== 'object' || value === null) return false;
+  const f = value as Record<string, unknown>;
+  return typeof f.name === 'string' && typeof f.size === 'number' && f.size >= 0 && typeof f.type === 'string' &&
+    typeof f.url === 'string';
+}
+
+/** The event detail as a `HostFileDrag`, or null when it is not one (malformed details are ignored). */
+export function readHostFileDrag(detail: unknown): HostFileDrag | null {
+  if (typeof detail !== 'object' || detail === null) return null;
+  const d = detail as Record<string, unknown>;
+  if (d.phase === 'enter' || d.phase === 'leave') return { phase: d.phase };
+  if (d.phase === 'drop' && Array.isArray(d.files)) {
+    const files = d.files.filter(isBridgedFile).map(({ name, size, type, url }) => ({ name, size, type, url }));
+    return { phase: 'drop', files };
+  }
+  return null;
+}
+
+/**
+ * Calls `handler` for every file drag the host reports on `target` (the window); returns the function that
+ * stops listening. Harmless where there is no host: nothing is ever reported.
+ */
+export function subscribeHostFileDrag(
+  handler: (drag: HostFileDrag) => void,
+  target: EventTarget = window,
+): () => void {
+  const listener = (event: Event) => {
+    const drag = readHostFileDrag((event as CustomEvent<unknown>).detail);
+    if (drag) handler(drag);
+  };
+  target.addEventListener(HOST_FILE_DRAG_EVENT, listener);
+  return () => target.removeEventListener(HOST_FILE_DRAG_EVENT, listener);
+}
