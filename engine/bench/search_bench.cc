@@ -25,10 +25,10 @@ struct RawChat {
 };
 
 RawChat makeChat(std::size_t count) {
-  static const char* const WORDS[] = {"hola", "che", "¿cómo", "andás?", "mañana", "nos", "vemos", "en", "la",
-                                      "esquina", "de", "siempre", "canción", "AÑO", "qué", "bueno", "dale",
-                                      "jajaja", "😀", "Pérez", "llegué", "tarde", "perdón", "después", "te",
-                                      "aviso", "buenísimo", "el", "partido", "está", "lindo", "día"};
+  static const char* const WORDS[] = {
+      "hola",    "che",     "¿cómo", "andás?", "mañana",    "nos",  "vemos",   "en",   "la",    "esquina", "de",
+      "siempre", "canción", "AÑO",   "qué",    "bueno",     "dale", "jajaja",  "😀",    "Pérez", "llegué",  "tarde",
+      "perdón",  "después", "te",    "aviso",  "buenísimo", "el",   "partido", "está", "lindo", "día"};
   static const char* const SENDERS[] = {"Juan Pérez", "Ana María", "Beto", "Mamá", "Lucía Gómez"};
   std::mt19937 rng(42);
   RawChat chat;
@@ -90,9 +90,15 @@ void query(benchmark::State& state, std::string_view q) {
   }
 }
 
-void BM_FrequentQuery(benchmark::State& state) { query(state, "cancion"); }
-void BM_RareQuery(benchmark::State& state) { query(state, "zapallito"); }
-void BM_SenderQuery(benchmark::State& state) { query(state, "perez"); }
+void BM_FrequentQuery(benchmark::State& state) {
+  query(state, "cancion");
+}
+void BM_RareQuery(benchmark::State& state) {
+  query(state, "zapallito");
+}
+void BM_SenderQuery(benchmark::State& state) {
+  query(state, "perez");
+}
 
 } // namespace
 

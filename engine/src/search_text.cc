@@ -22,7 +22,9 @@ using detail::combiningClass;
 constexpr char32_t HANGUL_L_BASE = 0x1100, HANGUL_V_BASE = 0x1161, HANGUL_T_BASE = 0x11A7;
 constexpr char32_t HANGUL_V_COUNT = 21, HANGUL_T_COUNT = 28;
 
-constexpr bool isDroppedMark(char32_t c) noexcept { return c >= 0x300 && c <= 0x36F; }
+constexpr bool isDroppedMark(char32_t c) noexcept {
+  return c >= 0x300 && c <= 0x36F;
+}
 
 constexpr auto ASCII_FLAGS = [] {
   std::array<std::uint8_t, 128> flags{};
@@ -178,7 +180,9 @@ bool startsWithHttp(std::string_view v) noexcept {
 
 } // namespace
 
-std::string_view unicodeVersion() noexcept { return detail::tables::UNICODE_VERSION; }
+std::string_view unicodeVersion() noexcept {
+  return detail::tables::UNICODE_VERSION;
+}
 
 void appendNormalizedForSearch(std::string_view text, std::string& out) {
   // Only a fresh string is sized here: reserving on every append would defeat geometric growth (libc++
@@ -214,8 +218,8 @@ void appendNormalizedForSearch(std::string_view text, std::string& out) {
       continue;
     }
     const detail::Decoded d = detail::decodeUtf8(text, i);
-    const bool finalSigma = d.cp == detail::tables::FINAL_SIGMA_CAPITAL && afterCased &&
-                            !casedLetterFollows(text, i + d.len);
+    const bool finalSigma =
+        d.cp == detail::tables::FINAL_SIGMA_CAPITAL && afterCased && !casedLetterFollows(text, i + d.len);
     normalizer.push(d.cp, finalSigma, emit);
     afterCased = afterCasedLetter(afterCased, charRecord(d.cp));
     i += d.len;
@@ -229,7 +233,9 @@ std::string normalizeForSearch(std::string_view text) {
   return out;
 }
 
-std::string normalizeQuery(std::string_view typed) { return normalizeForSearch(detail::trimWhiteSpace(typed)); }
+std::string normalizeQuery(std::string_view typed) {
+  return normalizeForSearch(detail::trimWhiteSpace(typed));
+}
 
 std::string searchKeyOf(std::string_view text, std::string_view sender, std::string_view attachmentFileName) {
   std::string key;
@@ -255,8 +261,7 @@ NormalizedWithMap normalizeWithMap(std::u32string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     source = static_cast<std::uint32_t>(i);
     const char32_t cp = text[i];
-    const bool finalSigma =
-        cp == detail::tables::FINAL_SIGMA_CAPITAL && afterCased && !casedLetterFollows(text, i + 1);
+    const bool finalSigma = cp == detail::tables::FINAL_SIGMA_CAPITAL && afterCased && !casedLetterFollows(text, i + 1);
     normalizer.push(cp, finalSigma, emit);
     // Each character is normalised on its own: its marks are ordered among themselves only.
     normalizer.flush(emit);
@@ -447,8 +452,9 @@ void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) 
         step *= 2;
       }
       hi = std::min(hi, starts_.size());
-      msg = static_cast<std::size_t>(std::upper_bound(starts_.begin() + lo, starts_.begin() + hi, s) -
-                                     starts_.begin()) - 1;
+      msg =
+          static_cast<std::size_t>(std::upper_bound(starts_.begin() + lo, starts_.begin() + hi, s) - starts_.begin()) -
+          1;
     }
     const std::size_t keyEnd = starts_[msg + 1] - 1; // its NUL
     if (s + query.size() > keyEnd) continue;

@@ -10,7 +10,9 @@ namespace {
 
 using detail::trimWhiteSpace;
 
-constexpr char asciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char asciiUpper(char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 /// Whether `needle` (upper-case ASCII) occurs in `haystack`, ASCII letters compared without case.
 bool containsNoCase(std::string_view haystack, std::string_view needle) noexcept {
@@ -27,7 +29,9 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) noexcept {
   return s.size() >= prefix.size() && containsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-bool isBlank(std::string_view s) noexcept { return trimWhiteSpace(s).empty(); }
+bool isBlank(std::string_view s) noexcept {
+  return trimWhiteSpace(s).empty();
+}
 
 /// Upper case with the full mapping, code point by code point.
 void appendUpper(std::string& out, char32_t cp) {
@@ -98,7 +102,9 @@ bool holdsLineTerminator(std::string_view s) noexcept {
   return false;
 }
 
-std::string trimmedCopy(std::string_view s) { return std::string(trimWhiteSpace(s)); }
+std::string trimmedCopy(std::string_view s) {
+  return std::string(trimWhiteSpace(s));
+}
 
 struct CardDraft {
   std::optional<std::string> formattedName;
@@ -307,7 +313,8 @@ std::vector<Contact> parseVCards(std::string_view input) {
     name.erase(0, groupPrefix(name));
     while (semi != std::string_view::npos) {
       const std::size_t next = property.find(';', semi + 1);
-      params.push_back(property.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1));
+      params.push_back(
+          property.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1));
       semi = next;
     }
 

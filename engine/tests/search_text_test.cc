@@ -22,23 +22,27 @@ std::vector<Marked> runsOf(std::string_view text, std::string_view query) {
   return out;
 }
 
-void PrintTo(const Marked& m, std::ostream* os) { *os << (m.mark ? "[" : "(") << m.text << (m.mark ? "]" : ")"); }
+void PrintTo(const Marked& m, std::ostream* os) {
+  *os << (m.mark ? "[" : "(") << m.text << (m.mark ? "]" : ")");
+}
 
 TEST(NormalizeForSearch, FoldsCaseAndDropsCombiningDiacriticals) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"ÑANDÚ Ça ß İ", "nandu ca ß i"},
-      {"canción", "cancion"}, {"cancio\u0301n", "cancion"}, {"AÑO", "ano"},
-      {"\u00C5", "a"},                     // U+00C5 decomposes to A U+030A
-      {"\u212B", "a"},                     // U+212B ANGSTROM SIGN: lower case U+00E5
-      {"\u1E9E", "ß"},                     // U+1E9E CAPITAL SHARP S lowers to U+00DF
-      {"가", "\u1100\u1161"},              // Hangul LV
-      {"각", "\u1100\u1161\u11A8"},        // Hangul LVT
+      {"canción", "cancion"},
+      {"cancio\u0301n", "cancion"},
+      {"AÑO", "ano"},
+      {"\u00C5", "a"},                              // U+00C5 decomposes to A U+030A
+      {"\u212B", "a"},                              // U+212B ANGSTROM SIGN: lower case U+00E5
+      {"\u1E9E", "ß"},                              // U+1E9E CAPITAL SHARP S lowers to U+00DF
+      {"가", "\u1100\u1161"},                       // Hangul LV
+      {"각", "\u1100\u1161\u11A8"},                 // Hangul LVT
       {"\u05E9\u05BC\u05C1", "\u05E9\u05BC\u05C1"}, // Hebrew marks (ccc 21, 24) already ordered
       {"\u05E9\u05C1\u05BC", "\u05E9\u05BC\u05C1"}, // ... and put in order
-      {"\u0958", "\u0915\u093C"},         // U+0958 decomposes (composition exclusion)
-      {"\U0001D15E", "\U0001D157\U0001D165"}, // musical half note decomposes
+      {"\u0958", "\u0915\u093C"},                   // U+0958 decomposes (composition exclusion)
+      {"\U0001D15E", "\U0001D157\U0001D165"},       // musical half note decomposes
       {"\u0130\u0130", "ii"},
-      {"x\u034Fy", "xy"},                  // U+034F is dropped with its block
+      {"x\u034Fy", "xy"}, // U+034F is dropped with its block
       {"", ""},
       {"\xFF", "\uFFFD"},
   };
@@ -47,11 +51,10 @@ TEST(NormalizeForSearch, FoldsCaseAndDropsCombiningDiacriticals) {
 
 TEST(NormalizeForSearch, LowersCapitalSigmaByItsContext) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"ΟΔΟΣ", "οδος"}, {"ΟΔΟΣ ΑΒ", "οδος αβ"}, {"ΣΑ", "σα"}, {"Σ", "σ"}, {"ΑΣΑ", "ασα"},
-      {"Α'Σ", "α'ς"},        // an apostrophe is case-ignorable before
-      {"ΑΣ'Α", "ασ'α"},      // ... and after
-      {"ΑΣ.", "ας."},
-      {"1Σ", "1σ"},          // a digit is not cased
+      {"ΟΔΟΣ", "οδος"}, {"ΟΔΟΣ ΑΒ", "οδος αβ"}, {"ΣΑ", "σα"},
+      {"Σ", "σ"},       {"ΑΣΑ", "ασα"},         {"Α'Σ", "α'ς"}, // an apostrophe is case-ignorable before
+      {"ΑΣ'Α", "ασ'α"},                                         // ... and after
+      {"ΑΣ.", "ας."},   {"1Σ", "1σ"},                           // a digit is not cased
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalizeForSearch(in), out) << in;
 }
@@ -72,10 +75,21 @@ TEST(NormalizeForSearch, IsIdempotent) {
     for (int k = 0; k < len; ++k) s.push_back(pool[rng() % std::size(pool)]);
     std::string utf8;
     for (const char32_t c : s) {
-      if (c < 0x80) utf8.push_back(static_cast<char>(c));
-      else if (c < 0x800) { utf8.push_back(static_cast<char>(0xC0 | (c >> 6))); utf8.push_back(static_cast<char>(0x80 | (c & 0x3F))); }
-      else if (c < 0x10000) { utf8.push_back(static_cast<char>(0xE0 | (c >> 12))); utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F))); utf8.push_back(static_cast<char>(0x80 | (c & 0x3F))); }
-      else { utf8.push_back(static_cast<char>(0xF0 | (c >> 18))); utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F))); utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F))); utf8.push_back(static_cast<char>(0x80 | (c & 0x3F))); }
+      if (c < 0x80)
+        utf8.push_back(static_cast<char>(c));
+      else if (c < 0x800) {
+        utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else if (c < 0x10000) {
+        utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
     }
     const std::string once = normalizeForSearch(utf8);
     ASSERT_EQ(normalizeForSearch(once), once) << "seed 12345, round " << round;
@@ -135,7 +149,7 @@ TEST(SnippetAround, CutsAroundTheFirstMatch) {
       {"hola", "q", 36, "hola"},
       {"abc", "", 36, "abc"},
       {"😀😀😀 hola 😀😀😀", "hola", 2, "…😀 hola 😀…"}, // context counts code points
-      {"xx İx", "i", 1, "… İx"},                           // the match covers U+0130 whole
+      {"xx İx", "i", 1, "… İx"},                 // the match covers U+0130 whole
       {std::string(72, 'z'), "q", 36, std::string(72, 'z')},
   };
   for (const Case& c : cases) EXPECT_EQ(snippetAround(c.text, c.query, c.context), c.snippet) << c.text;
@@ -205,8 +219,8 @@ std::vector<std::uint32_t> findAll(const SearchIndex& index, std::string_view qu
 
 TEST(SearchIndex, FindsMessagesWhoseKeyContainsTheQuery) {
   // text LF sender LF attachment, one raw key per message.
-  const std::string_view keys[] = {"Hola\nJuan Pérez\n", "¿Cómo andás?\nAna\n", "\nAna\nIMG-0001.JPG",
-                                   "ahola\nBeto\n", "\nSistema\n"};
+  const std::string_view keys[] = {"Hola\nJuan Pérez\n", "¿Cómo andás?\nAna\n", "\nAna\nIMG-0001.JPG", "ahola\nBeto\n",
+                                   "\nSistema\n"};
   std::string raw;
   std::vector<std::uint32_t> offsets{0};
   for (const std::string_view k : keys) {
@@ -217,9 +231,18 @@ TEST(SearchIndex, FindsMessagesWhoseKeyContainsTheQuery) {
   ASSERT_EQ(index.size(), 5u);
   EXPECT_EQ(index.keyOf(0), "hola\njuan perez\n");
   const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
-      {"hola", {0, 3}}, {"perez", {0}}, {"juan", {0}}, {"hola juan", {}}, {"hola\njuan", {0}},
-      {"ana", {1, 2}},  {"jpg", {2}},   {"como andas", {1}}, {"", {}}, {"\n", {0, 1, 2, 3, 4}},
-      {"zzz", {}},      {std::string_view("\n\0", 2), {}}, // never across two keys
+      {"hola", {0, 3}},
+      {"perez", {0}},
+      {"juan", {0}},
+      {"hola juan", {}},
+      {"hola\njuan", {0}},
+      {"ana", {1, 2}},
+      {"jpg", {2}},
+      {"como andas", {1}},
+      {"", {}},
+      {"\n", {0, 1, 2, 3, 4}},
+      {"zzz", {}},
+      {std::string_view("\n\0", 2), {}}, // never across two keys
   };
   for (const auto& [query, want] : cases) EXPECT_EQ(findAll(index, query), want) << query;
 
@@ -258,7 +281,9 @@ TEST(SearchIndex, RejectsMalformedOffsets) {
   EXPECT_EQ(SearchIndex::fromRawKeys("abc", nullptr, 1).size(), 0u);
 }
 
-TEST(UnicodeVersion, NamesTheTablesVersion) { EXPECT_FALSE(unicodeVersion().empty()); }
+TEST(UnicodeVersion, NamesTheTablesVersion) {
+  EXPECT_FALSE(unicodeVersion().empty());
+}
 
 } // namespace
 } // namespace charlario

@@ -46,9 +46,8 @@ TEST(ParseVCards, ReadsVersion3WithoutFormattedNameAndGroupedProperties) {
 
 TEST(ParseVCards, LabelsPhonesByRowOrderNotParameterOrder) {
   const PhoneCase cases[] = {
-      {"TEL;TYPE=WORK;TYPE=CELL:1", "celular"}, {"TEL;TYPE=HOME,VOICE:1", "casa"},
-      {"TEL;PREF:1", std::nullopt},            {"TEL;type=iPhone:1", "celular"},
-      {"TEL;X-MAIN-LINE:1", "principal"},      {"TEL:1", std::nullopt},
+      {"TEL;TYPE=WORK;TYPE=CELL:1", "celular"}, {"TEL;TYPE=HOME,VOICE:1", "casa"},  {"TEL;PREF:1", std::nullopt},
+      {"TEL;type=iPhone:1", "celular"},         {"TEL;X-MAIN-LINE:1", "principal"}, {"TEL:1", std::nullopt},
   };
   for (const PhoneCase& c : cases) {
     const std::vector<Contact> cs = one(c.card);
@@ -129,10 +128,10 @@ TEST(ParseVCards, ReadsNamesThroughEscapesAndQuotedPrintable) {
       {"FN:Línea\\nDos", "Línea\nDos"},
       {"FN:a\\\\n", "a\\n"},
       {"FN:x\\,y\\;z\\q", "x,y;z\\q"},
-      {"FN;ENCODING=QUOTED-PRINTABLE:Caf=E9", "Caf\uFFFD"},    // E9 alone is no UTF-8
+      {"FN;ENCODING=QUOTED-PRINTABLE:Caf=E9", "Caf\uFFFD"}, // E9 alone is no UTF-8
       {"FN;ENCODING=QUOTED-PRINTABLE:a=3Db=ZZ", "a=b=ZZ"},
-      {"FN;ENCODING=QUOTED-PRINTABLE:Jos=c3=a9=", "José"},    // lower-case hex digits
-      {"FN;ENCODING=QUOTED-PRINTABLE:Ñandú=", "Ñandú"},        // literal UTF-8 survives decoding
+      {"FN;ENCODING=QUOTED-PRINTABLE:Jos=c3=a9=", "José"}, // lower-case hex digits
+      {"FN;ENCODING=QUOTED-PRINTABLE:Ñandú=", "Ñandú"},    // literal UTF-8 survives decoding
       {"FN:  Ana  ", "Ana"},
       {"FN:Ana\nFN:Beto", "Beto"},
       {"ıtem1.fn:Ana", "Ana"}, // U+0131 upper-cases to I, so the group prefix goes
@@ -160,15 +159,20 @@ TEST(ParseVCards, ReadsMalformedUtf8AsReplacementCharacters) {
 
 TEST(DecodeQuotedPrintable, DecodesHexPairsAndKeepsTheRest) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"=4a=4A", "JJ"}, {"=", "="}, {"=4", "=4"}, {"=G1", "=G1"}, {"=C3=B1", "ñ"}, {"=C3", "\uFFFD"},
-      {"=F0=9F=98=80", "\U0001F600"}, {"=ED=A0=80", "\uFFFD\uFFFD\uFFFD"}, // surrogates are malformed
+      {"=4a=4A", "JJ"},
+      {"=", "="},
+      {"=4", "=4"},
+      {"=G1", "=G1"},
+      {"=C3=B1", "ñ"},
+      {"=C3", "\uFFFD"},
+      {"=F0=9F=98=80", "\U0001F600"},
+      {"=ED=A0=80", "\uFFFD\uFFFD\uFFFD"}, // surrogates are malformed
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(decodeQuotedPrintable(in), out) << in;
 }
 
 TEST(SplitStructured, SplitsAtUnescapedSemicolonsOnly) {
-  EXPECT_EQ(splitStructured("a;b\\;c;;d\\\\;e"),
-            (std::vector<std::string_view>{"a", "b\\;c", "", "d\\\\", "e"}));
+  EXPECT_EQ(splitStructured("a;b\\;c;;d\\\\;e"), (std::vector<std::string_view>{"a", "b\\;c", "", "d\\\\", "e"}));
   EXPECT_EQ(splitStructured(""), (std::vector<std::string_view>{""}));
   EXPECT_EQ(splitStructured("a\\"), (std::vector<std::string_view>{"a\\"}));
 }
@@ -187,10 +191,10 @@ TEST(InitialsOf, TakesFirstCodePointsOfTwoPiecesUpperCased) {
       {"Contacto", "C"},
       {"ßandra x", "SSX"},
       {"", ""},
-      {" ana beto", "A"},          // the empty first piece gives nothing
-      {"ana\u00A0\u3000beto", "AB"}, // U+00A0, U+3000 are white space
+      {" ana beto", "A"},                       // the empty first piece gives nothing
+      {"ana\u00A0\u3000beto", "AB"},            // U+00A0, U+3000 are white space
       {"\U0001F600 émile", "\U0001F600\u00C9"}, // whole code points (U+1F600, U+00C9)
-      {"ǆemal", "Ǆ"},               // U+01C6 upper-cases to U+01C4
+      {"ǆemal", "Ǆ"},                           // U+01C6 upper-cases to U+01C4
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(initialsOf(in), out) << in;
 }

@@ -71,12 +71,22 @@ std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* search_out_bytes() { return outBytes.data(); }
-EMSCRIPTEN_KEEPALIVE std::uint32_t search_out_bytes_length() { return static_cast<std::uint32_t>(outBytes.size()); }
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* search_out_words() { return outWords.data(); }
-EMSCRIPTEN_KEEPALIVE std::uint32_t search_out_words_length() { return static_cast<std::uint32_t>(outWords.size()); }
+EMSCRIPTEN_KEEPALIVE const char* search_out_bytes() {
+  return outBytes.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t search_out_bytes_length() {
+  return static_cast<std::uint32_t>(outBytes.size());
+}
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* search_out_words() {
+  return outWords.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t search_out_words_length() {
+  return static_cast<std::uint32_t>(outWords.size());
+}
 
-EMSCRIPTEN_KEEPALIVE const char* search_unicode_version() { return unicodeVersion().data(); }
+EMSCRIPTEN_KEEPALIVE const char* search_unicode_version() {
+  return unicodeVersion().data();
+}
 
 /// Normalises `count` texts. Out: the normalised texts back to back; words: their count + 1 end offsets,
 /// starting with 0.
@@ -91,7 +101,8 @@ EMSCRIPTEN_KEEPALIVE void search_normalize_many(const char* buf, const std::uint
 
 /// Builds the search index of `count` raw keys ("text LF sender LF attachment"). Returns its handle, 0 when
 /// the offsets are malformed.
-EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_build(const char* buf, const std::uint32_t* offsets, std::uint32_t count) {
+EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_build(const char* buf, const std::uint32_t* offsets,
+                                                      std::uint32_t count) {
   const std::string_view raw{buf, count ? offsets[count] : 0};
   SearchIndex index = SearchIndex::fromRawKeys(raw, offsets, count);
   if (index.size() != count) return 0;

@@ -13,7 +13,9 @@ std::string outBytes;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* vcard_out_bytes() { return outBytes.data(); }
+EMSCRIPTEN_KEEPALIVE const char* vcard_out_bytes() {
+  return outBytes.data();
+}
 
 /// The contacts of a vCard text (UTF-8) as a JSON array; returns its byte length.
 EMSCRIPTEN_KEEPALIVE std::uint32_t vcard_parse(const char* text, std::uint32_t length) {

@@ -56,8 +56,7 @@ inline constexpr std::size_t DEFAULT_SNIPPET_CONTEXT = 36;
 /// A one-line excerpt of UTF-8 `text` around the first occurrence of normalised `query`: `context` code
 /// points each side, "…" where cut; runs of LF become one space. Without an occurrence (or with an empty
 /// query), the first 2 × `context` code points followed by "…" when the text is longer, else the text.
-std::string snippetAround(std::string_view text, std::string_view query,
-                          std::size_t context = DEFAULT_SNIPPET_CONTEXT);
+std::string snippetAround(std::string_view text, std::string_view query, std::size_t context = DEFAULT_SNIPPET_CONTEXT);
 
 /// A plain or marked piece of a highlighted text; `text` views the text passed in.
 struct Run {

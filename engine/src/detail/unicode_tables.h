@@ -9,10 +9,10 @@ namespace charlario::detail {
 /// What the engine needs to know of one code point. Mappings are slices of `POOL`; length 0 means the
 /// character maps to itself.
 struct CharRecord {
-  std::uint8_t ccc;       ///< canonical combining class
-  std::uint8_t flags;     ///< CASED | CASE_IGNORABLE
-  std::uint8_t lowerLen;  ///< full lower case, then full canonical decomposition (Hangul excluded)
-  std::uint8_t upperLen;  ///< full upper case
+  std::uint8_t ccc;      ///< canonical combining class
+  std::uint8_t flags;    ///< CASED | CASE_IGNORABLE
+  std::uint8_t lowerLen; ///< full lower case, then full canonical decomposition (Hangul excluded)
+  std::uint8_t upperLen; ///< full upper case
   std::uint16_t lowerOff;
   std::uint16_t upperOff;
 };
@@ -35,7 +35,9 @@ constexpr const CharRecord& charRecord(char32_t cp) noexcept {
   return tables::RECORDS[tables::STAGE2[(block << tables::BLOCK_SHIFT) | (cp & mask)]];
 }
 
-inline std::uint8_t combiningClass(char32_t cp) noexcept { return cp < 0x300 ? 0 : charRecord(cp).ccc; }
+inline std::uint8_t combiningClass(char32_t cp) noexcept {
+  return cp < 0x300 ? 0 : charRecord(cp).ccc;
+}
 
 inline std::u32string_view lowerDecomposed(const CharRecord& r) noexcept {
   return {tables::POOL + r.lowerOff, r.lowerLen};
