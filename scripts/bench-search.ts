@@ -2,7 +2,10 @@
 // (keys normalised with toLowerCase/normalize, then `includes` on each), from 10k to 1M messages.
 // Checks that both answer the same before timing. Run: (cd ui && npx vite-node ../scripts/bench-search.ts)
 // after `make build` (it loads ui/engine/generated).
+import { existsSync, readFileSync } from 'node:fs';
+
 import { initEngine } from '../ui/engine/module';
+import { parseChatText, parseChatTextWithIndex } from '../ui/engine/parseChatText';
 import { ChatSearchIndex } from '../ui/engine/searchText';
 import type { SearchableMessage } from '../ui/engine/searchText';
 
@@ -80,4 +83,20 @@ for (const count of (process.env.BENCH_SIZES ?? "10000,100000,1000000").split(",
     console.log(row([count, `${name} (${want.length})`, engineMs, jsMs, jsMs / engineMs]));
   }
   index.dispose();
+}
+
+// Keys built inside the parse call, where the texts are already in the engine: the extra time over a
+// plain parse of the generated 1M-message chat (node scripts/bench/chat-text.mjs writes it).
+const chatFile = new URL('../build/bench/chat-1m.txt', import.meta.url);
+if (existsSync(chatFile)) {
+  const text = readFileSync(chatFile, 'utf8');
+  parseChatText(text); // warm up the engine's memory and the JIT
+  const plain = median(() => parseChatText(text), 3);
+  let extra = Infinity;
+  for (let i = 0; i < 3; i++) {
+    const [{ index }, withIndex] = time(() => parseChatTextWithIndex(text));
+    index.dispose();
+    extra = Math.min(extra, withIndex - plain);
+  }
+  console.log(`chat-1m.txt: parse ${plain.toFixed(0)} ms; keys built in the same call add ${extra.toFixed(0)} ms (target <= 1000 ms)`);
 }

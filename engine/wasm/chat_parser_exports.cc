@@ -8,6 +8,7 @@
 
 #include "charlario/chat_parser.h"
 #include "detail/utf8.h"
+#include "search_exports.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct ParseResult {
                                    ///< attachment start or -1, attachment length (UTF-16 units)
   const double* timestamps;        ///< per message: milliseconds since the epoch
   const std::uint32_t* senderSpans; ///< per sender: start, length
+  std::uint32_t searchIndex;       ///< handle of the chat's search index, 0 when none was asked for
 };
 
 struct ParseOutput {
@@ -47,8 +49,11 @@ std::int32_t put(std::u16string& texts, std::string_view s) {
 extern "C" {
 
 /// Parses `length` bytes of UTF-8 at `text`; `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
-/// Returns a ParseResult to read and then release with charlario_release_parse.
-EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order) {
+/// With `withSearchIndex` the chat's search index is built while its texts are still here, which spares
+/// sending every text back in later. Returns a ParseResult to read and then release with
+/// charlario_release_parse (the index lives on until the page disposes of it).
+EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
+                                                      std::int32_t withSearchIndex) {
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;
@@ -82,7 +87,8 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
                             static_cast<std::uint32_t>(out->texts.size()),
                             out->fields.data(),
                             out->timestamps.data(),
-                            out->senderSpans.data()};
+                            out->senderSpans.data(),
+                            withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u};
   return &out->header;
 }
 

@@ -2,7 +2,7 @@
 // reading of the rules on thousands of generated texts.
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { containsLink, initEngine, parseChatText } from './index';
+import { ChatSearchIndex, containsLink, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
 import { generateChatText, seededRandom } from './testing/chatTextGenerator';
@@ -45,6 +45,22 @@ describe('parseChatText', () => {
   it('reads lone surrogates as replacement characters', () => {
     const chat = parseChatText('12/03/20, 10:15 - Juan: a\uD800b');
     expect(chat.messages[0].text).toBe('a\uFFFDb');
+  });
+
+  it('builds the same search index in the parse call as from the delivered messages', () => {
+    const text = '12/03/20, 10:15 - Juan: Hola ÁRBOL\n12/03/20, 10:16 - Ana: <adjunto: arbol.jpg>\n12/03/20, 10:17 - Ana: nada\n';
+    const { chat, index } = parseChatTextWithIndex(text);
+    const fromMessages = ChatSearchIndex.build(chat.messages);
+    try {
+      expect(chat).toEqual(parseChatText(text));
+      for (const query of ['arbol', 'ana', 'juan', 'zzz']) {
+        expect(Array.from(index.find(normalizeQuery(query)))).toEqual(Array.from(fromMessages.find(normalizeQuery(query))));
+      }
+      expect(Array.from(index.find('arbol'))).toEqual([0, 1]);
+    } finally {
+      index.dispose();
+      fromMessages.dispose();
+    }
   });
 
   it('tells links', () => {

@@ -1,5 +1,6 @@
 // The chat text parser of the engine, delivered as plain message objects.
 import { engineModule, withUtf8 } from './module';
+import { ChatSearchIndex } from './searchText';
 import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 
 const TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
@@ -12,11 +13,24 @@ const utf16 = new TextDecoder('utf-16le');
  * the detected order for the timestamps.
  */
 export function parseChatText(text: string, options: ParseOptions = {}): ParsedChat {
+  return parse(text, options, false).chat;
+}
+
+/**
+ * `parseChatText` plus the chat's search index, built in the same call while the texts are in the
+ * engine. The caller owns the index and disposes of it when the chat goes.
+ */
+export function parseChatTextWithIndex(text: string, options: ParseOptions = {}): { chat: ParsedChat; index: ChatSearchIndex } {
+  const { chat, handle } = parse(text, options, true);
+  return { chat, index: ChatSearchIndex.fromHandle(handle, chat.messages.length) };
+}
+
+function parse(text: string, options: ParseOptions, withIndex: boolean): { chat: ParsedChat; handle: number } {
   const module = engineModule();
   const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
-  const result = withUtf8(text, (pointer, length) => module._charlario_parse_chat(pointer, length, order));
+  const result = withUtf8(text, (pointer, length) => module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0));
   try {
-    return decode(module.HEAPU32, module.HEAP32, module.HEAPF64, module.HEAPU8, result);
+    return { chat: decode(module.HEAPU32, module.HEAP32, module.HEAPF64, module.HEAPU8, result), handle: module.HEAPU32[(result >>> 2) + 9] };
   } finally {
     module._charlario_release_parse(result);
   }
@@ -28,7 +42,7 @@ export function containsLink(text: string): boolean {
   return withUtf8(text, (pointer, length) => module._charlario_contains_link(pointer, length)) === 1;
 }
 
-// Reads the engine's ParseResult: nine 32-bit words pointing at the texts, fields and timestamps.
+// Reads the engine's ParseResult: 32-bit words pointing at the texts, fields and timestamps.
 function decode(u32: Uint32Array, i32: Int32Array, f64: Float64Array, u8: Uint8Array, result: number): ParsedChat {
   const h = result >>> 2;
   const messageCount = u32[h];
