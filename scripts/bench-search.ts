@@ -7,6 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { initEngine } from '../ui/engine/module';
 import { parseChatText, parseChatTextWithIndex } from '../ui/engine/parseChatText';
 import { ChatSearchIndex } from '../ui/engine/searchText';
+import { seededRandom } from '../ui/engine/testing/seededRandom';
 import type { SearchableMessage } from '../ui/engine/searchText';
 
 const WORDS = ['hola', 'che', '¿cómo', 'andás?', 'mañana', 'nos', 'vemos', 'en', 'la', 'esquina', 'de', 'siempre',
@@ -15,18 +16,8 @@ const WORDS = ['hola', 'che', '¿cómo', 'andás?', 'mañana', 'nos', 'vemos', '
 const SENDERS = ['Juan Pérez', 'Ana María', 'Beto', 'Mamá', 'Lucía Gómez'];
 const QUERIES: [string, string][] = [['frequent', 'cancion'], ['rare', 'zapallito'], ['sender', 'perez']];
 
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(a ^ (a >>> 15), a | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 function makeChat(count: number): SearchableMessage[] {
-  const random = seeded(42);
+  const random = seededRandom(42);
   const messages: SearchableMessage[] = [];
   for (let i = 0; i < count; i++) {
     const n = 2 + Math.floor(random() * 10);

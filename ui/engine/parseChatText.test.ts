@@ -5,7 +5,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { ChatSearchIndex, containsLink, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
-import { generateChatText, seededRandom } from './testing/chatTextGenerator';
+import { generateChatText } from './testing/chatTextGenerator';
+import { seededRandom } from './testing/seededRandom';
 
 beforeAll(() => initEngine());
 

@@ -18,7 +18,8 @@ import {
 } from './searchText';
 import type { Message } from './types';
 import * as ref from './testing/searchTextReference';
-import { generateText, queryFrom, seededRandom } from './testing/searchTextGenerator';
+import { generateText, queryFrom } from './testing/searchTextGenerator';
+import { seededRandom } from './testing/seededRandom';
 
 beforeAll(() => initEngine());
 

@@ -1,17 +1,6 @@
 // Seeded generator of adversarial chat texts: both header layouts, odd spacing and marks, every
 // attachment form, notices, line terminators of all kinds and header-like lines inside messages.
 
-/** A small fast PRNG (mulberry32); the same seed gives the same texts. */
-export function seededRandom(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 type Random = () => number;
 const pick = <T>(r: Random, items: readonly T[]): T => items[Math.floor(r() * items.length)];

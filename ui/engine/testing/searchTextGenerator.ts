@@ -1,23 +1,12 @@
 // Seeded texts for the search differential tests: accents in both forms, Hangul, İ, ß, Greek sigma,
 // links with trailing punctuation, and emoji outside the BMP.
+
 export const PIECES = [
   'canción', 'cancio\u0301n', 'AÑO', 'ano', 'Ça', 'ß', 'SS', 'İstanbul', 'i\u0307', '가', '각', '\u1100\u1161',
   'ΟΔΟΣ', 'οδος', 'Σα', '😀', '👍🏽', '🇦🇷', 'a', 'aa', 'ab', 'x', ' ', '  ', '\n', '\n\n', '.', ',', '(', ')',
   'www.ejemplo.com/a_(b))', 'http://x.y/z?', 'HTTPS://Ñ.ar/😀!', 'www..', 'www.', '<http://a>', '"www.q"',
   'e\u0301', 'É', '\u212B', '\u05E9\u05C1\u05BC', 'ﬃ', 'İİ', '\u00A0', '\u3000', 'Juan Pérez',
 ];
-
-/** A small seeded generator (mulberry32). */
-export function seededRandom(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 export function generateText(random: () => number, maxPieces = 12): string {
   const n = Math.floor(random() * (maxPieces + 1));
