@@ -1,7 +1,6 @@
 // Seeded generator of adversarial chat texts: both header layouts, odd spacing and marks, every
 // attachment form, notices, line terminators of all kinds and header-like lines inside messages.
 
-
 type Random = () => number;
 const pick = <T>(r: Random, items: readonly T[]): T => items[Math.floor(r() * items.length)];
 const chance = (r: Random, p: number) => r() < p;
