@@ -2,12 +2,14 @@
 #include "charlario/chat_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include "detail/char_classes.h"
 #include "detail/local_time.h"
 #include "detail/message_date.h"
+#include "detail/parse_valid.h"
 #include "detail/url_pattern.h"
 #include "detail/utf8.h"
 
@@ -39,18 +41,34 @@ struct Entries {
   std::vector<TextSpan> spans;
 };
 
-/// First pass: normalises every line straight into the arena and keeps it there when it belongs to an
-/// entry, so entry texts are written once. The arena is sized for the whole text up front (normal
-/// forms and joined lines are never longer than their source) and trimmed at the end.
+/// True when `line` holds a character that normalisation changes (all start with C2, E2 or EF).
+bool needsNormalizing(std::string_view line) noexcept {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    // Eight bytes at a time while none has its high bit set (plain ASCII).
+    if (i + 8 <= line.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b == 0xC2 || b == 0xE2 || b == 0xEF) return true;
+    ++i;
+  }
+  return false;
+}
+
+/// First pass: groups the lines into entries and appends each entry's text to the arena. Normalised
+/// lines and entries joined with LF are never longer than their source, so the arena, reserved for the
+/// whole text, never moves; lines without anything to normalise are copied once, straight from the text.
 void readEntries(std::string_view text, std::string& arena, Entries& entries) {
-  // Lines bound the entries; reserving for them spares the copies of growing lists (pages reserved
-  // but never written cost nothing).
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  entries.headers.reserve(lines);
-  entries.spans.reserve(lines);
-  arena.resize(text.size());
-  char* const base = arena.data();
-  char* out = base;
+  arena.reserve(text.size());
+  entries.headers.reserve(text.size() / 64 + 16); // about one entry a line of that length
+  entries.spans.reserve(text.size() / 64 + 16);
+  std::string normalized;
   std::size_t pos = 0;
   bool inEntry = false;
   while (pos <= text.size()) {
@@ -58,28 +76,25 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
     const std::size_t lineEnd = lf != nullptr ? static_cast<const char*>(lf) - text.data() : text.size();
     std::size_t contentEnd = lineEnd;
     if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd; // CR LF separates
-    const std::string_view raw = text.substr(pos, contentEnd - pos);
-
-    char* const mark = out;
-    if (inEntry) *out++ = '\n'; // takes the place of the LF that ended the line before
-    char* const lineStart = out;
-    out = detail::normalizeLineInto(raw, out);
-    const std::string_view line{lineStart, static_cast<std::size_t>(out - lineStart)};
+    std::string_view line = text.substr(pos, contentEnd - pos);
+    if (needsNormalizing(line)) {
+      normalized.clear();
+      normalizeLine(line, normalized);
+      line = normalized;
+    }
     if (const auto header = matchMessageHeader(line)) {
       entries.headers.push_back(detail::headerFields(header->date, header->time));
-      // Keep only the body: move it over the header's date and time.
-      std::memmove(mark, header->body.data(), header->body.size());
-      out = mark + header->body.size();
-      entries.spans.push_back({static_cast<std::uint32_t>(mark - base), 0});
+      entries.spans.push_back({static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(header->body.size())});
+      arena.append(header->body);
       inEntry = true;
-    } else if (!inEntry) {
-      out = mark; // text before the first header
+    } else if (inEntry) {
+      arena.push_back('\n');
+      arena.append(line);
+      entries.spans.back().length += static_cast<std::uint32_t>(1 + line.size());
     }
-    if (inEntry) entries.spans.back().length = static_cast<std::uint32_t>(out - base - entries.spans.back().offset);
     if (lf == nullptr) break;
     pos = lineEnd + 1;
   }
-  arena.resize(static_cast<std::size_t>(out - base));
 }
 
 /// Index of `sender` in the chat's list, appending it on first sight.
@@ -107,15 +122,13 @@ class SenderIndex {
 } // namespace
 
 ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
-  ParsedChat chat;
   // Malformed UTF-8 reads as U+FFFD; valid input is used as it is.
-  std::string sanitized;
-  std::string_view text = input;
-  if (!detail::isValidUtf8(input)) {
-    sanitized = detail::sanitizeUtf8(input);
-    text = sanitized;
-  }
+  if (detail::isValidUtf8(input)) return detail::parseValidChatText(input, options);
+  return detail::parseValidChatText(detail::sanitizeUtf8(input), options);
+}
 
+ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) {
+  ParsedChat chat;
   Entries entries;
   readEntries(text, chat.textArena, entries);
   const std::size_t count = entries.spans.size();
@@ -162,9 +175,11 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
     if (auto attachment = extractAttachment(body)) {
       m.type = classifyAttachment(attachment->fileName);
       m.hasAttachment = true;
-      // The remaining text is never longer than the body, so it takes the body's place in the arena;
-      // the file name goes to the arena's end.
-      std::memcpy(chat.textArena.data() + bodyOffset, attachment->text.data(), attachment->text.size());
+      // The remaining text is never longer than the body, so it takes the body's place in the arena
+      // (spaces fill the rest, which keeps the arena valid UTF-8); the file name goes to the arena's end.
+      char* const place = chat.textArena.data() + bodyOffset;
+      std::memcpy(place, attachment->text.data(), attachment->text.size());
+      std::memset(place + attachment->text.size(), ' ', body.size() - attachment->text.size());
       m.text.length = static_cast<std::uint32_t>(attachment->text.size());
       m.attachmentFileName = {static_cast<std::uint32_t>(chat.textArena.size()),
                               static_cast<std::uint32_t>(attachment->fileName.size())};

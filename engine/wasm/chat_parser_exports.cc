@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "detail/parse_valid.h"
 #include "detail/utf8.h"
 #include "search_exports.h"
 
@@ -18,49 +19,72 @@ using namespace charlario;
 struct ParseResult {
   std::uint32_t messageCount;
   std::uint32_t senderCount;
-  std::uint32_t detectedOrder;     ///< 0 DMY, 1 MDY
-  std::uint32_t ambiguous;         ///< 0 or 1
-  const char16_t* texts;           ///< every text and sender, UTF-16, back to back
-  std::uint32_t textsLength;       ///< in UTF-16 units
-  const std::int32_t* fields;      ///< per message: type, sender index or -1, text start, text length,
-                                   ///< attachment start or -1, attachment length (UTF-16 units)
-  const double* timestamps;        ///< per message: milliseconds since the epoch
-  const std::uint32_t* senderSpans; ///< per sender: start, length
-  std::uint32_t searchIndex;       ///< handle of the chat's search index, 0 when none was asked for
+  std::uint32_t detectedOrder;      ///< 0 DMY, 1 MDY
+  std::uint32_t ambiguous;          ///< 0 or 1
+  const char* texts;                ///< every text and sender, UTF-8, in one valid block
+  std::uint32_t textsBytes;         ///< its length in bytes
+  const std::int32_t* fields;       ///< per message: type, sender index or -1, text start, text end,
+                                    ///< attachment start or -1, attachment end (UTF-16 units of the block)
+  const double* timestamps;         ///< per message: milliseconds since the epoch
+  const std::uint32_t* senderSpans; ///< per sender: start, end (UTF-16 units of the block)
+  std::uint32_t searchIndex;        ///< handle of the chat's search index, 0 when none was asked for
 };
 
 struct ParseOutput {
   ParseResult header{};
-  std::u16string texts;
+  ParsedChat chat; ///< its arena, with the senders appended, is the text block
   std::vector<std::int32_t> fields;
   std::vector<double> timestamps;
   std::vector<std::uint32_t> senderSpans;
 };
 
-/// Appends `s` to the UTF-16 buffer and returns its start.
-std::int32_t put(std::u16string& texts, std::string_view s) {
-  const auto start = static_cast<std::int32_t>(texts.size());
-  detail::appendUtf16(texts, s);
-  return start;
-}
+/// Turns ascending byte offsets of a valid UTF-8 block into UTF-16 positions with one forward scan.
+class Utf16Positions {
+ public:
+  explicit Utf16Positions(std::string_view block) : block_(block) {}
+
+  std::int32_t at(std::size_t byte) {
+    units_ += detail::countUtf16Units(block_.substr(byte_, byte - byte_));
+    byte_ = byte;
+    return static_cast<std::int32_t>(units_);
+  }
+
+ private:
+  std::string_view block_;
+  std::size_t byte_ = 0;
+  std::size_t units_ = 0;
+};
 
 } // namespace
 
 extern "C" {
 
-/// Parses `length` bytes of UTF-8 at `text`; `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
-/// With `withSearchIndex` the chat's search index is built while its texts are still here, which spares
-/// sending every text back in later. Returns a ParseResult to read and then release with
-/// charlario_release_parse (the index lives on until the page disposes of it).
+/// Parses `length` bytes of UTF-8 at `text` (valid UTF-8, as the page's encoder writes it); `order` is
+/// -1 for the detected order, 0 for DMY, 1 for MDY. With `withSearchIndex` the chat's search index is
+/// built while its texts are still here, which spares sending every text back in later. Returns a
+/// ParseResult to read and then release with charlario_release_parse (the index lives on until the page
+/// disposes of it).
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
                                                       std::int32_t withSearchIndex) {
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;
-  ParsedChat chat = parseChatText(std::string_view{text, length}, options);
 
   auto* out = new ParseOutput;
-  out->texts.reserve(chat.textArena.size() + 64);
+  ParsedChat& chat = out->chat;
+  chat = detail::parseValidChatText(std::string_view{text, length}, options);
+  const std::uint32_t searchIndex = withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u;
+
+  // The page decodes the arena once and slices every text out of it, so the positions handed over are
+  // UTF-16 positions in that block: texts first (they lie in message order), then attachment names (the
+  // arena's tail, in message order), then the senders appended after them.
+  const std::size_t textEnd = chat.textArena.size();
+  std::vector<std::size_t> senderStarts;
+  for (const std::string& sender : chat.senders) {
+    senderStarts.push_back(chat.textArena.size());
+    chat.textArena.append(sender);
+  }
+  Utf16Positions positions{chat.textArena};
   out->fields.resize(chat.messages.size() * 6);
   out->timestamps.resize(chat.messages.size());
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
@@ -68,27 +92,31 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     std::int32_t* f = &out->fields[i * 6];
     f[0] = static_cast<std::int32_t>(m.type);
     f[1] = m.senderIndex == NO_SENDER ? -1 : static_cast<std::int32_t>(m.senderIndex);
-    f[2] = put(out->texts, chat.textOf(m));
-    f[3] = static_cast<std::int32_t>(out->texts.size()) - f[2];
-    f[4] = m.hasAttachment ? put(out->texts, chat.attachmentOf(m)) : -1;
-    f[5] = m.hasAttachment ? static_cast<std::int32_t>(out->texts.size()) - f[4] : 0;
+    f[2] = positions.at(m.text.offset);
+    f[3] = positions.at(m.text.offset + m.text.length);
     out->timestamps[i] = static_cast<double>(m.timestamp) * 1000.0;
   }
-  for (const std::string& sender : chat.senders) {
-    const auto start = static_cast<std::uint32_t>(put(out->texts, sender));
-    out->senderSpans.push_back(start);
-    out->senderSpans.push_back(static_cast<std::uint32_t>(out->texts.size()) - start);
+  for (std::size_t i = 0; i < chat.messages.size(); ++i) {
+    const Message& m = chat.messages[i];
+    std::int32_t* f = &out->fields[i * 6];
+    f[4] = m.hasAttachment ? positions.at(m.attachmentFileName.offset) : -1;
+    f[5] = m.hasAttachment ? positions.at(m.attachmentFileName.offset + m.attachmentFileName.length) : -1;
+  }
+  positions.at(textEnd);
+  for (std::size_t s = 0; s < chat.senders.size(); ++s) {
+    out->senderSpans.push_back(static_cast<std::uint32_t>(positions.at(senderStarts[s])));
+    out->senderSpans.push_back(static_cast<std::uint32_t>(positions.at(senderStarts[s] + chat.senders[s].size())));
   }
   out->header = ParseResult{static_cast<std::uint32_t>(chat.messages.size()),
                             static_cast<std::uint32_t>(chat.senders.size()),
                             chat.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
                             chat.dateOrderAmbiguous ? 1u : 0u,
-                            out->texts.data(),
-                            static_cast<std::uint32_t>(out->texts.size()),
+                            chat.textArena.data(),
+                            static_cast<std::uint32_t>(chat.textArena.size()),
                             out->fields.data(),
                             out->timestamps.data(),
                             out->senderSpans.data(),
-                            withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u};
+                            searchIndex};
   return &out->header;
 }
 

@@ -5,7 +5,7 @@ import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from '
 
 const TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
 const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
-const utf16 = new TextDecoder('utf-16le');
+const utf8 = new TextDecoder('utf-8');
 
 /**
  * Parses a whole chat text: messages in file order, senders in order of first appearance, the detected
@@ -50,23 +50,20 @@ function decode(u32: Uint32Array, i32: Int32Array, f64: Float64Array, u8: Uint8A
   const detectedDateOrder = ORDERS[u32[h + 2]];
   const dateOrderAmbiguous = u32[h + 3] === 1;
   const textsPointer = u32[h + 4];
-  const textsLength = u32[h + 5];
+  const textsBytes = u32[h + 5];
   const fields = u32[h + 6] >>> 2;
   const timestamps = u32[h + 7] >>> 3;
   const senderSpans = u32[h + 8] >>> 2;
 
-  // One decode for all texts; each field is then a cheap slice of it.
-  const all = utf16.decode(u8.subarray(textsPointer, textsPointer + textsLength * 2));
+  // One decode for all texts; each field is then a cheap slice of it, by UTF-16 start and end.
+  const all = utf8.decode(u8.subarray(textsPointer, textsPointer + textsBytes));
   const senders: string[] = new Array(senderCount);
-  for (let s = 0; s < senderCount; s++) {
-    const start = u32[senderSpans + 2 * s];
-    senders[s] = all.slice(start, start + u32[senderSpans + 2 * s + 1]);
-  }
+  for (let s = 0; s < senderCount; s++) senders[s] = all.slice(u32[senderSpans + 2 * s], u32[senderSpans + 2 * s + 1]);
   const messages: Message[] = new Array(messageCount);
   for (let i = 0; i < messageCount; i++) {
     const f = fields + 6 * i;
     const senderIndex = i32[f + 1];
-    const text = all.slice(i32[f + 2], i32[f + 2] + i32[f + 3]);
+    const text = all.slice(i32[f + 2], i32[f + 3]);
     const attachmentStart = i32[f + 4];
     const timestamp = new Date(f64[timestamps + i]);
     const sender = senderIndex < 0 ? '' : senders[senderIndex];
@@ -75,7 +72,7 @@ function decode(u32: Uint32Array, i32: Int32Array, f64: Float64Array, u8: Uint8A
     messages[i] =
       attachmentStart < 0
         ? { id: i, timestamp, sender, type, text }
-        : { id: i, timestamp, sender, type, text, attachmentFileName: all.slice(attachmentStart, attachmentStart + i32[f + 5]) };
+        : { id: i, timestamp, sender, type, text, attachmentFileName: all.slice(attachmentStart, i32[f + 5]) };
   }
   return { messages, senders, detectedDateOrder, dateOrderAmbiguous };
 }
