@@ -97,6 +97,30 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
   }
 }
 
+/// Which bytes a message text holds, as far as attachments and links need them: one pass over the
+/// text decides which of the (much costlier) searches can find anything at all.
+enum ByteFeature : unsigned { ANGLE = 1, PAREN = 2, COLON = 4, SLASH = 8, DOT = 16, LETTER_W = 32 };
+
+struct FeatureTable {
+  unsigned char of[256] = {};
+  constexpr FeatureTable() {
+    of[static_cast<unsigned char>('<')] = ANGLE;
+    of[static_cast<unsigned char>('(')] = PAREN;
+    of[static_cast<unsigned char>(':')] = COLON;
+    of[static_cast<unsigned char>('/')] = SLASH;
+    of[static_cast<unsigned char>('.')] = DOT;
+    of[static_cast<unsigned char>('w')] = LETTER_W;
+    of[static_cast<unsigned char>('W')] = LETTER_W;
+  }
+};
+
+unsigned byteFeatures(std::string_view text) noexcept {
+  static constexpr FeatureTable table;
+  unsigned features = 0;
+  for (const char c : text) features |= table.of[static_cast<unsigned char>(c)];
+  return features;
+}
+
 /// Index of `sender` in the chat's list, appending it on first sight.
 class SenderIndex {
  public:
@@ -172,7 +196,11 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
       continue;
     }
     m.senderIndex = senders.indexOf(detail::trimWhiteSpace(entryText.substr(0, colon)));
-    if (auto attachment = extractAttachment(body)) {
+    const unsigned features = byteFeatures(body);
+    // A tag needs "<", a suffix line "(": most texts have neither.
+    std::optional<Attachment> attachment;
+    if ((features & (ANGLE | PAREN)) != 0) attachment = extractAttachment(body);
+    if (attachment) {
       m.type = classifyAttachment(attachment->fileName);
       m.hasAttachment = true;
       // The remaining text is never longer than the body, so it takes the body's place in the arena
@@ -186,7 +214,9 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
       chat.textArena.append(attachment->fileName);
       continue;
     }
-    m.type = containsLink(body) ? MessageType::Link : MessageType::Text;
+    // A link needs "://" or "www.".
+    const bool mayLink = (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
+    m.type = mayLink && containsLink(body) ? MessageType::Link : MessageType::Text;
   }
   return chat;
 }
