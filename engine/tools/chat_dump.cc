@@ -1,6 +1,8 @@
 // chat-dump: the engine's command-line handle for tests, benchmarks and debugging.
 //
 //   chat-dump [--order DMY|MDY] [--count] FILE   the parsed chat as JSON (or a one-line summary)
+//
+// and the contact card and search text handles of text_handles.h.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -84,7 +86,9 @@ void printChat(const ParsedChat& chat, std::string& out) {
 }
 
 int usage() {
-  std::cerr << "usage: chat-dump [--order DMY|MDY] [--count] FILE\n";
+  std::cerr << "usage: chat-dump [--order DMY|MDY] [--count] FILE\n"
+               "       chat-dump --vcards FILE | --normalize | --search QUERY FILE | --highlight QUERY |"
+               " --snippet QUERY\n";
   return 2;
 }
 
