@@ -40,8 +40,9 @@ std::string readText(const std::string& name) {
 
 void runParse(benchmark::State& state, const std::string& name, std::size_t expectedMessages) {
   const std::string text = readText(name);
-  const charlario::ParsedChat check = charlario::parseChatText(text);
-  if (expectedMessages != 0 && check.messages.size() != expectedMessages) {
+  // Checked once, then let go, so that the timed parses reuse its memory rather than fresh pages.
+  const std::size_t messages = charlario::parseChatText(text).messages.size();
+  if (expectedMessages != 0 && messages != expectedMessages) {
     state.SkipWithError("wrong message count");
     return;
   }
@@ -50,8 +51,8 @@ void runParse(benchmark::State& state, const std::string& name, std::size_t expe
     benchmark::DoNotOptimize(chat.messages.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * check.messages.size()));
-  state.counters["messages"] = static_cast<double>(check.messages.size());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * messages));
+  state.counters["messages"] = static_cast<double>(messages);
 }
 
 void registerAll() {
@@ -61,7 +62,7 @@ void registerAll() {
                                    runParse(s, "chat-" + name + ".txt", count);
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5);
+        ->MinTime(2.0);
   }
   // Linear time: the 10 MB text should take about four times as long as the 2.5 MB one.
   for (const char* kind : {"one-line", "colon-lines", "header-prefixes", "open-tags", "dotted-suffix", "removed-notices"}) {
