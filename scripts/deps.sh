@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth webkit2gtk-driver imagemagick x11-apps xdotool dbus-x11 dbus-daemon chromium python3
   # fixture media
   ffmpeg
+  # the interface's emoji ("💬", "⚠️") in the window and in screenshots
+  fonts-noto-color-emoji
   # interface tooling
   nodejs npm
 )
