@@ -11,7 +11,7 @@ namespace charlario::host {
 namespace {
 
 TEST(AppContext, HoldsTheWindowSettingsAndThePage) {
-  const AppContext c = buildAppContext(testing::specTable().span(), "");
+  const AppContext c = buildAppContext(testing::shippedShapeTable().span(), "");
   EXPECT_EQ(c.window.label, "main");
   EXPECT_EQ(c.window.title, "Charlario");
   EXPECT_EQ(c.window.width, 1280);

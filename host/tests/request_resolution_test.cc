@@ -8,7 +8,7 @@
 namespace charlario::host {
 namespace {
 
-using testing::specTable;
+using testing::shippedShapeTable;
 using testing::TestTable;
 
 struct Case {
@@ -34,7 +34,7 @@ TEST(RequestResolution, ResolvesThePartsCases) {
       {"/%2F", "/index.html"},
   };
   for (const auto& c : cases) {
-    const auto key = resolveAssetKey(c.path, specTable().span());
+    const auto key = resolveAssetKey(c.path, shippedShapeTable().span());
     ASSERT_TRUE(key) << c.path;
     EXPECT_EQ(*key, c.key) << c.path;
   }

@@ -10,7 +10,7 @@ namespace charlario::host {
 namespace {
 
 using testing::byteRamp;
-using testing::specTable;
+using testing::shippedShapeTable;
 using testing::TempFile;
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -18,7 +18,7 @@ std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin()
 class SchemeResponderTest : public ::testing::Test {
  protected:
   DropTokenTable tokens_;
-  SchemeResponder responder_{specTable().span(), tokens_};
+  SchemeResponder responder_{shippedShapeTable().span(), tokens_};
 
   SchemeResponse get(std::string_view path, std::string_view range = {}, std::string_view method = "GET") {
     return responder_.respond({method, path, range});
@@ -177,7 +177,7 @@ TEST_F(SchemeResponderTest, AnswersAgainstTheSizeNow) {
 }
 
 TEST_F(SchemeResponderTest, AllowsTheDevelopmentServerToReadDroppedFiles) {
-  SchemeResponder dev(specTable().span(), tokens_, "http://localhost:5173");
+  SchemeResponder dev(shippedShapeTable().span(), tokens_, "http://localhost:5173");
   const TempFile file("abc");
   const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
   EXPECT_EQ(dev.respond({"GET", url, {}}).header("Access-Control-Allow-Origin"), "http://localhost:5173");

@@ -12,7 +12,7 @@
 namespace charlario::host {
 namespace {
 
-AppContext goodContext() { return buildAppContext(testing::specTable().span(), ""); }
+AppContext goodContext() { return buildAppContext(testing::shippedShapeTable().span(), ""); }
 
 int failingCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
 

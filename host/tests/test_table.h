@@ -37,8 +37,8 @@ class TestTable {
   std::vector<EmbeddedFile> entries_;
 };
 
-/// The five files of the interface as the table of the spec holds them (contents made up).
-inline const TestTable& specTable() {
+/// The five files of the interface in the shape the shipped table has (contents made up).
+inline const TestTable& shippedShapeTable() {
   static const TestTable table{
       {"/index.html", "<!doctype html><html lang=\"es\"><div id=\"root\"></div></html>"},
       {"/assets/solandria-lockup-onlight-DUMv8KAh.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
