@@ -3,6 +3,7 @@
 
 #include "detail/char_classes.h"
 #include "detail/unicode_tables.h"
+#include "detail/json.h"
 #include "detail/utf8.h"
 
 namespace charlario {
@@ -167,30 +168,6 @@ std::string photoFromBase64(const std::vector<std::string_view>& params, std::st
     i += d.len;
   }
   return uri;
-}
-
-void appendJsonString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (b < 0x20) {
-          static constexpr char HEX[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(HEX[b >> 4]);
-          out.push_back(HEX[b & 15]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
 }
 
 } // namespace
@@ -402,10 +379,10 @@ std::string contactsToJson(const std::vector<Contact>& contacts) {
     const Contact& c = contacts[i];
     if (i) out.push_back(',');
     out += "{\"name\":";
-    appendJsonString(out, c.name);
+    detail::appendJsonString(out, c.name);
     if (c.org) {
       out += ",\"org\":";
-      appendJsonString(out, *c.org);
+      detail::appendJsonString(out, *c.org);
     }
     out += ",\"phones\":[";
     for (std::size_t k = 0; k < c.phones.size(); ++k) {
@@ -413,22 +390,22 @@ std::string contactsToJson(const std::vector<Contact>& contacts) {
       out.push_back('{');
       if (c.phones[k].label) {
         out += "\"label\":";
-        appendJsonString(out, *c.phones[k].label);
+        detail::appendJsonString(out, *c.phones[k].label);
         out.push_back(',');
       }
       out += "\"value\":";
-      appendJsonString(out, c.phones[k].value);
+      detail::appendJsonString(out, c.phones[k].value);
       out.push_back('}');
     }
     out += "],\"emails\":[";
     for (std::size_t k = 0; k < c.emails.size(); ++k) {
       if (k) out.push_back(',');
-      appendJsonString(out, c.emails[k]);
+      detail::appendJsonString(out, c.emails[k]);
     }
     out.push_back(']');
     if (c.photoDataUri) {
       out += ",\"photoDataUri\":";
-      appendJsonString(out, *c.photoDataUri);
+      detail::appendJsonString(out, *c.photoDataUri);
     }
     out.push_back('}');
   }

@@ -3,8 +3,6 @@
 //   chat-dump [--order DMY|MDY] [--count] FILE   the parsed chat as JSON (or a one-line summary)
 //
 // and the contact card and search text handles of text_handles.h.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,36 +14,13 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
-#include "json_writer.h"
+#include "detail/json.h"
+#include "file_io.h"
 #include "text_handles.h"
 
 namespace {
 
 using namespace charlario;
-
-/// The whole file, read into one buffer of its size (no growing copies: the peak-memory figures of the
-/// benchmarks come from this tool).
-std::optional<std::string> readFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  struct stat info {};
-  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(f);
-    errno = EISDIR;
-    return std::nullopt;
-  }
-  std::string text;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) text.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
-  text.resize(got);
-  // Files whose size is not known up front (pipes) are read in pieces.
-  char chunk[65536];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, f)) text.append(chunk, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return text;
-}
 
 std::string localTimestamp(std::int64_t instant) {
   std::time_t t = static_cast<std::time_t>(instant);
@@ -62,21 +37,21 @@ void printChat(const ParsedChat& chat, std::string& out) {
   for (const Message& m : chat.messages) {
     if (m.id > 0) out += ',';
     out += "{\"id\":" + std::to_string(m.id) + ",\"timestamp\":\"" + localTimestamp(m.timestamp) + "\",\"sender\":";
-    tools::appendJsonString(out, chat.senderOf(m));
+    detail::appendJsonString(out, chat.senderOf(m));
     out += ",\"type\":\"";
     out += messageTypeName(m.type);
     out += "\",\"text\":";
-    tools::appendJsonString(out, chat.textOf(m));
+    detail::appendJsonString(out, chat.textOf(m));
     if (m.hasAttachment) {
       out += ",\"attachmentFileName\":";
-      tools::appendJsonString(out, chat.attachmentOf(m));
+      detail::appendJsonString(out, chat.attachmentOf(m));
     }
     out += '}';
   }
   out += "],\"senders\":[";
   for (std::size_t i = 0; i < chat.senders.size(); ++i) {
     if (i > 0) out += ',';
-    tools::appendJsonString(out, chat.senders[i]);
+    detail::appendJsonString(out, chat.senders[i]);
   }
   out += "],\"detectedDateOrder\":\"";
   out += dateOrderName(chat.detectedDateOrder);
@@ -115,7 +90,7 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return usage();
 
-  const std::optional<std::string> text = readFile(file);
+  const std::optional<std::string> text = tools::readFile(file);
   if (!text) {
     std::cerr << "chat-dump: cannot read " << file << ": " << std::strerror(errno) << '\n';
     return 1;

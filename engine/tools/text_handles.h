@@ -10,10 +10,8 @@
 #pragma once
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,26 +19,10 @@
 #include "charlario/chat_parser.h"
 #include "charlario/search_text.h"
 #include "charlario/vcard.h"
-#include "json_writer.h"
+#include "detail/json.h"
+#include "file_io.h"
 
 namespace charlario::tools {
-
-inline std::optional<std::string> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
-}
-
-inline std::string readStandardInput() {
-  std::string text;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
-  return text;
-}
 
 inline int textHandleFailure(const std::string& what) {
   std::cerr << "chat-dump: " << what << '\n';
@@ -53,7 +35,7 @@ inline int runTextHandles(const std::vector<std::string_view>& args) {
   const std::string_view handle = args[0];
   std::string out;
   if (handle == "--vcards" && args.size() == 2) {
-    std::optional<std::string> text = readWholeFile(std::string(args[1]));
+    std::optional<std::string> text = readFile(std::string(args[1]));
     if (!text) return textHandleFailure("cannot read " + std::string(args[1]));
     std::string_view body = *text;
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3); // the page's decoder drops the mark
@@ -61,7 +43,7 @@ inline int runTextHandles(const std::vector<std::string_view>& args) {
   } else if (handle == "--normalize" && args.size() == 1) {
     out = normalizeForSearch(readStandardInput());
   } else if (handle == "--search" && args.size() == 3) {
-    const std::optional<std::string> text = readWholeFile(std::string(args[2]));
+    const std::optional<std::string> text = readFile(std::string(args[2]));
     if (!text) return textHandleFailure("cannot read " + std::string(args[2]));
     const SearchIndex index = SearchIndex::build(parseChatText(*text));
     std::vector<std::uint32_t> hits;
@@ -75,7 +57,7 @@ inline int runTextHandles(const std::vector<std::string_view>& args) {
     bool first = true;
     for (const Run& r : highlightMatches(text, normalizeQuery(args[1]))) {
       out += first ? "{\"text\":" : ",{\"text\":";
-      appendJsonString(out, r.text);
+      detail::appendJsonString(out, r.text);
       out += r.mark ? ",\"mark\":true}" : ",\"mark\":false}";
       first = false;
     }
