@@ -45,15 +45,8 @@ struct Entries {
 bool needsNormalizing(std::string_view line) noexcept {
   std::size_t i = 0;
   while (i < line.size()) {
-    // Eight bytes at a time while none has its high bit set (plain ASCII).
-    if (i + 8 <= line.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, line.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
+    i = detail::skipAsciiBlocks(line, i);
+    if (i >= line.size()) break;
     const auto b = static_cast<unsigned char>(line[i]);
     if (b == 0xC2 || b == 0xE2 || b == 0xEF) return true;
     ++i;

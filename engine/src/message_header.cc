@@ -96,15 +96,8 @@ char* normalizeLineInto(std::string_view line, char* out) noexcept {
     // Everything to change starts with C2, E2 or EF; copy the runs between them whole.
     std::size_t j = i;
     while (j < line.size()) {
-      // Eight bytes at a time while none has its high bit set (plain ASCII).
-      if (j + 8 <= line.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, line.data() + j, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          j += 8;
-          continue;
-        }
-      }
+      j = skipAsciiBlocks(line, j);
+      if (j >= line.size()) break;
       const auto b = static_cast<unsigned char>(line[j]);
       if (b == 0xC2 || b == 0xE2 || b == 0xEF) break;
       ++j;

@@ -1,8 +1,6 @@
 // UTF-8 decoding with the WHATWG error handling, and conversions for the WebAssembly outputs.
 #include "detail/utf8.h"
 
-#include <cstring>
-
 namespace charlario::detail {
 
 Decoded decodeUtf8(std::string_view s, std::size_t i) noexcept {
@@ -49,13 +47,7 @@ Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept {
 bool isValidUtf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (i < s.size()) {
-    // Runs of ASCII, eight bytes at a time.
-    while (i + 8 <= s.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080ull) != 0) break;
-      i += 8;
-    }
+    i = skipAsciiBlocks(s, i);
     if (i >= s.size()) break;
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,18 @@ Decoded decodeUtf8(std::string_view s, std::size_t i) noexcept;
 
 /// Decodes the code point that ends just before `s[i]` (0 < i <= s.size()); `s` must be valid UTF-8.
 Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept;
+
+/// Skips whole eight-byte blocks of ASCII from `i` on and returns where the first block holding a byte
+/// of 0x80 or more (or the tail shorter than eight bytes) starts: a fast way over plain text.
+inline std::size_t skipAsciiBlocks(std::string_view s, std::size_t i) noexcept {
+  while (i + 8 <= s.size()) {
+    std::uint64_t block;
+    std::memcpy(&block, s.data() + i, 8);
+    if ((block & 0x8080808080808080ull) != 0) break;
+    i += 8;
+  }
+  return i;
+}
 
 /// True when `s` is well-formed UTF-8.
 bool isValidUtf8(std::string_view s) noexcept;
