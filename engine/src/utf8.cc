@@ -41,7 +41,10 @@ Decoded decodeUtf8(std::string_view s, std::size_t i) noexcept {
 Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept {
   std::size_t start = i - 1;
   while (start > 0 && i - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  return decodeUtf8(s, start);
+  // Decode no further than `i`; a sequence that does not end exactly there leaves its last byte alone.
+  const Decoded d = decodeUtf8(s.substr(0, i), start);
+  if (start + d.len == i) return d;
+  return {REPLACEMENT_CHARACTER, 1};
 }
 
 bool isValidUtf8(std::string_view s) noexcept {

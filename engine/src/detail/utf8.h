@@ -20,7 +20,8 @@ struct Decoded {
 /// maximal subpart, as the WHATWG decoder (TextDecoder) does, so both sides agree on every byte string.
 Decoded decodeUtf8(std::string_view s, std::size_t i) noexcept;
 
-/// Decodes the code point that ends just before `s[i]` (0 < i <= s.size()); `s` must be valid UTF-8.
+/// Decodes the code point that ends just before `s[i]` (0 < i <= s.size()). Never reads at or past `i`
+/// nor before `s`; on malformed UTF-8 the last byte alone reads as U+FFFD, so walking back stays in bounds.
 Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept;
 
 /// Skips whole eight-byte blocks of ASCII from `i` on and returns where the first block holding a byte
