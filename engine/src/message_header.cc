@@ -86,17 +86,15 @@ bool holdsLineTerminator(std::string_view s) noexcept {
   return false;
 }
 
-} // namespace
-
-namespace detail {
-
+/// Writes the normal form of `line` at `out`, which has room for `line.size()` bytes, and returns the
+/// end of what it wrote.
 char* normalizeLineInto(std::string_view line, char* out) noexcept {
   std::size_t i = 0;
   while (i < line.size()) {
     // Everything to change starts with C2, E2 or EF; copy the runs between them whole.
     std::size_t j = i;
     while (j < line.size()) {
-      j = skipAsciiBlocks(line, j);
+      j = detail::skipAsciiBlocks(line, j);
       if (j >= line.size()) break;
       const auto b = static_cast<unsigned char>(line[j]);
       if (b == 0xC2 || b == 0xE2 || b == 0xEF) break;
@@ -105,7 +103,7 @@ char* normalizeLineInto(std::string_view line, char* out) noexcept {
     std::memcpy(out, line.data() + i, j - i);
     out += j - i;
     if (j >= line.size()) break;
-    const Decoded d = decodeUtf8(line, j);
+    const detail::Decoded d = detail::decodeUtf8(line, j);
     const char32_t c = d.cp;
     const bool invisible = c == 0x200B || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
                            (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
@@ -120,12 +118,12 @@ char* normalizeLineInto(std::string_view line, char* out) noexcept {
   return out;
 }
 
-} // namespace detail
+} // namespace
 
 void normalizeLine(std::string_view line, std::string& out) {
   const std::size_t start = out.size();
   out.resize(start + line.size()); // the normal form is never longer
-  char* end = detail::normalizeLineInto(line, out.data() + start);
+  char* end = normalizeLineInto(line, out.data() + start);
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 

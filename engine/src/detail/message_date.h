@@ -33,10 +33,6 @@ HeaderFields headerFields(std::string_view date, std::string_view time) noexcept
 /// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
 
-/// Writes the normal form of `line` (see normalizeLine) at `out`, which has room for `line.size()`
-/// bytes, and returns the end of what it wrote.
-char* normalizeLineInto(std::string_view line, char* out) noexcept;
-
 /// Detects the day/month order. When the backward steps decide, the instants built under each order
 /// are kept in `dmyInstants` and `mdyInstants` (when given), so the caller need not build them again.
 DetectedOrder detectOrder(const std::vector<HeaderFields>& headers, std::vector<std::int64_t>* dmyInstants,
