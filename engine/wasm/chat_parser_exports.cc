@@ -38,23 +38,6 @@ struct ParseOutput {
   std::vector<std::uint32_t> senderSpans;
 };
 
-/// Turns ascending byte offsets of a valid UTF-8 block into UTF-16 positions with one forward scan.
-class Utf16Positions {
- public:
-  explicit Utf16Positions(std::string_view block) : block_(block) {}
-
-  std::int32_t at(std::size_t byte) {
-    units_ += detail::countUtf16Units(block_.substr(byte_, byte - byte_));
-    byte_ = byte;
-    return static_cast<std::int32_t>(units_);
-  }
-
- private:
-  std::string_view block_;
-  std::size_t byte_ = 0;
-  std::size_t units_ = 0;
-};
-
 } // namespace
 
 extern "C" {
@@ -84,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     senderStarts.push_back(chat.textArena.size());
     chat.textArena.append(sender);
   }
-  Utf16Positions positions{chat.textArena};
+  detail::Utf16Cursor positions{chat.textArena};
   out->fields.resize(chat.messages.size() * 6);
   out->timestamps.resize(chat.messages.size());
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
@@ -92,20 +75,24 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     std::int32_t* f = &out->fields[i * 6];
     f[0] = static_cast<std::int32_t>(m.type);
     f[1] = m.senderIndex == NO_SENDER ? -1 : static_cast<std::int32_t>(m.senderIndex);
-    f[2] = positions.at(m.text.offset);
-    f[3] = positions.at(m.text.offset + m.text.length);
+    f[2] = static_cast<std::int32_t>(positions.at(m.text.offset));
+    f[3] = static_cast<std::int32_t>(positions.at(m.text.offset + m.text.length));
     out->timestamps[i] = static_cast<double>(m.timestamp) * 1000.0;
   }
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
     const Message& m = chat.messages[i];
     std::int32_t* f = &out->fields[i * 6];
-    f[4] = m.hasAttachment ? positions.at(m.attachmentFileName.offset) : -1;
-    f[5] = m.hasAttachment ? positions.at(m.attachmentFileName.offset + m.attachmentFileName.length) : -1;
+    if (!m.hasAttachment) {
+      f[4] = f[5] = -1;
+      continue;
+    }
+    f[4] = static_cast<std::int32_t>(positions.at(m.attachmentFileName.offset));
+    f[5] = static_cast<std::int32_t>(positions.at(m.attachmentFileName.offset + m.attachmentFileName.length));
   }
   positions.at(textEnd);
   for (std::size_t s = 0; s < chat.senders.size(); ++s) {
-    out->senderSpans.push_back(static_cast<std::uint32_t>(positions.at(senderStarts[s])));
-    out->senderSpans.push_back(static_cast<std::uint32_t>(positions.at(senderStarts[s] + chat.senders[s].size())));
+    out->senderSpans.push_back(positions.at(senderStarts[s]));
+    out->senderSpans.push_back(positions.at(senderStarts[s] + chat.senders[s].size()));
   }
   out->header = ParseResult{static_cast<std::uint32_t>(chat.messages.size()),
                             static_cast<std::uint32_t>(chat.senders.size()),

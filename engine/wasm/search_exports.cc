@@ -11,9 +11,11 @@
 
 #include "charlario/chat_parser.h"
 #include "charlario/search_text.h"
+#include "detail/utf8.h"
 #include "search_exports.h"
 
 using namespace charlario;
+using detail::Utf16Cursor;
 
 namespace {
 
@@ -26,26 +28,6 @@ std::string_view textAt(const char* buf, const std::uint32_t* offsets, std::uint
 }
 
 /// Turns byte offsets into one UTF-8 text into UTF-16 offsets, walking forward only.
-class Utf16Cursor {
- public:
-  explicit Utf16Cursor(std::string_view text) : text_(text) {}
-
-  std::uint32_t at(const char* p) {
-    const std::size_t target = static_cast<std::size_t>(p - text_.data());
-    for (; byte_ < target; ++byte_) {
-      const auto b = static_cast<unsigned char>(text_[byte_]);
-      units_ += (b & 0xC0) != 0x80;
-      units_ += b >= 0xF0; // a four-byte sequence is a surrogate pair
-    }
-    return units_;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t byte_ = 0;
-  std::uint32_t units_ = 0;
-};
-
 void putRuns(const std::vector<Run>& runs, Utf16Cursor& cursor) {
   outWords.push_back(static_cast<std::uint32_t>(runs.size()));
   for (const Run& r : runs) {

@@ -54,4 +54,25 @@ std::size_t countUtf16Units(std::string_view s) noexcept;
 /// Appends valid UTF-8 `s` to `out` as UTF-16 code units.
 void appendUtf16(std::u16string& out, std::string_view s);
 
+/// Turns ascending byte offsets into valid UTF-8 `text` into UTF-16 positions (what JS strings index)
+/// with one forward scan; offsets must not decrease from call to call.
+class Utf16Cursor {
+ public:
+  explicit Utf16Cursor(std::string_view text) noexcept : text_(text) {}
+
+  std::uint32_t at(std::size_t byte) noexcept {
+    units_ += countUtf16Units(text_.substr(byte_, byte - byte_));
+    byte_ = byte;
+    return static_cast<std::uint32_t>(units_);
+  }
+
+  /// The position of `p`, a pointer into the text.
+  std::uint32_t at(const char* p) noexcept { return at(static_cast<std::size_t>(p - text_.data())); }
+
+ private:
+  std::string_view text_;
+  std::size_t byte_ = 0;
+  std::size_t units_ = 0;
+};
+
 } // namespace charlario::detail
