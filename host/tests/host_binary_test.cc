@@ -8,33 +8,36 @@
 
 namespace {
 
-TEST(HostBinary, WithoutADisplayReportsTheRunFailureAndExits101) {
+struct HostRun {
+  int status = -1; ///< exit status, -1 when the process did not exit normally
+  std::string err; ///< what it wrote on standard error
+};
+
+/// Runs the host without a display, with `args` after its name.
+HostRun runWithoutDisplay(const std::string& args) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY GDK_BACKEND=x11 " + std::string(CHARLARIO_HOST_BINARY) +
-                              " 2>&1 1>/dev/null";
+                              args + " 2>&1 1>/dev/null";
+  HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string err;
+  if (pipe == nullptr) return run;
   std::array<char, 256> buf{};
-  while (std::fgets(buf.data(), buf.size(), pipe)) err += buf.data();
+  while (std::fgets(buf.data(), buf.size(), pipe)) run.err += buf.data();
   const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_NE(err.find("error while running the application: cannot open display"), std::string::npos) << err;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+TEST(HostBinary, WithoutADisplayReportsTheRunFailureAndExits101) {
+  const HostRun run = runWithoutDisplay("");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.err.find("error while running the application: cannot open display"), std::string::npos) << run.err;
 }
 
 TEST(HostBinary, IgnoresItsCommandLine) {
   // Arguments change nothing: the same failure without a display, no option parsing errors.
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY GDK_BACKEND=x11 " + std::string(CHARLARIO_HOST_BINARY) +
-                              " --automation --help --version 2>&1 1>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string err;
-  std::array<char, 256> buf{};
-  while (std::fgets(buf.data(), buf.size(), pipe)) err += buf.data();
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_NE(err.find("error while running the application"), std::string::npos) << err;
+  const HostRun run = runWithoutDisplay(" --automation --help --version");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.err.find("error while running the application"), std::string::npos) << run.err;
 }
 
 }  // namespace
