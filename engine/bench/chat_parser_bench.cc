@@ -57,20 +57,19 @@ void runParse(benchmark::State& state, const std::string& name, std::size_t expe
 
 void registerAll() {
   for (const auto& [name, count] : {std::pair{"1k", 1'000}, {"10k", 10'000}, {"100k", 100'000}, {"1m", 1'000'000}}) {
-    benchmark::RegisterBenchmark((std::string("Chat/") + name).c_str(),
-                                 [name = std::string(name), count = count](benchmark::State& s) {
-                                   runParse(s, "chat-" + name + ".txt", count);
-                                 })
+    benchmark::RegisterBenchmark(
+        (std::string("Chat/") + name).c_str(),
+        [name = std::string(name), count = count](benchmark::State& s) { runParse(s, "chat-" + name + ".txt", count); })
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
   }
   // Linear time: the 10 MB text should take about four times as long as the 2.5 MB one.
-  for (const char* kind : {"one-line", "colon-lines", "header-prefixes", "open-tags", "dotted-suffix", "removed-notices"}) {
+  for (const char* kind :
+       {"one-line", "colon-lines", "header-prefixes", "open-tags", "dotted-suffix", "removed-notices"}) {
     for (const char* size : {"2.5mb", "10mb"}) {
-      benchmark::RegisterBenchmark((std::string("Pathological/") + kind + "/" + size).c_str(),
-                                   [file = std::string("patho-") + kind + "-" + size + ".txt"](benchmark::State& s) {
-                                     runParse(s, file, 0);
-                                   })
+      benchmark::RegisterBenchmark(
+          (std::string("Pathological/") + kind + "/" + size).c_str(),
+          [file = std::string("patho-") + kind + "-" + size + ".txt"](benchmark::State& s) { runParse(s, file, 0); })
           ->Unit(benchmark::kMillisecond);
     }
   }

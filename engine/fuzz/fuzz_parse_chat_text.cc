@@ -12,12 +12,12 @@
 
 namespace {
 
-#define check(ok)                                                  \
-  do {                                                             \
-    if (!(ok)) {                                                   \
-      std::fprintf(stderr, "invariant failed: %s\n", #ok);         \
-      std::abort();                                                \
-    }                                                              \
+#define check(ok)                                          \
+  do {                                                     \
+    if (!(ok)) {                                           \
+      std::fprintf(stderr, "invariant failed: %s\n", #ok); \
+      std::abort();                                        \
+    }                                                      \
   } while (false)
 
 } // namespace
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace charlario;
   const std::string_view text{reinterpret_cast<const char*>(data), size};
   const ParsedChat chat = parseChatText(text);
-  const ParsedChat forced = parseChatText(text, {chat.detectedDateOrder == DateOrder::DMY ? DateOrder::MDY : DateOrder::DMY});
+  const ParsedChat forced =
+      parseChatText(text, {chat.detectedDateOrder == DateOrder::DMY ? DateOrder::MDY : DateOrder::DMY});
 
   check(forced.messages.size() == chat.messages.size());
   check(forced.detectedDateOrder == chat.detectedDateOrder && forced.dateOrderAmbiguous == chat.dateOrderAmbiguous);
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(m.text.offset + std::size_t{m.text.length} <= chat.textArena.size());
     check((m.type == MessageType::System) == (m.senderIndex == NO_SENDER));
     check(m.senderIndex == NO_SENDER || m.senderIndex < chat.senders.size());
-    if (m.hasAttachment) check(m.attachmentFileName.offset + std::size_t{m.attachmentFileName.length} <= chat.textArena.size());
+    if (m.hasAttachment)
+      check(m.attachmentFileName.offset + std::size_t{m.attachmentFileName.length} <= chat.textArena.size());
     check(detail::isValidUtf8(chat.textOf(m)) && detail::isValidUtf8(chat.attachmentOf(m)));
     check(forced.messages[i].type == m.type && forced.textOf(forced.messages[i]) == chat.textOf(m));
   }

@@ -61,8 +61,8 @@ struct Found {
 /// The first "<word: name>" tag; the name is the shortest run of non-">" characters that only white
 /// space separates from the closing ">".
 std::optional<Found> findTag(std::string_view s) noexcept {
-  static constexpr std::array<std::string_view, 9> WORDS{"adjunto", "attached", "attachment", "anexado", "anexo",
-                                                         "allegato", "anhang", "piece jointe", "pièce jointe"};
+  static constexpr std::array<std::string_view, 9> WORDS{"adjunto",  "attached", "attachment",   "anexado",     "anexo",
+                                                         "allegato", "anhang",   "piece jointe", "pièce jointe"};
   for (std::size_t lt = s.find('<'); lt != npos; lt = s.find('<', lt + 1)) {
     const std::size_t wordStart = skipWhiteSpace(s, lt + 1);
     std::size_t wordEnd = npos;
@@ -89,8 +89,7 @@ std::optional<Found> findTag(std::string_view s) noexcept {
 
 /// The first line of the form "name.ext (archivo adjunto)"; see the header for the exact extent.
 std::optional<Found> findSuffixLine(std::string_view s) noexcept {
-  static constexpr std::array<std::string_view, 3> PHRASES{"(archivo adjunto)", "(file attached)",
-                                                           "(arquivo anexado)"};
+  static constexpr std::array<std::string_view, 3> PHRASES{"(archivo adjunto)", "(file attached)", "(arquivo anexado)"};
   // Every phrase opens with "(", so most texts are done with one byte search.
   if (s.find('(') == npos) return std::nullopt;
   std::size_t lineStart = 0;

@@ -28,9 +28,13 @@ std::string_view messageTypeName(MessageType type) noexcept {
   return "text";
 }
 
-std::string_view dateOrderName(DateOrder order) noexcept { return order == DateOrder::MDY ? "MDY" : "DMY"; }
+std::string_view dateOrderName(DateOrder order) noexcept {
+  return order == DateOrder::MDY ? "MDY" : "DMY";
+}
 
-bool containsLink(std::string_view text) noexcept { return static_cast<bool>(detail::findUrl(text)); }
+bool containsLink(std::string_view text) noexcept {
+  return static_cast<bool>(detail::findUrl(text));
+}
 
 namespace {
 
@@ -77,7 +81,8 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
     }
     if (const auto header = matchMessageHeader(line)) {
       entries.headers.push_back(detail::headerFields(header->date, header->time));
-      entries.spans.push_back({static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(header->body.size())});
+      entries.spans.push_back(
+          {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(header->body.size())});
       arena.append(header->body);
       inEntry = true;
     } else if (inEntry) {
@@ -208,7 +213,8 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
       continue;
     }
     // A link needs "://" or "www.".
-    const bool mayLink = (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
+    const bool mayLink =
+        (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
     m.type = mayLink && containsLink(body) ? MessageType::Link : MessageType::Text;
   }
   return chat;

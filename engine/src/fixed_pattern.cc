@@ -60,9 +60,12 @@ FixedPattern::Seq FixedPattern::parseSeq(std::string_view src, std::size_t& i) {
     } else if (c == '\\') {
       const char e = src[i + 1];
       i += 2;
-      if (e == 'b') node.kind = Node::Kind::WordBoundary;
-      else if (e == 'w') node.word = true;
-      else node.set.push_back(static_cast<char32_t>(e));
+      if (e == 'b')
+        node.kind = Node::Kind::WordBoundary;
+      else if (e == 'w')
+        node.word = true;
+      else
+        node.set.push_back(static_cast<char32_t>(e));
     } else if (c == '$') {
       ++i;
       node.kind = Node::Kind::End;
@@ -205,9 +208,7 @@ bool FixedPattern::matchSeq(const Seq& seq, std::size_t k, std::size_t pos, cons
       matched = before != after && matchCont(&rest, pos, st);
       break;
     }
-    case Node::Kind::End:
-      matched = pos == text.size() && matchCont(&rest, pos, st);
-      break;
+    case Node::Kind::End: matched = pos == text.size() && matchCont(&rest, pos, st); break;
     case Node::Kind::AnyPlus: {
       // `.+` then a literal tail that ends the pattern: it matches when the tail starts somewhere after at
       // least one character of the current line and ends within it. One scan per line finds the last
@@ -262,7 +263,8 @@ bool FixedPattern::matchesAt(std::string_view text, std::size_t pos, Memo& memo)
       p += d.len;
     }
     bool any = false;
-    for (const std::u32string& t : leadingTriples_) any = any || (t[0] == first[0] && t[1] == first[1] && t[2] == first[2]);
+    for (const std::u32string& t : leadingTriples_)
+      any = any || (t[0] == first[0] && t[1] == first[1] && t[2] == first[2]);
     if (!any) return false;
   }
   State st{text, memo};

@@ -22,7 +22,9 @@ EM_JS(double, charlarioLocalMillis, (int y, int mo, int d, int h, int mi, int s)
 namespace charlario::detail {
 namespace {
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) noexcept { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) noexcept {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 } // namespace
 

@@ -161,8 +161,7 @@ std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept 
   const std::string_view body = line.substr(bodyStart);
   // The body runs to the end of the line without crossing a line terminator.
   if (holdsLineTerminator(body)) return std::nullopt;
-  return MessageHeader{line.substr(dateStart, dateEnd - dateStart), line.substr(timeStart, timeEnd - timeStart),
-                       body};
+  return MessageHeader{line.substr(dateStart, dateEnd - dateStart), line.substr(timeStart, timeEnd - timeStart), body};
 }
 
 } // namespace charlario

@@ -39,8 +39,10 @@ std::size_t linkRun(std::string_view text, std::size_t i) noexcept {
 std::size_t firstScheme(std::string_view text, std::size_t from, std::size_t& prefixEnd) noexcept {
   for (std::size_t colon = text.find("://", from + 4); colon != npos; colon = text.find("://", colon + 1)) {
     std::size_t start = npos;
-    if (colon >= from + 5 && isCi(text, colon - 5, "https")) start = colon - 5;
-    else if (isCi(text, colon - 4, "http")) start = colon - 4;
+    if (colon >= from + 5 && isCi(text, colon - 5, "https"))
+      start = colon - 5;
+    else if (isCi(text, colon - 4, "http"))
+      start = colon - 4;
     if (start == npos || linkRun(text, colon + 3) == 0) continue;
     prefixEnd = colon + 3;
     return start;

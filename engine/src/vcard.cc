@@ -2,8 +2,8 @@
 #include "charlario/vcard.h"
 
 #include "detail/char_classes.h"
-#include "detail/unicode_tables.h"
 #include "detail/json.h"
+#include "detail/unicode_tables.h"
 #include "detail/utf8.h"
 
 namespace charlario {

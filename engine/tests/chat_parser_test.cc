@@ -62,7 +62,8 @@ TEST(ChatParser, EntriesSendersAndNotices) {
     std::vector<std::string> senders;
   };
   const std::vector<Case> cases = {
-      {std::string("[12/03/20, 10:15:30] Grupo: ") + LRM + "Los mensajes y las llamadas están cifrados de extremo a extremo.",
+      {std::string("[12/03/20, 10:15:30] Grupo: ") + LRM +
+           "Los mensajes y las llamadas están cifrados de extremo a extremo.",
        {{"", "system", "Los mensajes y las llamadas están cifrados de extremo a extremo.", {}}},
        {}},
       {H + "Juan cambió el asunto de A a B", {{"", "system", "Juan cambió el asunto de A a B", {}}}, {}},
@@ -77,7 +78,9 @@ TEST(ChatParser, EntriesSendersAndNotices) {
       {H + "Juan: \nhola", {{"Juan", "text", "\nhola", {}}}, {"Juan"}},
       {H + "Juan:  hola", {{"Juan", "text", " hola", {}}}, {"Juan"}},
       {H + "Dr: Juan: hola", {{"Dr", "text", "Juan: hola", {}}}, {"Dr"}},
-      {H + "Juan: hola\n" + H + "Ana: dentro", {{"Juan", "text", "hola", {}}, {"Ana", "text", "dentro", {}}}, {"Juan", "Ana"}},
+      {H + "Juan: hola\n" + H + "Ana: dentro",
+       {{"Juan", "text", "hola", {}}, {"Ana", "text", "dentro", {}}},
+       {"Juan", "Ana"}},
       {H + "Juan: x\n" + H + "Juan: a\rb", {{"Juan", "text", "x\n12/03/20, 10:15 - Juan: a\rb", {}}}, {"Juan"}},
       {H + "Juan: a\rb", {}, {}},
       {H + "Juan:hola", {{"", "system", "Juan:hola", {}}}, {}},
@@ -103,7 +106,8 @@ TEST(ChatParser, AttachmentsAndTypes) {
   };
   const std::vector<Case> cases = {
       {"<adjunto: 00000012-PHOTO-2020-03-12-10-15-30.jpg>", "image", "", "00000012-PHOTO-2020-03-12-10-15-30.jpg"},
-      {"Informe.pdf • 3 páginas <adjunto: 00000020-Informe.pdf>", "doc", "Informe.pdf • 3 páginas", "00000020-Informe.pdf"},
+      {"Informe.pdf • 3 páginas <adjunto: 00000020-Informe.pdf>", "doc", "Informe.pdf • 3 páginas",
+       "00000020-Informe.pdf"},
       {"IMG-20200312-WA0001.jpg (archivo adjunto)\nMirá esto", "image", "Mirá esto", "IMG-20200312-WA0001.jpg"},
       {"Hola\nIMG-1.jpg (archivo adjunto)\nChau", "image", "Hola\n\nChau", "IMG-1.jpg"},
       {"Hola\nIMG-1.jpg (archivo adjunto)\n\n\nChau", "image", "Hola\n\nChau", "IMG-1.jpg"},
@@ -184,7 +188,9 @@ TEST(ChatParser, HeaderForms) {
 
 TEST(ChatParser, NormalizesInvisibleMarksAndSpaceVariants) {
   std::string out;
-  normalizeLine(std::string("[3/12/20, 10:15:30") + NNBSP + "p." + NNBSP + "m.] \xE2\x80\x8B" + "a\xC2\xA0" + "b\xEF\xBB\xBF", out);
+  normalizeLine(
+      std::string("[3/12/20, 10:15:30") + NNBSP + "p." + NNBSP + "m.] \xE2\x80\x8B" + "a\xC2\xA0" + "b\xEF\xBB\xBF",
+      out);
   EXPECT_EQ(out, "[3/12/20, 10:15:30 p. m.] a b");
 }
 
@@ -194,8 +200,8 @@ TEST(ChatParser, Clocks) {
     int hh, mm, ss;
   };
   const std::vector<Case> cases = {
-      {"12:00 a. m.", 0, 0, 0}, {"12:30 am", 0, 30, 0}, {"12:00 p. m.", 12, 0, 0}, {"1:05 PM", 13, 5, 0},
-      {"13:00 pm", 13, 0, 0},   {"10:15:30", 10, 15, 30}, {"7.30", 0, 0, 0},      {"99:99", 99, 99, 0},
+      {"12:00 a. m.", 0, 0, 0}, {"12:30 am", 0, 30, 0},   {"12:00 p. m.", 12, 0, 0}, {"1:05 PM", 13, 5, 0},
+      {"13:00 pm", 13, 0, 0},   {"10:15:30", 10, 15, 30}, {"7.30", 0, 0, 0},         {"99:99", 99, 99, 0},
   };
   for (const Case& c : cases) {
     const Clock k = parseClock(c.time);
@@ -240,12 +246,9 @@ TEST(ChatParser, DetectsDateOrder) {
     bool ambiguous;
   };
   const std::vector<Case> cases = {
-      {{"13/03/20", "03/14/20"}, DateOrder::DMY, false},
-      {{"05/01/20", "01/02/20"}, DateOrder::DMY, true},
-      {{"01/05/20", "02/01/20"}, DateOrder::MDY, true},
-      {{"03/13/20", "03/14/20"}, DateOrder::MDY, false},
-      {{"2020/01/05", "2020/02/01"}, DateOrder::DMY, true},
-      {{}, DateOrder::DMY, true},
+      {{"13/03/20", "03/14/20"}, DateOrder::DMY, false},    {{"05/01/20", "01/02/20"}, DateOrder::DMY, true},
+      {{"01/05/20", "02/01/20"}, DateOrder::MDY, true},     {{"03/13/20", "03/14/20"}, DateOrder::MDY, false},
+      {{"2020/01/05", "2020/02/01"}, DateOrder::DMY, true}, {{}, DateOrder::DMY, true},
   };
   for (const Case& c : cases) {
     const std::vector<std::string_view> times(c.dates.size(), "10:00");
@@ -278,9 +281,13 @@ TEST(ChatParser, NoHeadersGiveAnEmptyAmbiguousChat) {
 }
 
 TEST(ChatParser, MalformedUtf8ReadsAsReplacementCharacters) {
-  const ParsedChat chat = parseChatText("12/03/20, 10:15 - Juan: a\xFF" "b\xE2\x82");
+  const ParsedChat chat = parseChatText(
+      "12/03/20, 10:15 - Juan: a\xFF"
+      "b\xE2\x82");
   ASSERT_EQ(chat.messages.size(), 1u);
-  EXPECT_EQ(chat.textOf(chat.messages[0]), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(chat.textOf(chat.messages[0]),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(ChatParser, SystemNoticePhrases) {
@@ -312,9 +319,9 @@ TEST(ChatParser, SystemNoticePhrases) {
 
 TEST(ChatParser, ClassifiesByExtensionThenNameHints) {
   const std::vector<std::pair<std::string, MessageType>> cases = {
-      {"a.JPEG", MessageType::Image}, {"a.tif", MessageType::Image},   {"x.oga", MessageType::Audio},
-      {"x.3gp", MessageType::Video},  {"x.epub", MessageType::Doc},    {"IMG x", MessageType::Image},
-      {"my-PTT", MessageType::Audio}, {"VID_1", MessageType::Doc},     {"a VID b", MessageType::Video},
+      {"a.JPEG", MessageType::Image}, {"a.tif", MessageType::Image},     {"x.oga", MessageType::Audio},
+      {"x.3gp", MessageType::Video},  {"x.epub", MessageType::Doc},      {"IMG x", MessageType::Image},
+      {"my-PTT", MessageType::Audio}, {"VID_1", MessageType::Doc},       {"a VID b", MessageType::Video},
       {"xDOCx", MessageType::Doc},    {"voice.bin", MessageType::Audio}, {"", MessageType::Doc},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(classifyAttachment(name), type) << name;

@@ -15,11 +15,14 @@ TEST(Utf8, MalformedSequencesReadAsOneReplacementEachMaximalPart) {
     std::string bytes, expected;
   };
   const std::vector<Case> cases = {
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                 // truncated three-byte sequence: one U+FFFD
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                             // truncated three-byte sequence: one U+FFFD
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate: three
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},     // U+1F600 stays
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                 // U+1F600 stays
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
   };
   for (const Case& c : cases) EXPECT_EQ(sanitizeUtf8(c.bytes), c.expected);
 }

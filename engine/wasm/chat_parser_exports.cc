@@ -48,7 +48,7 @@ extern "C" {
 /// ParseResult to read and then release with charlario_release_parse (the index lives on until the page
 /// disposes of it).
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
-                                                      std::int32_t withSearchIndex) {
+                                                       std::int32_t withSearchIndex) {
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;

@@ -8,7 +8,7 @@ namespace charlario::host {
 namespace {
 
 constexpr int ICON_SIZE = 32;
-constexpr int SAMPLES = 4;  // per axis, for smooth edges
+constexpr int SAMPLES = 4; // per axis, for smooth edges
 
 /// Whether the point (x, y), in 1/SAMPLES pixel units, lies on the balloon: a rounded rectangle with a tail at
 /// the lower left.
@@ -69,9 +69,11 @@ constexpr std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4> makeIcon() {
 constexpr auto ICON = makeIcon();
 static_assert(ICON.size() == 4096);
 
-}  // namespace
+} // namespace
 
-std::span<const std::uint8_t> windowIcon() noexcept { return ICON; }
+std::span<const std::uint8_t> windowIcon() noexcept {
+  return ICON;
+}
 
 AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_view devServer) {
   AppContext context;
@@ -95,4 +97,4 @@ AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_vie
   return context;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -34,14 +34,14 @@ struct WindowConfig {
   bool visible = true;
   bool focus = true;
   bool zoomHotkeysEnabled = false;
-  bool dragDropEnabled = false;  ///< no native drop handler replaces the page's drag events
+  bool dragDropEnabled = false; ///< no native drop handler replaces the page's drag events
 };
 
 struct AppContext {
   SemVer version;
   WindowConfig window;
   std::span<const EmbeddedFile> assets;
-  std::span<const std::uint8_t> icon;  ///< 32 × 32 RGBA window icon
+  std::span<const std::uint8_t> icon; ///< 32 × 32 RGBA window icon
   std::string devServer;  ///< origin of a development server to load instead of the table; empty in releases
   std::string pageOrigin; ///< the origin the window shows: APP_ORIGIN, or `devServer`
   std::string startUrl;   ///< the page the window loads first
@@ -55,4 +55,4 @@ AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_vie
 /// The 32 × 32 RGBA application icon (4096 bytes): a speech balloon.
 std::span<const std::uint8_t> windowIcon() noexcept;
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -40,7 +40,7 @@ bool startsWithBytesUnit(std::string_view text) noexcept {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 RangeRequest parseRangeHeader(std::string_view header, std::uint64_t size) noexcept {
   header = trimBlanks(header);
@@ -70,4 +70,4 @@ RangeRequest parseRangeHeader(std::string_view header, std::uint64_t size) noexc
   return {RangeKind::satisfiable, *first, last >= size ? size - 1 : last};
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

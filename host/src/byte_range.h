@@ -7,15 +7,15 @@
 namespace charlario::host {
 
 enum class RangeKind {
-  whole,          ///< no Range header, or one the server ignores (bad syntax, other unit, several ranges)
-  satisfiable,    ///< answer 206 with `first`..`last`
-  unsatisfiable,  ///< answer 416 with "Content-Range: bytes */size"
+  whole,         ///< no Range header, or one the server ignores (bad syntax, other unit, several ranges)
+  satisfiable,   ///< answer 206 with `first`..`last`
+  unsatisfiable, ///< answer 416 with "Content-Range: bytes */size"
 };
 
 struct RangeRequest {
   RangeKind kind = RangeKind::whole;
-  std::uint64_t first = 0;  ///< first byte, inclusive
-  std::uint64_t last = 0;   ///< last byte, inclusive; never at or beyond the size
+  std::uint64_t first = 0; ///< first byte, inclusive
+  std::uint64_t last = 0;  ///< last byte, inclusive; never at or beyond the size
 };
 
 /// Reads a Range header value for a representation of `size` bytes: "bytes=a-b", "bytes=a-" and the suffix
@@ -25,4 +25,4 @@ struct RangeRequest {
 /// ranges give `whole`. An empty header gives `whole`.
 RangeRequest parseRangeHeader(std::string_view header, std::uint64_t size) noexcept;
 
-}  // namespace charlario::host
+} // namespace charlario::host

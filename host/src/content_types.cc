@@ -11,31 +11,29 @@ namespace {
 using TypeEntry = std::pair<std::string_view, std::string_view>;
 
 constexpr std::array WEB_TYPES{
-    TypeEntry{"html", "text/html"},         TypeEntry{"htm", "text/html"},
-    TypeEntry{"js", "text/javascript"},     TypeEntry{"mjs", "text/javascript"},
-    TypeEntry{"css", "text/css"},           TypeEntry{"svg", "image/svg+xml"},
-    TypeEntry{"wasm", "application/wasm"},  TypeEntry{"json", "application/json"},
-    TypeEntry{"map", "application/json"},   TypeEntry{"webmanifest", "application/manifest+json"},
-    TypeEntry{"txt", "text/plain"},         TypeEntry{"png", "image/png"},
-    TypeEntry{"jpg", "image/jpeg"},         TypeEntry{"jpeg", "image/jpeg"},
-    TypeEntry{"gif", "image/gif"},          TypeEntry{"webp", "image/webp"},
-    TypeEntry{"avif", "image/avif"},        TypeEntry{"ico", "image/x-icon"},
-    TypeEntry{"woff", "font/woff"},         TypeEntry{"woff2", "font/woff2"},
-    TypeEntry{"ttf", "font/ttf"},           TypeEntry{"otf", "font/otf"},
-    TypeEntry{"mp3", "audio/mpeg"},         TypeEntry{"ogg", "audio/ogg"},
-    TypeEntry{"opus", "audio/ogg"},         TypeEntry{"wav", "audio/wav"},
-    TypeEntry{"mp4", "video/mp4"},          TypeEntry{"webm", "video/webm"},
+    TypeEntry{"html", "text/html"},        TypeEntry{"htm", "text/html"},
+    TypeEntry{"js", "text/javascript"},    TypeEntry{"mjs", "text/javascript"},
+    TypeEntry{"css", "text/css"},          TypeEntry{"svg", "image/svg+xml"},
+    TypeEntry{"wasm", "application/wasm"}, TypeEntry{"json", "application/json"},
+    TypeEntry{"map", "application/json"},  TypeEntry{"webmanifest", "application/manifest+json"},
+    TypeEntry{"txt", "text/plain"},        TypeEntry{"png", "image/png"},
+    TypeEntry{"jpg", "image/jpeg"},        TypeEntry{"jpeg", "image/jpeg"},
+    TypeEntry{"gif", "image/gif"},         TypeEntry{"webp", "image/webp"},
+    TypeEntry{"avif", "image/avif"},       TypeEntry{"ico", "image/x-icon"},
+    TypeEntry{"woff", "font/woff"},        TypeEntry{"woff2", "font/woff2"},
+    TypeEntry{"ttf", "font/ttf"},          TypeEntry{"otf", "font/otf"},
+    TypeEntry{"mp3", "audio/mpeg"},        TypeEntry{"ogg", "audio/ogg"},
+    TypeEntry{"opus", "audio/ogg"},        TypeEntry{"wav", "audio/wav"},
+    TypeEntry{"mp4", "video/mp4"},         TypeEntry{"webm", "video/webm"},
 };
 
 constexpr std::array FILE_TYPES{
-    TypeEntry{"zip", "application/zip"},  TypeEntry{"txt", "text/plain"},
-    TypeEntry{"vcf", "text/vcard"},       TypeEntry{"pdf", "application/pdf"},
-    TypeEntry{"jpg", "image/jpeg"},       TypeEntry{"jpeg", "image/jpeg"},
-    TypeEntry{"png", "image/png"},        TypeEntry{"gif", "image/gif"},
-    TypeEntry{"webp", "image/webp"},      TypeEntry{"opus", "audio/ogg"},
-    TypeEntry{"ogg", "audio/ogg"},        TypeEntry{"mp3", "audio/mpeg"},
-    TypeEntry{"m4a", "audio/mp4"},        TypeEntry{"mp4", "video/mp4"},
-    TypeEntry{"webm", "video/webm"},      TypeEntry{"json", "application/json"},
+    TypeEntry{"zip", "application/zip"},   TypeEntry{"txt", "text/plain"}, TypeEntry{"vcf", "text/vcard"},
+    TypeEntry{"pdf", "application/pdf"},   TypeEntry{"jpg", "image/jpeg"}, TypeEntry{"jpeg", "image/jpeg"},
+    TypeEntry{"png", "image/png"},         TypeEntry{"gif", "image/gif"},  TypeEntry{"webp", "image/webp"},
+    TypeEntry{"opus", "audio/ogg"},        TypeEntry{"ogg", "audio/ogg"},  TypeEntry{"mp3", "audio/mpeg"},
+    TypeEntry{"m4a", "audio/mp4"},         TypeEntry{"mp4", "video/mp4"},  TypeEntry{"webm", "video/webm"},
+    TypeEntry{"json", "application/json"},
 };
 
 /// The extension of the last path segment, without its dot; empty when there is none.
@@ -62,7 +60,7 @@ std::string_view lookup(const std::array<TypeEntry, N>& table, std::string_view 
   return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string_view contentTypeForPath(std::string_view path) noexcept {
   const std::string_view type = lookup(WEB_TYPES, extensionOf(path));
@@ -78,4 +76,4 @@ std::string_view mediaTypeForFileName(std::string_view name) noexcept {
   return lookup(FILE_TYPES, extensionOf(name));
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

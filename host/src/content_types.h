@@ -17,4 +17,4 @@ bool isTextContentType(std::string_view contentType) noexcept;
 /// "application/zip" and the common document and media types; empty when the extension is unknown.
 std::string_view mediaTypeForFileName(std::string_view name) noexcept;
 
-}  // namespace charlario::host
+} // namespace charlario::host

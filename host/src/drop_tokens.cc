@@ -73,4 +73,4 @@ bool looksLikeDropToken(std::string_view text) noexcept {
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -14,10 +14,10 @@ namespace charlario::host {
 
 /// A file the user dropped on the window, as the host learned it at the drop.
 struct DroppedFile {
-  std::string path;   ///< absolute path in the file system (bytes as the system gives them)
-  std::string name;   ///< display name, UTF-8
-  std::uint64_t size = 0;  ///< bytes at the drop
-  std::string type;   ///< media type guessed from the name, may be empty
+  std::string path;       ///< absolute path in the file system (bytes as the system gives them)
+  std::string name;       ///< display name, UTF-8
+  std::uint64_t size = 0; ///< bytes at the drop
+  std::string type;       ///< media type guessed from the name, may be empty
 };
 
 /// Fills the span with random bytes from a CSPRNG; false when none are available.
@@ -53,4 +53,4 @@ class DropTokenTable {
 /// Whether `text` has the shape of a token (64 lowercase hex digits); says nothing about registration.
 bool looksLikeDropToken(std::string_view text) noexcept;
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -18,10 +18,9 @@ std::optional<std::vector<std::uint8_t>> decompressEmbedded(const EmbeddedFile& 
   std::size_t decodedSize = out.size();
   // One extra byte of room would be needed to notice a longer stream; the one-shot decoder reports a stream
   // that does not fit as an error instead, which is the same verdict.
-  const BrotliDecoderResult result =
-      BrotliDecoderDecompress(file.storedSize, file.stored, &decodedSize, out.data());
+  const BrotliDecoderResult result = BrotliDecoderDecompress(file.storedSize, file.stored, &decodedSize, out.data());
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decodedSize != file.size) return std::nullopt;
   return out;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -39,7 +39,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string fileDragScript(FileDragPhase phase, std::span<const BridgedFileInfo> files) {
   std::string detail = "{\"phase\":" + jsonQuote(phaseName(phase));
@@ -164,4 +164,4 @@ void FileDropBridge::tell(FileDragPhase phase, std::span<const BridgedFileInfo> 
   if (runScript_) runScript_(fileDragScript(phase, files));
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -83,9 +83,9 @@ class FileDropBridge {
   std::string origin_;
   RunScript runScript_;
   DragId drag_ = 0;
-  DragId finished_ = 0;  ///< the last dropped drag: late data or motion of it is ignored
+  DragId finished_ = 0; ///< the last dropped drag: late data or motion of it is ignored
   std::vector<std::string> paths_;
   bool told_ = false;
 };
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -20,4 +20,4 @@ void run() {
   if (status != 0) std::exit(status);
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -7,4 +7,4 @@ namespace charlario::host {
 /// written to standard error and end the process with exit status 101.
 void run();
 
-}  // namespace charlario::host
+} // namespace charlario::host

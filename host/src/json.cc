@@ -50,4 +50,4 @@ std::string jsonQuote(std::string_view text) {
   return out;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -11,4 +11,4 @@ namespace charlario::host {
 /// \u2028 and \u2029. Invalid UTF-8 becomes U+FFFD, one per maximal invalid subsequence. Empty input gives `""`.
 std::string jsonQuote(std::string_view text);
 
-}  // namespace charlario::host
+} // namespace charlario::host

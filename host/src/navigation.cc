@@ -4,7 +4,9 @@
 namespace charlario::host {
 namespace {
 
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
   if (text.size() < prefix.size()) return false;
@@ -22,7 +24,7 @@ bool inOrigin(std::string_view uri, std::string_view origin) noexcept {
   return next == '/' || next == '?' || next == '#';
 }
 
-}  // namespace
+} // namespace
 
 NavigationVerdict classifyNavigation(std::string_view uri, std::string_view appOrigin) noexcept {
   if (inOrigin(uri, appOrigin)) return NavigationVerdict::allow;
@@ -33,4 +35,4 @@ NavigationVerdict classifyNavigation(std::string_view uri, std::string_view appO
   return NavigationVerdict::block;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

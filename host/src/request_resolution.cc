@@ -19,7 +19,7 @@ bool inTable(std::span<const EmbeddedFile> table, std::string_view key) noexcept
   return findEmbeddedFile(table, key) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::string percentDecodeLossy(std::string_view text) {
   std::string bytes;
@@ -57,11 +57,11 @@ std::optional<std::string> resolveAssetKey(std::string_view requestPath, std::sp
   if (path.starts_with('/')) path.erase(0, 1);
   if (path.empty()) path = "index.html";
 
-  for (std::string candidate : {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
-                                std::string("/index.html")}) {
+  for (std::string candidate :
+       {"/" + path, "/" + path + ".html", "/" + path + "/index.html", std::string("/index.html")}) {
     if (inTable(table, candidate)) return candidate;
   }
   return std::nullopt;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -23,4 +23,4 @@ std::string_view uriPath(std::string_view uri) noexcept;
 /// finally "/index.html". No value only when the table holds none of them (a table without "/index.html").
 std::optional<std::string> resolveAssetKey(std::string_view requestPath, std::span<const EmbeddedFile> table);
 
-}  // namespace charlario::host
+} // namespace charlario::host

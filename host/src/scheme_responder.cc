@@ -30,9 +30,11 @@ std::string headerTypeFor(std::string_view mediaType) {
   return value;
 }
 
-bool isHead(std::string_view method) noexcept { return method == "HEAD"; }
+bool isHead(std::string_view method) noexcept {
+  return method == "HEAD";
+}
 
-}  // namespace
+} // namespace
 
 std::string_view SchemeResponse::header(std::string_view name) const noexcept {
   for (const auto& h : headers) {
@@ -99,8 +101,7 @@ SchemeResponse SchemeResponder::respondDrop(const SchemeRequest& request) const 
   const RangeRequest range = parseRangeHeader(request.range, size);
   FileSlice slice{dropped->path, 0, size, true};
   switch (range.kind) {
-    case RangeKind::whole:
-      break;
+    case RangeKind::whole: break;
     case RangeKind::unsatisfiable:
       response.status = 416;
       response.reason = "Range Not Satisfiable";
@@ -149,4 +150,4 @@ std::optional<std::vector<std::uint8_t>> readFileSlice(const FileSlice& slice) {
   return out;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

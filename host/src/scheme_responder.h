@@ -18,9 +18,9 @@ inline constexpr std::string_view DROP_PATH_PREFIX = "/__host/drop/";
 inline constexpr std::string_view HOST_PATH_PREFIX = "/__host/";
 
 struct SchemeRequest {
-  std::string_view method;  ///< "GET", "HEAD", …; empty counts as GET
-  std::string_view path;    ///< path of the request URI, still percent-encoded, no query
-  std::string_view range;   ///< value of the Range header, empty when absent
+  std::string_view method; ///< "GET", "HEAD", …; empty counts as GET
+  std::string_view path;   ///< path of the request URI, still percent-encoded, no query
+  std::string_view range;  ///< value of the Range header, empty when absent
 };
 
 struct HttpHeader {
@@ -34,16 +34,16 @@ struct FileSlice {
   std::string path;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
-  bool toEnd = false;  ///< the slice runs to the end of the file, so the file can be streamed from `offset`
+  bool toEnd = false; ///< the slice runs to the end of the file, so the file can be streamed from `offset`
 };
 
 struct SchemeResponse {
   int status = 200;
   std::string reason = "OK";
-  std::string mediaType;             ///< type without parameters, for the web view's own bookkeeping
-  std::vector<HttpHeader> headers;   ///< Content-Type (with charset for text) included
-  std::vector<std::uint8_t> body;    ///< the body, unless `file` is set
-  std::optional<FileSlice> file;     ///< read the body from a dropped file instead
+  std::string mediaType;           ///< type without parameters, for the web view's own bookkeeping
+  std::vector<HttpHeader> headers; ///< Content-Type (with charset for text) included
+  std::vector<std::uint8_t> body;  ///< the body, unless `file` is set
+  std::optional<FileSlice> file;   ///< read the body from a dropped file instead
 
   /// The value of header `name` (exact case), or empty.
   std::string_view header(std::string_view name) const noexcept;
@@ -74,4 +74,4 @@ class SchemeResponder {
 /// opened or read, fewer bytes when it has become shorter.
 std::optional<std::vector<std::uint8_t>> readFileSlice(const FileSlice& slice);
 
-}  // namespace charlario::host
+} // namespace charlario::host

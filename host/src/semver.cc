@@ -7,7 +7,9 @@
 namespace charlario::host {
 namespace {
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool isDigit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
 
 bool isIdentifierChar(char c) noexcept {
   return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
@@ -32,7 +34,8 @@ bool validIdentifiers(std::string_view text, bool numericNoLeadingZero) noexcept
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = text.find('.', start);
-    const std::string_view id = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view id =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (id.empty() || !std::all_of(id.begin(), id.end(), isIdentifierChar)) return false;
     if (numericNoLeadingZero && std::all_of(id.begin(), id.end(), isDigit) && id.size() > 1 && id[0] == '0') {
       return false;
@@ -42,7 +45,7 @@ bool validIdentifiers(std::string_view text, bool numericNoLeadingZero) noexcept
   }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SemVer> parseSemVer(std::string_view text) noexcept {
   SemVer version;
@@ -74,4 +77,4 @@ std::optional<SemVer> parseSemVer(std::string_view text) noexcept {
   return version;
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -12,8 +12,8 @@ struct SemVer {
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
   std::uint64_t patch = 0;
-  std::string preRelease;  ///< dot-separated identifiers after "-", empty when none
-  std::string build;       ///< dot-separated identifiers after "+", empty when none
+  std::string preRelease; ///< dot-separated identifiers after "-", empty when none
+  std::string build;      ///< dot-separated identifiers after "+", empty when none
 
   bool operator==(const SemVer&) const = default;
 };
@@ -23,4 +23,4 @@ struct SemVer {
 /// fit 64 bits. No value for anything else.
 std::optional<SemVer> parseSemVer(std::string_view text) noexcept;
 
-}  // namespace charlario::host
+} // namespace charlario::host

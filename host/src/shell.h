@@ -23,4 +23,4 @@ class Shell {
 /// The platform's shell.
 std::unique_ptr<Shell> createShell();
 
-}  // namespace charlario::host
+} // namespace charlario::host

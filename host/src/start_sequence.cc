@@ -33,7 +33,7 @@ void fail(const std::string& line) noexcept {
   std::fflush(stderr);
 }
 
-}  // namespace
+} // namespace
 
 int runStartSequence(const StartSteps& steps) noexcept {
   try {
@@ -74,4 +74,4 @@ int runStartSequence(const StartSteps& steps) noexcept {
   }
 }
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -35,4 +35,4 @@ struct StartSteps {
 /// during creation: …" or "error while running the application: …") and returns START_FAILURE_STATUS.
 int runStartSequence(const StartSteps& steps) noexcept;
 
-}  // namespace charlario::host
+} // namespace charlario::host

@@ -21,10 +21,10 @@ LeadInfo leadInfo(unsigned char lead) noexcept {
   if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
   if (lead == 0xE0) return {3, 0xA0, 0xBF};
   if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};  // no surrogates
+  if (lead == 0xED) return {3, 0x80, 0x9F}; // no surrogates
   if (lead == 0xF0) return {4, 0x90, 0xBF};
   if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
+  if (lead == 0xF4) return {4, 0x80, 0x8F}; // nothing above U+10FFFF
   return {0, 0, 0};
 }
 
@@ -39,7 +39,7 @@ std::size_t validPrefix(std::string_view text, std::size_t at, LeadInfo info) no
   return n;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t validSequenceLength(std::string_view text, std::size_t at) noexcept {
   if (at >= text.size()) return 0;
@@ -70,4 +70,4 @@ std::string toValidUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace charlario::host::detail
+} // namespace charlario::host::detail

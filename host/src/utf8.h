@@ -18,4 +18,4 @@ std::size_t invalidSubpartLength(std::string_view text, std::size_t at) noexcept
 /// `text` with every maximal ill-formed subsequence replaced by U+FFFD (EF BF BD).
 std::string toValidUtf8(std::string_view text);
 
-}  // namespace charlario::host::detail
+} // namespace charlario::host::detail

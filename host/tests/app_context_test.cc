@@ -42,10 +42,10 @@ TEST(AppContext, RefusesATableWithoutThePage) {
 TEST(AppContext, IconIs32By32Rgba) {
   const auto icon = windowIcon();
   ASSERT_EQ(icon.size(), 4096u);
-  EXPECT_EQ(icon[3], 0);  // corner transparent
+  EXPECT_EQ(icon[3], 0); // corner transparent
   const std::size_t centre = (12 * 32 + 4) * 4;
-  EXPECT_EQ(icon[centre + 3], 255);  // balloon opaque
+  EXPECT_EQ(icon[centre + 3], 255); // balloon opaque
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

@@ -21,11 +21,11 @@ TEST(ByteRange, ReadsOneRange) {
       {"bytes=500-", 1000, RangeKind::satisfiable, 500, 999},
       {"bytes=999-999", 1000, RangeKind::satisfiable, 999, 999},
       {"bytes=0-0", 1, RangeKind::satisfiable, 0, 0},
-      {"bytes=-100", 1000, RangeKind::satisfiable, 900, 999},  // suffix
+      {"bytes=-100", 1000, RangeKind::satisfiable, 900, 999}, // suffix
       {"bytes=-1000", 1000, RangeKind::satisfiable, 0, 999},
-      {"bytes=-5000", 1000, RangeKind::satisfiable, 0, 999},   // suffix longer than the file: all of it
-      {"bytes=900-5000", 1000, RangeKind::satisfiable, 900, 999},  // last clipped
-      {"bytes=0-99999999999999999999999", 1000, RangeKind::satisfiable, 0, 999},  // overflow clips too
+      {"bytes=-5000", 1000, RangeKind::satisfiable, 0, 999},      // suffix longer than the file: all of it
+      {"bytes=900-5000", 1000, RangeKind::satisfiable, 900, 999}, // last clipped
+      {"bytes=0-99999999999999999999999", 1000, RangeKind::satisfiable, 0, 999}, // overflow clips too
       {"Bytes=1-2", 10, RangeKind::satisfiable, 1, 2},
       {"BYTES=1-2", 10, RangeKind::satisfiable, 1, 2},
       {"  bytes= 1-2 ", 10, RangeKind::satisfiable, 1, 2},
@@ -40,11 +40,11 @@ TEST(ByteRange, ReadsOneRange) {
 
 TEST(ByteRange, UnsatisfiableRanges) {
   const Case cases[] = {
-      {"bytes=1000-", 1000, RangeKind::unsatisfiable, 0, 0},      // starts at the end
+      {"bytes=1000-", 1000, RangeKind::unsatisfiable, 0, 0}, // starts at the end
       {"bytes=1000-2000", 1000, RangeKind::unsatisfiable, 0, 0},
       {"bytes=5000-6000", 1000, RangeKind::unsatisfiable, 0, 0},
-      {"bytes=-0", 1000, RangeKind::unsatisfiable, 0, 0},         // empty suffix
-      {"bytes=0-", 0, RangeKind::unsatisfiable, 0, 0},            // empty file
+      {"bytes=-0", 1000, RangeKind::unsatisfiable, 0, 0}, // empty suffix
+      {"bytes=0-", 0, RangeKind::unsatisfiable, 0, 0},    // empty file
       {"bytes=-10", 0, RangeKind::unsatisfiable, 0, 0},
       {"bytes=99999999999999999999999-", 1000, RangeKind::unsatisfiable, 0, 0},
   };
@@ -52,12 +52,12 @@ TEST(ByteRange, UnsatisfiableRanges) {
 }
 
 TEST(ByteRange, IgnoresWhatItCannotRead) {
-  for (const char* header : {"", "bytes", "bytes=", "bytes=-", "bytes=a-b", "bytes=1-a", "bytes=5-4",
-                             "bytes=0-1,5-6", "bytes=0-1, 5-6", "items=0-1", "bytes 0-1", "bytes=+1-2",
-                             "bytes=1 -2", "bytes=0x10-20", "bytes=--1", "bytes=1-2-3"}) {
+  for (const char* header :
+       {"", "bytes", "bytes=", "bytes=-", "bytes=a-b", "bytes=1-a", "bytes=5-4", "bytes=0-1,5-6", "bytes=0-1, 5-6",
+        "items=0-1", "bytes 0-1", "bytes=+1-2", "bytes=1 -2", "bytes=0x10-20", "bytes=--1", "bytes=1-2-3"}) {
     EXPECT_EQ(parseRangeHeader(header, 1000).kind, RangeKind::whole) << '"' << header << '"';
   }
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

@@ -43,5 +43,5 @@ TEST(ContentTypes, DroppedFilesByName) {
   EXPECT_EQ(mediaTypeForFileName("raro.xyz"), "");
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

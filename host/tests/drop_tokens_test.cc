@@ -20,7 +20,9 @@ RandomFill counting() {
   };
 }
 
-DroppedFile file(const char* name) { return {std::string("/tmp/") + name, name, 3, "application/zip"}; }
+DroppedFile file(const char* name) {
+  return {std::string("/tmp/") + name, name, 3, "application/zip"};
+}
 
 TEST(DropTokens, HandsOutHexTokensFromTheRandomSource) {
   DropTokenTable table(counting());
@@ -87,5 +89,5 @@ TEST(DropTokens, KeepsTheNewestEntries) {
   EXPECT_NE(table.find(last), nullptr);
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

@@ -83,7 +83,7 @@ TEST_F(FileDropBridgeTest, LeaveAndComeBack) {
   const std::vector<std::string> uris{fileUri(file.path())};
   bridge_.dataReceived(1, uris);
   bridge_.left(1);
-  bridge_.left(1);  // a second leave is not told
+  bridge_.left(1); // a second leave is not told
   bridge_.motion(1);
   bridge_.dropped(1);
   ASSERT_EQ(scripts_.size(), 4u);
@@ -102,7 +102,7 @@ TEST_F(FileDropBridgeTest, LateDataOfADroppedDragIsIgnored) {
   bridge_.dataReceived(1, uris);
   bridge_.motion(1);
   EXPECT_EQ(scripts_.size(), 2u);
-  bridge_.dataReceived(2, uris);  // the next drag is heard again
+  bridge_.dataReceived(2, uris); // the next drag is heard again
   EXPECT_EQ(scripts_.size(), 3u);
 }
 
@@ -157,7 +157,7 @@ TEST(FilePathFromUri, LocalFilesOnly) {
       {"FILE:///x", "/x"},
       {"file:///home/ana/Chat%20de%20WhatsApp%20con%20Ana.zip", "/home/ana/Chat de WhatsApp con Ana.zip"},
       {"file:///tmp/%C3%B1.zip", "/tmp/\xC3\xB1.zip"},
-      {"file:///tmp/%FF.zip", "/tmp/\xFF.zip"},  // paths are bytes: kept as they are
+      {"file:///tmp/%FF.zip", "/tmp/\xFF.zip"}, // paths are bytes: kept as they are
       {"file:///tmp/a%00b", ""},
       {"file://server/share/a.zip", ""},
       {"file:relative", ""},
@@ -180,5 +180,5 @@ TEST(DisplayNameOfPath, LastSegmentAsUtf8) {
   EXPECT_EQ(displayNameOfPath("/tmp/\xFF.zip"), "\xEF\xBF\xBD.zip");
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

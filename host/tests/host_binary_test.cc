@@ -15,8 +15,8 @@ struct HostRun {
 
 /// Runs the host without a display, with `args` after its name.
 HostRun runWithoutDisplay(const std::string& args) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY GDK_BACKEND=x11 " + std::string(CHARLARIO_HOST_BINARY) +
-                              args + " 2>&1 1>/dev/null";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY GDK_BACKEND=x11 " +
+                              std::string(CHARLARIO_HOST_BINARY) + args + " 2>&1 1>/dev/null";
   HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -40,4 +40,4 @@ TEST(HostBinary, IgnoresItsCommandLine) {
   EXPECT_NE(run.err.find("error while running the application"), std::string::npos) << run.err;
 }
 
-}  // namespace
+} // namespace

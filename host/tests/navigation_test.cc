@@ -38,5 +38,5 @@ TEST(Navigation, ClassifiesEveryKindOfTarget) {
   for (const auto& c : cases) EXPECT_EQ(classifyNavigation(c.uri, c.origin), c.verdict) << c.uri;
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

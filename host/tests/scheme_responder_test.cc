@@ -13,7 +13,9 @@ using testing::byteRamp;
 using testing::shippedShapeTable;
 using testing::TempFile;
 
-std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 class SchemeResponderTest : public ::testing::Test {
  protected:
@@ -23,9 +25,7 @@ class SchemeResponderTest : public ::testing::Test {
   SchemeResponse get(std::string_view path, std::string_view range = {}, std::string_view method = "GET") {
     return responder_.respond({method, path, range});
   }
-  std::string drop(const TempFile& file) {
-    return tokens_.add({file.path(), "chat.zip", 0, "application/zip"});
-  }
+  std::string drop(const TempFile& file) { return tokens_.add({file.path(), "chat.zip", 0, "application/zip"}); }
   /// The bytes a response would send.
   static std::string bodyOf(const SchemeResponse& r) {
     if (!r.file) return text(r.body);
@@ -114,11 +114,11 @@ TEST_F(SchemeResponderTest, ServesRangesOfADroppedFile) {
   EXPECT_EQ(r.header("Content-Range"), "bytes */1000");
   EXPECT_FALSE(r.file);
 
-  r = get(url, "bytes=0-1,5-6");  // lists are answered whole
+  r = get(url, "bytes=0-1,5-6"); // lists are answered whole
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(bodyOf(r), content);
 
-  r = get(url, "bytes=9-1");  // invalid: whole
+  r = get(url, "bytes=9-1"); // invalid: whole
   EXPECT_EQ(r.status, 200);
 }
 
@@ -136,12 +136,11 @@ TEST_F(SchemeResponderTest, RefusesTokensItDidNotHandOut) {
   const std::string token = drop(file);
   std::string other = token;
   other[0] = other[0] == 'a' ? 'b' : 'a';
-  for (const std::string& path : {std::string(DROP_PATH_PREFIX) + other, std::string(DROP_PATH_PREFIX),
-                                 std::string(DROP_PATH_PREFIX) + token + "/",
-                                 std::string(DROP_PATH_PREFIX) + token.substr(1),
-                                 std::string(DROP_PATH_PREFIX) + "..%2F..%2Fetc%2Fpasswd",
-                                 std::string(DROP_PATH_PREFIX) + file.path(), std::string("/__host/"),
-                                 std::string("/__host/drop"), std::string("/__host/other/") + token}) {
+  for (const std::string& path :
+       {std::string(DROP_PATH_PREFIX) + other, std::string(DROP_PATH_PREFIX),
+        std::string(DROP_PATH_PREFIX) + token + "/", std::string(DROP_PATH_PREFIX) + token.substr(1),
+        std::string(DROP_PATH_PREFIX) + "..%2F..%2Fetc%2Fpasswd", std::string(DROP_PATH_PREFIX) + file.path(),
+        std::string("/__host/"), std::string("/__host/drop"), std::string("/__host/other/") + token}) {
     const SchemeResponse r = get(path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_FALSE(r.file) << path;
@@ -196,5 +195,5 @@ TEST(ReadFileSlice, ReadsAPieceAndCopesWithShortFiles) {
   EXPECT_FALSE(readFileSlice({"/nonexistent/charlario", 0, 1, false}));
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

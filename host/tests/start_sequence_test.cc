@@ -12,9 +12,13 @@
 namespace charlario::host {
 namespace {
 
-AppContext goodContext() { return buildAppContext(testing::shippedShapeTable().span(), ""); }
+AppContext goodContext() {
+  return buildAppContext(testing::shippedShapeTable().span(), "");
+}
 
-int failingCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+int failingCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+  return EAGAIN;
+}
 
 TEST(StartSequence, BuildsTheContextOnAThreadWithAn8MiBStackAndRunsOnTheMainThread) {
   const pthread_t mainThread = pthread_self();
@@ -115,5 +119,5 @@ TEST(StartSequenceDeathTest, NormalEndExitsZeroAndPrintsNothing) {
   EXPECT_EXIT(std::exit(runStartSequence(steps)), ::testing::ExitedWithCode(0), "^$");
 }
 
-}  // namespace
-}  // namespace charlario::host
+} // namespace
+} // namespace charlario::host

@@ -13,8 +13,8 @@ namespace charlario::host::testing {
 class TempFile {
  public:
   explicit TempFile(const std::string& content, const std::string& suffix = ".zip") {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                          std::string("/charlario-test-XXXXXX") + suffix;
+    std::string pattern =
+        (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/charlario-test-XXXXXX") + suffix;
     const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
     if (fd >= 0) close(fd);
     path_ = pattern;
@@ -36,4 +36,4 @@ inline std::string byteRamp(std::size_t size) {
   return s;
 }
 
-}  // namespace charlario::host::testing
+} // namespace charlario::host::testing

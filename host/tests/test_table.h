@@ -26,7 +26,8 @@ class TestTable {
       stored_.push_back(std::move(stored));
       entries_.push_back({keys_.back(), stored_.back().data(), stored_.back().size(), content.size()});
     }
-    std::sort(entries_.begin(), entries_.end(), [](const EmbeddedFile& a, const EmbeddedFile& b) { return a.key < b.key; });
+    std::sort(entries_.begin(), entries_.end(),
+              [](const EmbeddedFile& a, const EmbeddedFile& b) { return a.key < b.key; });
   }
 
   std::span<const EmbeddedFile> span() const { return entries_; }
@@ -49,4 +50,4 @@ inline const TestTable& shippedShapeTable() {
   return table;
 }
 
-}  // namespace charlario::host::testing
+} // namespace charlario::host::testing

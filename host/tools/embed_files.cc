@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Entry {
-  std::string key;  // "/assets/x.js"
+  std::string key; // "/assets/x.js"
   fs::path path;
 };
 
@@ -39,9 +39,8 @@ std::string compress(const std::string& data, bool text) {
   std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
   if (size == 0) size = data.size() + 1024;
   std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS,
-                             text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, data.size(),
-                             reinterpret_cast<const uint8_t*>(data.data()), &size,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC,
+                             data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
@@ -91,8 +90,8 @@ std::string generate(const std::vector<Entry>& entries) {
   } else {
     src << "const EmbeddedFile TABLE[] = {\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      src << "    {" << cppString(entries[i].key) << ", FILE_" << i << ", " << sizes[i].first << ", "
-          << sizes[i].second << "},\n";
+      src << "    {" << cppString(entries[i].key) << ", FILE_" << i << ", " << sizes[i].first << ", " << sizes[i].second
+          << "},\n";
     }
     src << "};\n\nstd::span<const EmbeddedFile> embeddedFiles() noexcept { return TABLE; }\n";
   }
@@ -105,8 +104,8 @@ std::string manifestOf(const std::vector<Entry>& entries) {
   std::ostringstream m;
   m << "embed-files v1\n";
   for (const auto& e : entries) {
-    m << e.key << '\t' << fs::file_size(e.path) << '\t'
-      << fs::last_write_time(e.path).time_since_epoch().count() << '\n';
+    m << e.key << '\t' << fs::file_size(e.path) << '\t' << fs::last_write_time(e.path).time_since_epoch().count()
+      << '\n';
   }
   return m.str();
 }
@@ -122,7 +121,7 @@ void writeIfChanged(const fs::path& path, const std::string& content) {
   fs::rename(tmp, path);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -137,8 +136,7 @@ int main(int argc, char** argv) {
     if (source != "--empty") {
       const fs::path dist = source;
       if (!fs::is_regular_file(dist / "index.html")) {
-        std::fprintf(stderr,
-                     "error: %s/index.html is missing: build the interface first: cd ui && npm run build\n",
+        std::fprintf(stderr, "error: %s/index.html is missing: build the interface first: cd ui && npm run build\n",
                      dist.string().c_str());
         return 1;
       }

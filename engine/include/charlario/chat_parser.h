@@ -28,21 +28,21 @@ inline constexpr std::uint32_t NO_SENDER = 0xFFFFFFFF;
 
 /// One message. Its texts live in the chat's arena: read them with `ParsedChat::textOf` and friends.
 struct Message {
-  std::uint32_t id = 0;              ///< position in `ParsedChat::messages`
+  std::uint32_t id = 0; ///< position in `ParsedChat::messages`
   MessageType type = MessageType::System;
-  bool hasAttachment = false;        ///< whether `attachmentFileName` is present
+  bool hasAttachment = false;            ///< whether `attachmentFileName` is present
   std::uint32_t senderIndex = NO_SENDER; ///< index into `ParsedChat::senders`; NO_SENDER for "system"
-  std::int64_t timestamp = 0;        ///< seconds since the Unix epoch, from the header read as local time
+  std::int64_t timestamp = 0;            ///< seconds since the Unix epoch, from the header read as local time
   TextSpan text;
-  TextSpan attachmentFileName;       ///< meaningful only when `hasAttachment`
+  TextSpan attachmentFileName; ///< meaningful only when `hasAttachment`
 };
 
 struct ParsedChat {
-  std::vector<Message> messages;     ///< in file order
-  std::vector<std::string> senders;  ///< every non-system sender, once, in order of first appearance
+  std::vector<Message> messages;    ///< in file order
+  std::vector<std::string> senders; ///< every non-system sender, once, in order of first appearance
   DateOrder detectedDateOrder = DateOrder::DMY;
   bool dateOrderAmbiguous = true;
-  std::string textArena;             ///< UTF-8 texts of all messages, back to back
+  std::string textArena; ///< UTF-8 texts of all messages, back to back
 
   std::string_view textOf(const Message& m) const noexcept { return view(m.text); }
   /// The sender, empty for system messages.

@@ -15,8 +15,8 @@ constexpr bool isLineTerminator(char32_t c) noexcept {
 /// separators (U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000) or a line terminator.
 constexpr bool isWhiteSpace(char32_t c) noexcept {
   if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r'); // tab, LF, VT, FF, CR
-  return c == 0x00A0 || c == 0xFEFF || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == 0x00A0 || c == 0xFEFF || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 /// An ASCII letter, digit or underscore.
@@ -24,10 +24,14 @@ constexpr bool isWordChar(char32_t c) noexcept {
   return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
 }
 
-constexpr bool isAsciiDigit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
+constexpr bool isAsciiDigit(char32_t c) noexcept {
+  return c >= U'0' && c <= U'9';
+}
 
 /// ASCII lower case; every other character unchanged.
-constexpr char asciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr char asciiLower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 /// Byte length of the white space at the start of valid UTF-8 `s`.
 std::size_t leadingWhiteSpace(std::string_view s) noexcept;

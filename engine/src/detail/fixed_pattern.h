@@ -44,7 +44,6 @@ class FixedPattern {
   std::vector<std::u32string> leadingPrefixes(std::size_t n) const;
 
  public:
-
  private:
   struct Node;
   using Seq = std::vector<Node>;
@@ -67,8 +66,8 @@ class FixedPattern {
   Seq root_;
   std::string literalPrefix_; ///< ASCII small letters every match starts with, checked before the matcher
   std::vector<std::u32string> leadingTriples_; ///< the folded first three characters of every match
-  bool firstBytes_[256] = {}; ///< folded bytes a match can start with
-  bool anyFirst_ = false;     ///< the pattern can start with something not captured in firstBytes_
+  bool firstBytes_[256] = {};                  ///< folded bytes a match can start with
+  bool anyFirst_ = false;                      ///< the pattern can start with something not captured in firstBytes_
 };
 
 /// Folds a code point for case-insensitive comparison: ASCII and Latin-1 capitals to small letters.

@@ -71,16 +71,16 @@ void onProxy(GObject*, GAsyncResult* result, gpointer) {
   });
 }
 
-}  // namespace
+} // namespace
 
 void followSystemAppearance() {
   if (const char* forced = std::getenv("GTK_THEME"); forced && *forced) return;
   // No auto-start: a desktop session runs the portal already; elsewhere (headless runs) nothing is spawned.
-  g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION,
-                           static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START |
-                                                        G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES),
-                           nullptr, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                           "org.freedesktop.portal.Settings", nullptr, onProxy, nullptr);
+  g_dbus_proxy_new_for_bus(
+      G_BUS_TYPE_SESSION,
+      static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START | G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES),
+      nullptr, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+      nullptr, onProxy, nullptr);
 }
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

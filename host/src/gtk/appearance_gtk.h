@@ -8,4 +8,4 @@ namespace charlario::host::gtk {
 /// nothing when GTK_THEME forces a theme or no portal runs. Call once, on the main thread, after gtk_init.
 void followSystemAppearance();
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

@@ -27,12 +27,12 @@ FileDropBridge::DragId dragIdOf(GdkDragContext* drag) {
   return id;
 }
 
-}  // namespace
+} // namespace
 
 FileDropGlue::FileDropGlue(WebKitWebView* view, DropTokenTable& tokens, std::string origin)
     : view_(view), bridge_(tokens, std::move(origin), [view](const std::string& script) {
-        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
       }) {
   // WebKit's own handlers run after these (it connects "after"), so it still sees every drag.
   motion_ = {view, g_signal_connect(view, "drag-motion", G_CALLBACK(onMotion), this)};
@@ -41,7 +41,9 @@ FileDropGlue::FileDropGlue(WebKitWebView* view, DropTokenTable& tokens, std::str
   data_ = {view, g_signal_connect(view, "drag-data-received", G_CALLBACK(onDataReceived), this)};
 }
 
-FileDropGlue::~FileDropGlue() { cancelPendingLeave(); }
+FileDropGlue::~FileDropGlue() {
+  cancelPendingLeave();
+}
 
 void FileDropGlue::cancelPendingLeave() {
   if (pendingLeave_) g_source_remove(pendingLeave_);
@@ -88,8 +90,8 @@ gboolean FileDropGlue::onDrop(GtkWidget*, GdkDragContext* drag, gint, gint, guin
   return FALSE;
 }
 
-void FileDropGlue::onDataReceived(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
-                                  guint, gpointer self) {
+void FileDropGlue::onDataReceived(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint,
+                                  gpointer self) {
   guarded([&] {
     if (!data || gtk_selection_data_get_length(data) < 0 || !isUriList(data)) return;
     std::vector<std::string> uris;
@@ -101,4 +103,4 @@ void FileDropGlue::onDataReceived(GtkWidget*, GdkDragContext* drag, gint, gint, 
   });
 }
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

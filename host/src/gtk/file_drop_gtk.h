@@ -33,4 +33,4 @@ class FileDropGlue {
   SignalConnection motion_, leave_, drop_, data_;
 };
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

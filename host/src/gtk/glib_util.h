@@ -95,4 +95,4 @@ void guarded(Body&& body) noexcept {
   }
 }
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

@@ -23,17 +23,15 @@ void finishWithStream(WebKitURISchemeRequest* request, const SchemeResponse& res
   webkit_uri_scheme_response_set_content_type(answer, response.mediaType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& h : response.headers) soup_message_headers_append(headers, h.name.c_str(), h.value.c_str());
-  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
 }
 
-void finishWithBytes(WebKitURISchemeRequest* request, const SchemeResponse& response,
-                     std::vector<std::uint8_t> body) {
+void finishWithBytes(WebKitURISchemeRequest* request, const SchemeResponse& response, std::vector<std::uint8_t> body) {
   auto* owned = new std::vector<std::uint8_t>(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                             owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   finishWithStream(request, response, stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   g_object_unref(stream);
@@ -88,7 +86,7 @@ void answerFile(WebKitURISchemeRequest* request, SchemeResponse response) {
   auto file = Ref<GFile>::adopt(g_file_new_for_path(slice.path.c_str()));
   auto stream = Ref<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
   if (!stream || (slice.offset > 0 && !g_seekable_seek(G_SEEKABLE(stream.get()), static_cast<goffset>(slice.offset),
-                                                        G_SEEK_SET, nullptr, nullptr))) {
+                                                       G_SEEK_SET, nullptr, nullptr))) {
     finishNotFound(request);
     return;
   }
@@ -119,7 +117,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void registerPrivateScheme(WebKitWebContext* context, std::shared_ptr<const SchemeResponder> responder) {
   const std::string scheme(SCHEME);
@@ -130,4 +128,4 @@ void registerPrivateScheme(WebKitWebContext* context, std::shared_ptr<const Sche
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

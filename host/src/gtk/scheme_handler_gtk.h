@@ -13,4 +13,4 @@ namespace charlario::host::gtk {
 /// The context keeps `responder` alive until it drops the handler.
 void registerPrivateScheme(WebKitWebContext* context, std::shared_ptr<const SchemeResponder> responder);
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

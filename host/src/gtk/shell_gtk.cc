@@ -24,7 +24,7 @@ TestHooks gHooks;
 struct ShellState {
   AppContext* context = nullptr;
   GtkApplication* app = nullptr;
-  DropTokenTable dropTokens;  // before the web context, whose scheme handler refers to it
+  DropTokenTable dropTokens; // before the web context, whose scheme handler refers to it
   Ref<WebKitWebContext> webContext;
   struct MainWindow* window = nullptr;
 };
@@ -50,12 +50,11 @@ void openExternally(GtkWindow* parent, const char* uri) {
   }
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        gpointer data) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      return FALSE;  // responses: the web view's default handling
+      return FALSE; // responses: the web view's default handling
     }
     auto* main = static_cast<MainWindow*>(data);
     WebKitNavigationAction* action =
@@ -143,15 +142,15 @@ void createMainWindow(ShellState& shell) {
   hints.min_height = config.minHeight;
   gtk_window_set_geometry_hints(main->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (context.icon.size() == 32 * 32 * 4) {
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
-                                               nullptr, nullptr);
+    GdkPixbuf* icon =
+        gdk_pixbuf_new_from_data(context.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
     gtk_window_set_icon(main->window, icon);
     g_object_unref(icon);
   }
 
   WebKitSettings* settings = makeSettings(context);
-  main->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.webContext.get(),
-                                            "settings", settings, "is-controlled-by-automation",
+  main->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.webContext.get(), "settings",
+                                            settings, "is-controlled-by-automation",
                                             gHooks.controlledByAutomation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(main->window), GTK_WIDGET(main->view));
@@ -175,17 +174,29 @@ void createMainWindow(ShellState& shell) {
 
 // ---- menu bar and its actions -------------------------------------------------------------------------------
 
-MainWindow* windowOf(gpointer data) { return static_cast<ShellState*>(data)->window; }
+MainWindow* windowOf(gpointer data) {
+  return static_cast<ShellState*>(data)->window;
+}
 
 void runEditingCommand(gpointer data, const char* command) {
   if (MainWindow* main = windowOf(data)) webkit_web_view_execute_editing_command(main->view, command);
 }
 
-void onUndo(GSimpleAction*, GVariant*, gpointer d) { guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_UNDO); }); }
-void onRedo(GSimpleAction*, GVariant*, gpointer d) { guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_REDO); }); }
-void onCut(GSimpleAction*, GVariant*, gpointer d) { guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_CUT); }); }
-void onCopy(GSimpleAction*, GVariant*, gpointer d) { guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_COPY); }); }
-void onPaste(GSimpleAction*, GVariant*, gpointer d) { guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_PASTE); }); }
+void onUndo(GSimpleAction*, GVariant*, gpointer d) {
+  guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_UNDO); });
+}
+void onRedo(GSimpleAction*, GVariant*, gpointer d) {
+  guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_REDO); });
+}
+void onCut(GSimpleAction*, GVariant*, gpointer d) {
+  guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_CUT); });
+}
+void onCopy(GSimpleAction*, GVariant*, gpointer d) {
+  guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_COPY); });
+}
+void onPaste(GSimpleAction*, GVariant*, gpointer d) {
+  guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_PASTE); });
+}
 void onSelectAll(GSimpleAction*, GVariant*, gpointer d) {
   guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_SELECT_ALL); });
 }
@@ -228,8 +239,8 @@ void onAbout(GSimpleAction*, GVariant*, gpointer d) {
     MainWindow* main = windowOf(d);
     const AppContext& context = *static_cast<ShellState*>(d)->context;
     const std::string name(PRODUCT_NAME), version(VERSION), description(DESCRIPTION);
-    GdkPixbuf* logo = gdk_pixbuf_new_from_data(context.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
-                                               nullptr, nullptr);
+    GdkPixbuf* logo =
+        gdk_pixbuf_new_from_data(context.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
     gtk_show_about_dialog(main ? main->window : nullptr, "program-name", name.c_str(), "version", version.c_str(),
                           "comments", description.c_str(), "logo", logo, nullptr);
     g_object_unref(logo);
@@ -257,16 +268,11 @@ void addMenuBar(ShellState& shell) {
     const char* keys[3];
   };
   static const Accel ACCELS[] = {
-      {"app.quit", {"<Primary>q", nullptr}},
-      {"app.close-window", {"<Primary>w", nullptr}},
-      {"app.undo", {"<Primary>z", nullptr}},
-      {"app.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
-      {"app.cut", {"<Primary>x", nullptr}},
-      {"app.copy", {"<Primary>c", nullptr}},
-      {"app.paste", {"<Primary>v", nullptr}},
-      {"app.select-all", {"<Primary>a", nullptr}},
-      {"app.fullscreen", {"F11", nullptr}},
-      {"app.minimize", {"<Primary>m", nullptr}},
+      {"app.quit", {"<Primary>q", nullptr}},  {"app.close-window", {"<Primary>w", nullptr}},
+      {"app.undo", {"<Primary>z", nullptr}},  {"app.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
+      {"app.cut", {"<Primary>x", nullptr}},   {"app.copy", {"<Primary>c", nullptr}},
+      {"app.paste", {"<Primary>v", nullptr}}, {"app.select-all", {"<Primary>a", nullptr}},
+      {"app.fullscreen", {"F11", nullptr}},   {"app.minimize", {"<Primary>m", nullptr}},
   };
   for (const auto& a : ACCELS) gtk_application_set_accels_for_action(shell.app, a.action, a.keys);
 
@@ -298,9 +304,8 @@ void createWebContext(ShellState& shell) {
   const std::string id(IDENTIFIER);
   gchar* dataDir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
   gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-  auto manager = Ref<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir, "base-cache-directory",
-                   cacheDir, nullptr)));
+  auto manager = Ref<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr)));
   g_free(dataDir);
   g_free(cacheDir);
   shell.webContext = Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
@@ -337,7 +342,8 @@ class GtkShell final : public Shell {
   std::optional<std::string> run(AppContext& context) override {
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* display = g_getenv("DISPLAY");
-      return std::string("cannot open display: ") + (display && *display ? display : "(no DISPLAY or WAYLAND_DISPLAY set)");
+      return std::string("cannot open display: ") +
+             (display && *display ? display : "(no DISPLAY or WAYLAND_DISPLAY set)");
     }
     const std::string id(IDENTIFIER), name(PRODUCT_NAME);
     g_set_application_name(name.c_str());
@@ -358,16 +364,24 @@ class GtkShell final : public Shell {
   }
 };
 
-}  // namespace
+} // namespace
 
-void setTestHooks(const TestHooks& hooks) { gHooks = hooks; }
+void setTestHooks(const TestHooks& hooks) {
+  gHooks = hooks;
+}
 
-GtkWindow* mainWindow() { return gShell && gShell->window ? gShell->window->window : nullptr; }
+GtkWindow* mainWindow() {
+  return gShell && gShell->window ? gShell->window->window : nullptr;
+}
 
-WebKitWebView* mainWebView() { return gShell && gShell->window ? gShell->window->view : nullptr; }
+WebKitWebView* mainWebView() {
+  return gShell && gShell->window ? gShell->window->view : nullptr;
+}
 
-}  // namespace gtk
+} // namespace gtk
 
-std::unique_ptr<Shell> createShell() { return std::make_unique<gtk::GtkShell>(); }
+std::unique_ptr<Shell> createShell() {
+  return std::make_unique<gtk::GtkShell>();
+}
 
-}  // namespace charlario::host
+} // namespace charlario::host

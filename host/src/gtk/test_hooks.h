@@ -23,4 +23,4 @@ void setTestHooks(const TestHooks& hooks);
 GtkWindow* mainWindow();
 WebKitWebView* mainWebView();
 
-}  // namespace charlario::host::gtk
+} // namespace charlario::host::gtk

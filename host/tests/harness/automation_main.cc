@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gtk/test_hooks.h"
 #include "app_context.h"
+#include "gtk/test_hooks.h"
 #include "host.h"
 
 namespace {
@@ -59,7 +59,7 @@ void recordExternal(const char* uri) {
   }
 }
 
-}  // namespace
+} // namespace
 
 int main() {
   gtk::TestHooks hooks;

@@ -5,8 +5,8 @@
 //   charlario-drag-source [--at X,Y] [--size N] --text TEXT        offers text only (text/plain, UTF8_STRING)
 //
 // Prints "ready WINDOW_ID X Y W H" once mapped, "drag-begin", then "drag-end" or "drag-failed" and exits.
-#include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +35,22 @@ void onDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, 
   }
 }
 
-void onBegin(GtkWidget*, GdkDragContext*, gpointer) { std::printf("drag-begin\n"); std::fflush(stdout); }
+void onBegin(GtkWidget*, GdkDragContext*, gpointer) {
+  std::printf("drag-begin\n");
+  std::fflush(stdout);
+}
 
 void onEnd(GtkWidget*, GdkDragContext*, gpointer) {
   std::printf("drag-end\n");
   std::fflush(stdout);
   // Let the destination fetch data and finish before leaving.
-  g_timeout_add(1500, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+  g_timeout_add(
+      1500,
+      [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 gboolean onFailed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
@@ -60,7 +69,7 @@ void onMapped(GtkWidget* window, GdkEvent*, gpointer) {
   std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);

@@ -35,8 +35,7 @@ void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
   const gchar* key = nullptr;
   g_variant_get(params, "(&s&s)", &ns, &key);
   if (std::strcmp(ns, "org.freedesktop.appearance") != 0 || std::strcmp(key, "color-scheme") != 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
-                                               "no such setting");
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound", "no such setting");
     return;
   }
   GVariant* value = g_variant_new_uint32(gScheme);
@@ -45,8 +44,7 @@ void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
 }
 
-GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-                        gpointer) {
+GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**, gpointer) {
   return g_variant_new_uint32(2);
 }
 
@@ -58,11 +56,9 @@ gboolean onInput(GIOChannel* channel, GIOCondition, gpointer) {
   }
   gScheme = static_cast<guint32>(std::atoi(line));
   g_free(line);
-  g_dbus_connection_emit_signal(gConnection, nullptr, "/org/freedesktop/portal/desktop",
-                                "org.freedesktop.portal.Settings", "SettingChanged",
-                                g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
-                                              g_variant_new_uint32(gScheme)),
-                                nullptr);
+  g_dbus_connection_emit_signal(
+      gConnection, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(gScheme)), nullptr);
   g_dbus_connection_flush_sync(gConnection, nullptr, nullptr);
   std::printf("changed %u\n", gScheme);
   std::fflush(stdout);
@@ -79,7 +75,7 @@ void onNameLost(GDBusConnection*, const gchar*, gpointer) {
   std::exit(1);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {

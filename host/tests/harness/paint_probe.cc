@@ -4,8 +4,8 @@
 //
 //   charlario-paint-probe [--title TITLE] [--timeout SECONDS] [--skip-top PIXELS] -- PROGRAM [ARG…]
 //
-// Prints "mapped-ms N" (the window is viewable) and "first-paint-ms N" (milliseconds since the program was started), then ends the
-// program. Exit status 0 on success, 1 on timeout or failure.
+// Prints "mapped-ms N" (the window is viewable) and "first-paint-ms N" (milliseconds since the program was started),
+// then ends the program. Exit status 0 on success, 1 on timeout or failure.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -27,7 +27,9 @@ double nowMs() {
   return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
 
 Window findByTitle(Display* dpy, Window root, const std::string& title) {
   Window rootRet = 0, parent = 0;
@@ -58,8 +60,8 @@ bool painted(Display* dpy, Window window, int skipTop) {
   if (!XGetWindowAttributes(dpy, window, &attrs) || attrs.map_state != IsViewable) return false;
   const int w = attrs.width, h = attrs.height - skipTop;
   if (w < 10 || h < 10) return false;
-  XImage* image = XGetImage(dpy, window, 0, skipTop, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(dpy, window, 0, skipTop, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!image) return false;
   const unsigned long first = XGetPixel(image, 0, 0);
   bool varied = false;
@@ -75,7 +77,7 @@ bool painted(Display* dpy, Window window, int skipTop) {
   return varied;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   std::string title = "Charlario";
