@@ -309,7 +309,14 @@ describe('deriveChatTitle', () => {
     ['notas.txt', 'x.zip', 'notas'],
     ['Chat de WhatsApp con.txt', 'x.zip', 'Chat de WhatsApp con'],
     ['chat de whatsapp con  Los Pibes.txt', 'x.zip', 'Los Pibes'],
-  ])('%s in %s → %s', (txtFileName, fileName, expected) => {
+    // The name after the phrase never runs across a line terminator (LF, CR, U+2028, U+2029).
+    ['Chat de WhatsApp con Ana\nPérez.txt', 'x.zip', 'Chat de WhatsApp con Ana\nPérez'],
+    ['Chat de WhatsApp con Ana\rPérez.txt', 'x.zip', 'Chat de WhatsApp con Ana\rPérez'],
+    ['Chat de WhatsApp con Ana\u2028Pérez.txt', 'x.zip', 'Chat de WhatsApp con Ana\u2028Pérez'],
+    ['WhatsApp Chat with Bob\u2029.txt', 'x.zip', 'WhatsApp Chat with Bob\u2029'],
+    // A line terminator is white space, so one may stand before the name.
+    ['Chat de WhatsApp con\u2028Ana.txt', 'x.zip', 'Ana'],
+  ])('%j in %s → %j', (txtFileName, fileName, expected) => {
     expect(deriveChatTitle(txtFileName, fileName)).toBe(expected);
   });
 });

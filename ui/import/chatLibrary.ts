@@ -114,7 +114,7 @@ export function isZipFile(file: { readonly name: string; readonly type: string }
   return file.name.toLowerCase().endsWith('.zip') || ZIP_MEDIA_TYPES.has(file.type);
 }
 
-const NAMED_CHAT = /^(?:chat de whatsapp con|whatsapp chat with)\s+([\s\S]+)$/i;
+const NAMED_CHAT = /^(?:chat de whatsapp con|whatsapp chat with)\s+(.+)$/i;
 const PLAIN_CHAT = /^_?chat$/i;
 
 /** The person or group a chat text file names, else the archive's name for "_chat.txt", else the text's name. */
