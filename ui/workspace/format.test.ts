@@ -67,6 +67,12 @@ describe('date formats in local time', () => {
     }
   });
 
+  it('shows an invalid Date as "—" instead of throwing', () => {
+    for (const time of [new Date(NaN), new Date('no es una fecha'), new Date(8.64e15 + 1)]) {
+      expect([formatClock(time), formatShortDate(time), formatDayLabel(time)]).toEqual(['—', '—', '—']);
+    }
+  });
+
   it('builds its date formatters once, not per call', () => {
     const spy = vi.spyOn(Intl, 'DateTimeFormat');
     const time = new Date(2024, 2, 5, 9, 5);

@@ -30,20 +30,27 @@ const countFormat = new Intl.NumberFormat('es', { useGrouping: 'min2', maximumFr
 
 const SIZE_UNITS = ['KB', 'MB', 'GB', 'TB'] as const;
 
-/** Local time as hours and minutes, both two digits, 24-hour clock: "09:05", "00:00". */
+const NO_VALUE = '—';
+
+// Intl throws a RangeError for an invalid Date; a formatter never fails, so such a time shows the dash.
+function formatTime(format: Intl.DateTimeFormat, time: Date): string | null {
+  return Number.isNaN(time.getTime()) ? null : format.format(time);
+}
+
+/** Local time as hours and minutes, both two digits, 24-hour clock: "09:05", "00:00"; "—" for an invalid Date. */
 export function formatClock(time: Date): string {
-  return clockFormat.format(time);
+  return formatTime(clockFormat, time) ?? NO_VALUE;
 }
 
-/** Local date as two-digit day, month and year: "05/03/24". */
+/** Local date as two-digit day, month and year: "05/03/24"; "—" for an invalid Date. */
 export function formatShortDate(time: Date): string {
-  return shortDateFormat.format(time);
+  return formatTime(shortDateFormat, time) ?? NO_VALUE;
 }
 
-/** Local date in full with a capital weekday: "Martes, 5 de marzo de 2024". */
+/** Local date in full with a capital weekday: "Martes, 5 de marzo de 2024"; "—" for an invalid Date. */
 export function formatDayLabel(time: Date): string {
-  const label = dayLabelFormat.format(time);
-  return label.charAt(0).toUpperCase() + label.slice(1);
+  const label = formatTime(dayLabelFormat, time);
+  return label === null ? NO_VALUE : label.charAt(0).toUpperCase() + label.slice(1);
 }
 
 /**
@@ -53,7 +60,7 @@ export function formatDayLabel(time: Date): string {
 export function formatRelativeTime(value: string): string {
   const then = new Date(value);
   const elapsedMs = Date.now() - then.getTime();
-  if (!(elapsedMs >= 0)) return '—'; // NaN (unparseable) fails this test too
+  if (!(elapsedMs >= 0)) return NO_VALUE; // NaN (unparseable) fails this test too
   const minutes = Math.floor(elapsedMs / 60_000);
   if (minutes < 1) return 'hace instantes';
   if (minutes < 60) return `hace ${minutes} min`;
@@ -75,7 +82,7 @@ export function formatPlaybackTime(seconds: number): string {
  * "—" for negative or non-finite input.
  */
 export function formatBytes(bytes: number): string {
-  if (!Number.isFinite(bytes) || bytes < 0) return '—';
+  if (!Number.isFinite(bytes) || bytes < 0) return NO_VALUE;
   if (bytes < 1024) return `${bytes} B`;
   let value = bytes / 1024;
   let unit = 0;
