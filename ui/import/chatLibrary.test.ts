@@ -3,7 +3,8 @@ import type { DateOrder, Message, ParsedChat, ParseOptions } from '../engine/typ
 import type { ArchiveFile } from './archiveFile';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
 import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
-import type { ChatLibraryDeps, ImportJob } from './chatLibrary';
+import type { ChatLibraryDeps, ImportJob, ParsedWithIndex } from './chatLibrary';
+import { liveIndexes, plainSearchIndex } from './testing/plainSearchIndex';
 
 // The real engine is not needed here: the library only hands text to the parser and keeps what comes back.
 vi.mock('../engine', () => ({
@@ -22,7 +23,7 @@ interface Deferred {
 const fakeFile = (name: string, type = ''): ArchiveFile => ({ name, type, size: 1, url: `bridge://${name}` });
 
 /** A parse whose message count is the number of lines of the text; the text "" yields no messages. */
-function fakeParse(text: string, options?: ParseOptions): ParsedChat {
+function fakeParse(text: string, options?: ParseOptions): ParsedWithIndex {
   const lines = text === '' ? [] : text.split('\n');
   const messages: Message[] = lines.map((line, id) => ({
     id,
@@ -31,7 +32,8 @@ function fakeParse(text: string, options?: ParseOptions): ParsedChat {
     type: 'text',
     text: `${line}/${options?.dateOrder ?? 'auto'}`,
   }));
-  return { messages, senders: ['Ana'], detectedDateOrder: 'MDY', dateOrderAmbiguous: true };
+  const parsed: ParsedChat = { messages, senders: ['Ana'], detectedDateOrder: 'MDY', dateOrderAmbiguous: true };
+  return { parsed, searchIndex: plainSearchIndex(messages) };
 }
 
 function setup(overrides: Partial<ChatLibraryDeps> = {}) {
@@ -254,6 +256,25 @@ describe('ChatLibrary records', () => {
     expect(after.parsed.messages.map((m) => m.text)).toEqual(['uno/DMY', 'dos/DMY']);
     expect(library.chats[1].fileName).toBe('b.zip');
     expect(events).toEqual([]);
+  });
+
+  it('keeps exactly one live search index per open chat through re-parses, closes and the end', async () => {
+    liveIndexes.clear();
+    const { library, finish } = await withChats(['a.zip', 'b.zip']);
+    expect(liveIndexes.size).toBe(2);
+    const first = library.chats[0];
+    library.setDateOrder(first.id, 'DMY');
+    library.setDateOrder(first.id, 'MDY');
+    expect(liveIndexes.size).toBe(2);
+    expect(first.searchIndex.find('uno')).toEqual(new Uint32Array(0));
+    expect(Array.from(library.chats[0].searchIndex.find('uno'))).toEqual([0]);
+    library.removeChat(first.id);
+    expect(liveIndexes.size).toBe(1);
+    library.addFiles([fakeFile('vacio.zip')]);
+    await finish('vacio.zip', '');
+    expect(liveIndexes.size).toBe(1);
+    library.dispose();
+    expect(liveIndexes.size).toBe(0);
   });
 
   it('releases everything when it ends, including an import still in flight', async () => {

@@ -1,5 +1,5 @@
 // The open chats: a FIFO import queue that reads one archive at a time, and the records it produces.
-import { initEngine, parseChatText } from '../engine';
+import { initEngine, parseChatTextWithIndex } from '../engine';
 import type { DateOrder, ParsedChat, ParseOptions } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
 import { readExportArchive, releaseMediaMap } from './archiveReader';
@@ -30,6 +30,11 @@ export interface ChatRecord {
   /** Kept to parse the chat again with another date order. */
   readonly chatText: string;
   readonly parsed: ParsedChat;
+  /**
+   * The search keys of `parsed.messages`, built with the parse. Owned by the library: released when the chat is
+   * closed or parsed again, so views must not keep it beyond the record they were given.
+   */
+  readonly searchIndex: MessageSearchIndex;
   /** Owned by the record (and the records that replace it); released when the chat is closed. */
   readonly mediaMap: MediaMap;
   /** The order `parsed` was built with. */
@@ -63,10 +68,27 @@ export interface ChatLibraryState {
   readonly error: string | null;
 }
 
+/** The search keys of one chat's messages, by position in its message list. */
+export interface MessageSearchIndex {
+  /**
+   * Ascending positions of the messages whose search key contains the normalised `query`; with `among`
+   * (ascending positions), only those. An empty query finds nothing.
+   */
+  find(query: string, among?: readonly number[] | Uint32Array): Uint32Array;
+  /** Releases the keys; `find` then finds nothing. */
+  dispose(): void;
+}
+
+/** A parsed chat with the search index built in the same pass; the receiver owns the index. */
+export interface ParsedWithIndex {
+  readonly parsed: ParsedChat;
+  readonly searchIndex: MessageSearchIndex;
+}
+
 export interface ChatParser {
   /** Resolves once `parse` can be called. */
   ready(): Promise<void>;
-  parse(text: string, options?: ParseOptions): ParsedChat;
+  parse(text: string, options?: ParseOptions): ParsedWithIndex;
 }
 
 /**
@@ -100,7 +122,13 @@ export const PROGRESS_INTERVAL_MS = 80;
 const defaultDeps: ChatLibraryDeps = {
   readArchive: readExportArchive,
   releaseMedia: releaseMediaMap,
-  parser: { ready: initEngine, parse: parseChatText },
+  parser: {
+    ready: initEngine,
+    parse: (text, options) => {
+      const { chat, index } = parseChatTextWithIndex(text, options);
+      return { parsed: chat, searchIndex: index };
+    },
+  },
   now: () => performance.now(),
   newId: () => crypto.randomUUID(),
   releasePlayers: () => undefined,
@@ -200,8 +228,10 @@ export class ChatLibrary {
   setDateOrder(id: string, order: DateOrder): void {
     const record = this.current.chats.find((chat) => chat.id === id);
     if (!record) return;
-    const parsed = this.deps.parser.parse(record.chatText, { dateOrder: order });
-    this.replaceRecord({ ...record, parsed, dateOrder: order });
+    const { parsed, searchIndex } = this.deps.parser.parse(record.chatText, { dateOrder: order });
+    this.replaceRecord({ ...record, parsed, searchIndex, dateOrder: order });
+    // Only the new record is on screen from here; the old messages' keys go with them.
+    record.searchIndex.dispose();
   }
 
   /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
@@ -258,8 +288,11 @@ export class ChatLibrary {
     let record: ChatRecord;
     try {
       await this.deps.parser.ready();
-      const parsed = this.deps.parser.parse(archive.chatText);
-      if (parsed.messages.length === 0) throw new Error(`«${file.name}»: no encontré mensajes en el .txt`);
+      const { parsed, searchIndex } = this.deps.parser.parse(archive.chatText);
+      if (parsed.messages.length === 0) {
+        searchIndex.dispose();
+        throw new Error(`«${file.name}»: no encontré mensajes en el .txt`);
+      }
       const storedId = this.deps.cloud?.storedIdFor(pending) ?? null;
       record = {
         id: this.deps.newId(),
@@ -268,12 +301,16 @@ export class ChatLibrary {
         title: deriveChatTitle(archive.txtFileName, file.name),
         chatText: archive.chatText,
         parsed,
+        searchIndex,
         mediaMap: archive.mediaMap,
         dateOrder: parsed.detectedDateOrder,
         file,
         cloud: storedId === null ? null : { id: storedId, status: 'synced', progress: 1 },
       };
-      if (this.disposed) throw new Error('la biblioteca se cerró durante la importación');
+      if (this.disposed) {
+        searchIndex.dispose();
+        throw new Error('la biblioteca se cerró durante la importación');
+      }
     } catch (error) {
       this.deps.releaseMedia(archive.mediaMap);
       throw error;
@@ -293,6 +330,7 @@ export class ChatLibrary {
   private releaseRecord(record: ChatRecord): void {
     this.deps.releasePlayers([...record.mediaMap.values()]);
     this.deps.releaseMedia(record.mediaMap);
+    record.searchIndex.dispose();
   }
 
   /** Applies a change, then the active-chat rule, then tells the listeners. */

@@ -3,21 +3,23 @@ import { vi } from 'vitest';
 import type { Message, ParsedChat } from '../../engine/types';
 import type { ArchiveFile } from '../../import/archiveFile';
 import type { ExportArchive, ImportProgress } from '../../import/archiveReader';
-import { ChatLibrary } from '../../import/chatLibrary';
+import { ChatLibrary, type ParsedWithIndex } from '../../import/chatLibrary';
+import { plainSearchIndex } from '../../import/testing/plainSearchIndex';
 
 /** One message per line "Sender: text"; an empty text gives no messages. */
-function parseLines(text: string): ParsedChat {
+function parseLines(text: string): ParsedWithIndex {
   const lines = text === '' ? [] : text.split('\n');
   const messages: Message[] = lines.map((line, id) => {
     const [sender, body] = line.split(': ');
     return { id, timestamp: new Date(2024, 2, 14), sender, type: 'text', text: body ?? '' };
   });
-  return {
+  const parsed: ParsedChat = {
     messages,
     senders: [...new Set(messages.map((message) => message.sender))],
     detectedDateOrder: 'DMY',
     dateOrderAmbiguous: false,
   };
+  return { parsed, searchIndex: plainSearchIndex(messages) };
 }
 
 interface PendingRead {
