@@ -1,0 +1,225 @@
+// Client of the cloud service: every request under "{base}/api/", the error mapping, the one unauthorized handler,
+// the sliced upload and the two-way download. Nothing here runs unless the cloud mode is configured.
+import { fetchRange, isBridgedFile, type ArchiveFile } from '../import/archiveFile';
+import { CLOUD_CONFIG } from './config';
+import { ApiError, type AdminOverview, type CloudChatEntry, type Session } from './types';
+
+/** Largest archive sent in one request, and the size of each slice of a larger one: 4 MiB. */
+export const UPLOAD_CHUNK_BYTES = 4 * 1024 * 1024;
+
+/** Local storage key of the stored session (its JSON text, without the token). */
+export const SESSION_KEY = 'charlario.session';
+
+/** Query parameters, sent form-encoded in their insertion order. Numbers go as plain decimal digits. */
+export type Query = Readonly<Record<string, string | number>>;
+
+export interface ApiRequest {
+  /** GET when absent. */
+  readonly method?: string;
+  readonly token: string;
+  readonly query?: Query;
+  /** Sent as JSON text with "content-type" "application/json". */
+  readonly json?: unknown;
+  /** Sent as is with "content-type" "application/octet-stream". */
+  readonly raw?: Blob | Uint8Array;
+}
+
+let apiBase = CLOUD_CONFIG.apiBase;
+let onUnauthorized: (() => void) | null = null;
+
+/** Points the client at another service (tests and the fake service); "" means the page's own origin. */
+export function setApiBase(base: string): void {
+  apiBase = base.replace(/\/+$/, '');
+}
+
+/** Registers the one operation called on any 401 answer; replaces the one registered before. */
+export function setUnauthorizedHandler(handler: (() => void) | null): void {
+  onUnauthorized = handler;
+}
+
+function addressOf(path: string, query?: Query): string {
+  let address = `${apiBase}/api/${path}`;
+  if (query) {
+    // URLSearchParams serialises exactly as application/x-www-form-urlencoded: UTF-8, a space as "+".
+    const params = new URLSearchParams();
+    for (const [key, value] of Object.entries(query)) params.append(key, String(value));
+    address += `?${params.toString()}`;
+  }
+  return address;
+}
+
+/** The `ApiError` of a failed answer: the body's `error` text when it has one, else "Error {status}". */
+async function errorOf(response: Response): Promise<ApiError> {
+  let message = `Error ${response.status}`;
+  try {
+    const body: unknown = JSON.parse(await response.text());
+    const text = (body as { error?: unknown } | null)?.error;
+    if (typeof text === 'string' && text !== '') message = text;
+  } catch {
+    // Not JSON (an HTML error page, an empty body): the status alone says it.
+  }
+  return new ApiError(message, response.status);
+}
+
+/**
+ * Sends one authorized request and yields the answer's JSON. A 401 calls the unauthorized handler before failing;
+ * any status outside 200..299 fails with an `ApiError`; a successful answer that is not JSON fails with the reading
+ * error; no answer at all fails with the web view's own error.
+ */
+export async function apiRequest<T>(path: string, request: ApiRequest): Promise<T> {
+  const headers: Record<string, string> = { authorization: `Bearer ${request.token}` };
+  let body: BodyInit | undefined;
+  if (request.json !== undefined) {
+    headers['content-type'] = 'application/json';
+    body = JSON.stringify(request.json);
+  } else if (request.raw !== undefined) {
+    headers['content-type'] = 'application/octet-stream';
+    body = request.raw as BodyInit;
+  }
+  const response = await fetch(addressOf(path, request.query), { method: request.method ?? 'GET', headers, body });
+  if (response.status === 401) onUnauthorized?.();
+  if (response.status < 200 || response.status > 299) throw await errorOf(response);
+  return (await response.json()) as T;
+}
+
+/** Exchanges the provider's credential for a session. A refusal fails with an `ApiError` and ends no session. */
+export async function signIn(credential: string): Promise<Session> {
+  const response = await fetch(addressOf('auth'), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ credential }),
+  });
+  if (response.status < 200 || response.status > 299) throw await errorOf(response);
+  return (await response.json()) as Session;
+}
+
+export async function sendHeartbeat(token: string): Promise<void> {
+  await apiRequest('heartbeat', { method: 'POST', token, json: {} });
+}
+
+export async function listCloudChats(token: string): Promise<CloudChatEntry[]> {
+  const answer = await apiRequest<{ chats?: CloudChatEntry[] }>('chats', { token });
+  return Array.isArray(answer.chats) ? answer.chats : [];
+}
+
+export async function deleteCloudChat(token: string, owner: string, id: string): Promise<void> {
+  await apiRequest('chats', { method: 'DELETE', token, query: { owner, id } });
+}
+
+export function fetchAdminOverview(token: string): Promise<AdminOverview> {
+  return apiRequest<AdminOverview>('admin', { token });
+}
+
+/** The direct address of a stored archive at the storage service. */
+export async function getDownloadUrl(token: string, owner: string, id: string): Promise<string> {
+  const answer = await apiRequest<{ url?: unknown }>('download', { token, query: { owner, id } });
+  if (typeof answer.url !== 'string' || answer.url === '') throw new Error('el servicio no dio una dirección de descarga');
+  return answer.url;
+}
+
+/** Bytes [start, end) of an archive, whichever kind of handle it is. */
+async function sliceOf(file: ArchiveFile, start: number, end: number): Promise<Blob | Uint8Array> {
+  return isBridgedFile(file) ? fetchRange(file.url, start, end - start) : file.slice(start, end);
+}
+
+/**
+ * Uploads an archive: in one request up to `UPLOAD_CHUNK_BYTES`, else in slices of that size one after another.
+ * `onProgress` gets fractions 0..1; 1 only once the final answer has arrived (slices report at most 0.99).
+ * Any failing request ends the upload with its failure; nothing is retried here.
+ */
+export async function uploadChat(
+  token: string,
+  file: ArchiveFile,
+  title: string,
+  messageCount: number,
+  onProgress?: (fraction: number) => void,
+): Promise<CloudChatEntry> {
+  const size = file.size;
+  if (size <= UPLOAD_CHUNK_BYTES) {
+    const answer = await apiRequest<{ chat: CloudChatEntry }>('upload', {
+      method: 'POST',
+      token,
+      query: { action: 'single', fileName: file.name, title, messageCount },
+      raw: await sliceOf(file, 0, size),
+    });
+    onProgress?.(1);
+    return answer.chat;
+  }
+  const { sessionId } = await apiRequest<{ sessionId: string }>('upload', {
+    method: 'POST',
+    token,
+    query: { action: 'start' },
+    json: {},
+  });
+  let offset = 0;
+  while (offset < size) {
+    const end = Math.min(offset + UPLOAD_CHUNK_BYTES, size);
+    await apiRequest('upload', {
+      method: 'POST',
+      token,
+      query: { action: 'append', session: sessionId, offset },
+      raw: await sliceOf(file, offset, end),
+    });
+    offset = end;
+    onProgress?.(Math.min(offset / size, 0.99));
+  }
+  const answer = await apiRequest<{ chat: CloudChatEntry }>('upload', {
+    method: 'POST',
+    token,
+    query: { action: 'finish', session: sessionId, offset, fileName: file.name, title, messageCount },
+    json: {},
+  });
+  onProgress?.(1);
+  return answer.chat;
+}
+
+/**
+ * Fetches a stored archive whole: from the storage service's direct address when the web view may fetch it, else
+ * through the service ("proxy"), whose failure reads "No pude descargar «{title}»". A refused address request
+ * (an `ApiError`) fails at once without the fallback.
+ */
+export async function downloadCloudArchive(token: string, entry: CloudChatEntry): Promise<Uint8Array> {
+  try {
+    const url = await getDownloadUrl(token, entry.ownerSub, entry.id);
+    const direct = await fetch(url);
+    if (direct.status >= 200 && direct.status <= 299) return new Uint8Array(await direct.arrayBuffer());
+  } catch (error) {
+    if (error instanceof ApiError) throw error;
+    // Unreachable, refused by the web view (CORS) or not JSON: the service can still hand the bytes over.
+  }
+  const response = await fetch(addressOf('download', { owner: entry.ownerSub, id: entry.id, proxy: '1' }), {
+    headers: { authorization: `Bearer ${token}` },
+  });
+  if (response.status === 401) onUnauthorized?.();
+  if (response.status < 200 || response.status > 299) {
+    throw new ApiError(`No pude descargar «${entry.title}»`, response.status);
+  }
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+/**
+ * Stores who is signed in under `SESSION_KEY`, or removes the key for null. The bearer token is left out, so a
+ * copy on disk never grants access; a start therefore never resumes a session.
+ */
+export function saveSession(session: Session | null, storage: Storage | undefined = pageStorage()): void {
+  if (!storage) return;
+  try {
+    if (session === null) {
+      storage.removeItem(SESSION_KEY);
+      return;
+    }
+    const { token: _token, ...withoutToken } = session;
+    storage.setItem(SESSION_KEY, JSON.stringify(withoutToken));
+  } catch {
+    // Storage full or refused: the session still lives in memory.
+  }
+}
+
+/** The page's local storage, or undefined where there is none (or it is refused). */
+export function pageStorage(): Storage | undefined {
+  try {
+    return globalThis.localStorage ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
