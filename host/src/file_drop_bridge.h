@@ -9,7 +9,7 @@
 //
 // Only drags that carry file:// URIs are reported; a drag of text or of web links is never mentioned. Each
 // dropped regular file gets a fresh token; `url` reads it read-only through the private scheme (Range too).
-// ui/workspace/hostFileDrag.ts is the page's side of this contract.
+// ui/host/hostBridge.ts is the page's side of this contract.
 #pragma once
 
 #include <cstdint>

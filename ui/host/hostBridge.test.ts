@@ -1,6 +1,6 @@
 // The page's side of the host's file-drop bridge: the events the host dispatches, read back.
 import { describe, expect, it } from 'vitest';
-import { HOST_FILE_DRAG_EVENT, readHostFileDrag, subscribeHostFileDrag, type HostFileDrag } from './hostFileDrag';
+import { HOST_FILE_DRAG_EVENT, readHostFileDrag, subscribeHostFileDrag, type HostFileDrag } from './hostBridge';
 
 const FILE = { name: 'Chat de "Ana" ñandú.zip', size: 2560, type: 'application/zip',
   url: 'charlario://app/__host/drop/' + 'ab'.repeat(32) };

@@ -1,4 +1,4 @@
-// The page's side of the desktop host's file-drop bridge: files dragged onto the window, as the host reports them.
+// The desktop host's file-drop bridge, page side: the one module that speaks its contract to the page.
 //
 // Why: WebKitGTK hides the files of a native drop from the page. Its DOM dragenter/dragover/dragleave/drop
 // events still fire for a file drag, but `dataTransfer.files` is empty and `types` holds only "text/uri-list"

@@ -1,5 +1,5 @@
 // The two kinds of archive handle an import can start from, and byte access to either without loading it whole.
-import type { BridgedFile } from '../workspace/hostFileDrag';
+import type { BridgedFile } from '../host/hostBridge';
 
 // A file dropped on the desktop window: the host serves its bytes read-only at `url`, answering
 // `Range: bytes=a-b` requests with 206, so large archives are read piece by piece.

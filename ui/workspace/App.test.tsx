@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/preact
 import { describe, expect, it, vi } from 'vitest';
 import type { BridgedFile } from '../import/archiveFile';
 import { App } from './App';
-import type { HostFileDrag } from './hostFileDrag';
+import type { HostFileDrag } from '../host/hostBridge';
 import { dragEvent, fakeLibrary, zipFile } from './testing/fakeLibrary';
 
 vi.mock('../engine', () => ({ initEngine: async () => undefined, parseChatText: () => ({}) }));

@@ -9,7 +9,7 @@ import { DropOverlay } from './DropOverlay';
 import { DropScreen } from './DropScreen';
 import { FilePicker } from './FilePicker';
 import { FileDragTracker, listenForFileDrags, type SubscribeHostFileDrag } from './fileDrag';
-import { subscribeHostFileDrag as subscribeToHost } from './hostFileDrag';
+import { subscribeHostFileDrag as subscribeToHost } from '../host/hostBridge';
 import { LOCAL_SESSION, type FrameSession } from './session';
 import { Sidebar } from './Sidebar';
 import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';

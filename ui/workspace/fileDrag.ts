@@ -1,6 +1,6 @@
 // Window-wide file dragging: which drags count, the enter/leave counter, and the wiring to the window and the host.
 import type { ArchiveFile } from '../import/archiveFile';
-import type { HostFileDrag } from './hostFileDrag';
+import type { HostFileDrag } from '../host/hostBridge';
 
 /** True when a drag carries files; text and links never do. */
 export function carriesFiles(data: DataTransfer | null | undefined): boolean {
