@@ -1,0 +1,60 @@
+// A media element stand-in for tests: state the test sets, notifications the test fires.
+import type { AudioPlayerElement } from '../AudioRegistry';
+
+export class FakeAudio extends EventTarget implements AudioPlayerElement {
+  paused = true;
+  duration = NaN;
+  playbackRate = 1;
+  readyState = 0;
+  src: string | null;
+  /** Every position set, in order (seeks). */
+  readonly seeks: number[] = [];
+  private position = 0;
+
+  constructor(url: string) {
+    super();
+    this.src = url;
+  }
+
+  get currentTime(): number {
+    return this.position;
+  }
+  set currentTime(value: number) {
+    this.position = value;
+    this.seeks.push(value);
+  }
+
+  play(): Promise<void> {
+    this.paused = false;
+    this.emit('play');
+    return Promise.resolve();
+  }
+  pause(): void {
+    if (this.paused) return;
+    this.paused = true;
+    this.emit('pause');
+  }
+  removeAttribute(name: string): void {
+    if (name === 'src') this.src = null;
+  }
+  load(): void {}
+
+  /** Sets fields, then fires the notification `type`. */
+  emit(type: string, change: Partial<Pick<FakeAudio, 'duration' | 'readyState' | 'paused'>> = {}): void {
+    Object.assign(this, change);
+    this.dispatchEvent(new Event(type));
+  }
+}
+
+/** A registry factory that keeps every fake it made. */
+export function fakeAudioFactory() {
+  const made: FakeAudio[] = [];
+  return {
+    made,
+    create: (url: string) => {
+      const audio = new FakeAudio(url);
+      made.push(audio);
+      return audio;
+    },
+  };
+}
