@@ -25,9 +25,19 @@ export interface RenderedSegment {
   readonly runs: readonly HighlightRun[];
 }
 
+/** Code points of context a snippet keeps on each side of its hit, unless the caller asks for another. */
 export const DEFAULT_SNIPPET_CONTEXT = 36;
 
-const SEARCH_KEY_PARTS = 3;
+/** What a search key is made of. */
+export type SearchableMessage = Pick<Message, 'text' | 'sender' | 'attachmentFileName'>;
+
+// A message's search key: the normal forms of these parts, in this order, joined by LF. The key of one
+// message (`searchKeyOf`) and the keys the engine indexes (`ChatSearchIndex.build`) both come from here.
+const SEARCH_KEY_SEPARATOR = '\n';
+
+function searchKeyParts(message: SearchableMessage): readonly [string, string, string] {
+  return [message.text, message.sender, message.attachmentFileName ?? ''];
+}
 
 function outWords(m: EngineModule): Uint32Array {
   return readWords(m, m._search_out_words(), m._search_out_words_length());
@@ -35,6 +45,19 @@ function outWords(m: EngineModule): Uint32Array {
 
 function withQuery<T>(m: EngineModule, query: string, fn: (ptr: number, length: number) => T): T {
   return withString(m, query, fn);
+}
+
+type BatchCall = (m: EngineModule, buf: number, offsets: number, count: number, q: number, qLength: number) => void;
+
+/** Runs one engine call over all `texts` with one query and hands back its output words. */
+function wordsWithQuery(texts: readonly string[], query: string, call: BatchCall): Uint32Array {
+  const m = engine();
+  return withQuery(m, query, (q, qLength) =>
+    batchOf(m, texts).run((buf, offsets, count) => {
+      call(m, buf, offsets, count, q, qLength);
+      return outWords(m);
+    }),
+  );
 }
 
 /** Version of the Unicode data the engine's normal form is built from, e.g. "15.0.0". */
@@ -80,12 +103,7 @@ const keyCache = new WeakMap<Message, string>();
 export function searchKeyOf(message: Message): string {
   let key = keyCache.get(message);
   if (key === undefined) {
-    const [text, sender, attachment] = normalizeAllForSearch([
-      message.text,
-      message.sender,
-      message.attachmentFileName ?? '',
-    ]);
-    key = `${text}\n${sender}\n${attachment}`;
+    key = normalizeAllForSearch(searchKeyParts(message)).join(SEARCH_KEY_SEPARATOR);
     keyCache.set(message, key);
   }
   return key;
@@ -132,13 +150,7 @@ export function highlightMatches(text: string, query: string): HighlightRun[] {
 export function highlightAllMatches(texts: readonly string[], query: string): HighlightRun[][] {
   if (texts.length === 0) return [];
   if (query === '') return texts.map((text) => [{ text, mark: false }]);
-  const m = engine();
-  const words = withQuery(m, query, (q, qLength) =>
-    batchOf(m, texts).run((buf, offsets, count) => {
-      m._search_highlight_many(buf, offsets, count, q, qLength);
-      return outWords(m);
-    }),
-  );
+  const words = wordsWithQuery(texts, query, (m, ...args) => m._search_highlight_many(...args));
   let at = 0;
   return texts.map((text) => {
     const { runs, next } = runsFrom(text, words, at);
@@ -155,13 +167,7 @@ export function renderMessageText(text: string, query: string): RenderedSegment[
 /** `renderMessageText` of every text with one query, in one engine call (e.g. all rows on screen). */
 export function renderMessageTexts(texts: readonly string[], query: string): RenderedSegment[][] {
   if (texts.length === 0) return [];
-  const m = engine();
-  const words = withQuery(m, query, (q, qLength) =>
-    batchOf(m, texts).run((buf, offsets, count) => {
-      m._search_render_many(buf, offsets, count, q, qLength);
-      return outWords(m);
-    }),
-  );
+  const words = wordsWithQuery(texts, query, (m, ...args) => m._search_render_many(...args));
   let at = 0;
   return texts.map((text) => {
     const n = words[at++];
@@ -196,9 +202,6 @@ export function snippetsAround(texts: readonly string[], query: string, context 
   );
 }
 
-/** What a search key is made of. */
-export type SearchableMessage = Pick<Message, 'text' | 'sender' | 'attachmentFileName'>;
-
 /**
  * The normalised search keys of all messages of a chat, held in the engine. `find` answers a normalised
  * query with the ascending positions of the matching messages. Call `dispose` when the chat goes away.
@@ -216,15 +219,18 @@ export class ChatSearchIndex {
   /** Builds the keys of `messages` (position i = messages[i]) in one engine call. */
   static build(messages: readonly SearchableMessage[]): ChatSearchIndex {
     const m = engine();
+    // The engine normalises each joined key whole, which equals joining the normal forms of the parts:
+    // LF is neither cased nor a mark, so no case or mark rule reaches across it.
+    const keys = messages.map(searchKeyParts);
     let units = 0;
-    for (const msg of messages) units += msg.text.length + msg.sender.length + SEARCH_KEY_PARTS;
+    for (const parts of keys) for (const part of parts) units += part.length + 1;
     const batch = new Utf8Batch(m, units);
-    for (const msg of messages) {
-      batch.write(msg.text);
-      batch.writeByte(0x0a);
-      batch.write(msg.sender);
-      batch.writeByte(0x0a);
-      if (msg.attachmentFileName !== undefined) batch.write(msg.attachmentFileName);
+    const separator = SEARCH_KEY_SEPARATOR.charCodeAt(0);
+    for (const parts of keys) {
+      for (let i = 0; i < parts.length; i++) {
+        if (i > 0) batch.writeByte(separator);
+        batch.write(parts[i]);
+      }
       batch.endItem();
     }
     const handle = batch.run((buf, offsets, count) => m._search_index_build(buf, offsets, count));

@@ -1,6 +1,8 @@
 // A plain, literal reading of the search text rules in JS, for differential tests against the engine.
 // Positions are code points (arrays from Array.from); nothing here is tuned for speed.
 
+import { DEFAULT_SNIPPET_CONTEXT } from '../searchText';
+
 const CASED = /\p{Cased}/u;
 const CASE_IGNORABLE = /\p{Case_Ignorable}/u;
 const LINK_TAIL = /[.,;:!?)\]]+$/;
@@ -82,7 +84,7 @@ export function splitLinks(text: string): RefSegment[] {
   return segments;
 }
 
-export function snippetAround(text: string, query: string, context = 36): string {
+export function snippetAround(text: string, query: string, context = DEFAULT_SNIPPET_CONTEXT): string {
   const oneLine = text.replace(/\n+/g, ' ');
   const chars = Array.from(oneLine);
   const { norm, map } = normalizeWithMap(oneLine);
