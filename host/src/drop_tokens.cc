@@ -1,4 +1,4 @@
-// Drop tokens: kernel randomness, hex encoding, bounded registration.
+// Drop tokens: kernel randomness, hex encoding, registration bounded by whole drops.
 #include "drop_tokens.h"
 
 #include <fcntl.h>
@@ -41,6 +41,23 @@ bool systemRandomFill(std::span<std::uint8_t> out) noexcept {
 
 DropTokenTable::DropTokenTable(RandomFill random) : random_(std::move(random)) {}
 
+void DropTokenTable::beginDrop() {
+  if (drops_.empty() || !drops_.back().tokens.empty()) drops_.emplace_back();
+}
+
+std::size_t DropTokenTable::entryBytes(const DroppedFile& file) noexcept {
+  static constexpr std::size_t OVERHEAD = 128; // hash node, string headers, the drop's copy of the token
+  return 2 * TOKEN_BYTES * 2 + file.path.size() + file.name.size() + file.type.size() + OVERHEAD;
+}
+
+void DropTokenTable::evictOlderDrops() {
+  while (bytes_ > MAX_BYTES && drops_.size() > 1) {
+    for (const auto& token : drops_.front().tokens) files_.erase(token);
+    bytes_ -= drops_.front().bytes;
+    drops_.pop_front();
+  }
+}
+
 std::string DropTokenTable::add(DroppedFile file) {
   static constexpr char HEX[] = "0123456789abcdef";
   std::array<std::uint8_t, TOKEN_BYTES> bytes{};
@@ -53,12 +70,14 @@ std::string DropTokenTable::add(DroppedFile file) {
   }
   // A repeated token would mean a broken random source; refuse rather than hand out a second file under it.
   if (files_.contains(token)) return {};
-  if (files_.size() == MAX_ENTRIES) {
-    files_.erase(order_.front());
-    order_.pop_front();
-  }
+  if (drops_.empty()) drops_.emplace_back();
+  Drop& drop = drops_.back();
+  const std::size_t size = entryBytes(file);
   files_.emplace(token, std::move(file));
-  order_.push_back(token);
+  drop.tokens.push_back(token);
+  drop.bytes += size;
+  bytes_ += size;
+  evictOlderDrops();
   return token;
 }
 

@@ -142,6 +142,7 @@ void FileDropBridge::dropped(DragId drag) {
     return;
   }
   std::vector<BridgedFileInfo> files;
+  tokens_.beginDrop();
   for (auto& path : paths) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

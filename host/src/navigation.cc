@@ -29,7 +29,8 @@ bool inOrigin(std::string_view uri, std::string_view origin) noexcept {
 NavigationVerdict classifyNavigation(std::string_view uri, std::string_view appOrigin) noexcept {
   if (inOrigin(uri, appOrigin)) return NavigationVerdict::allow;
   if (startsWithNoCase(uri, "blob:") && inOrigin(uri.substr(5), appOrigin)) return NavigationVerdict::allow;
-  if (startsWithNoCase(uri, "https://") || startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "mailto:")) {
+  if (startsWithNoCase(uri, "https://") || startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "mailto:") ||
+      startsWithNoCase(uri, "tel:")) {
     return NavigationVerdict::openExternally;
   }
   return NavigationVerdict::block;

@@ -7,7 +7,7 @@ namespace charlario::host {
 
 enum class NavigationVerdict {
   allow,          ///< the page's own origin (and its blob: URLs)
-  openExternally, ///< http, https or mailto elsewhere: hand to the system's default handler, never the window
+  openExternally, ///< http, https, mailto or tel: hand to the system's default handler, never the window
   block,          ///< anything else (file:, data:, about:, other schemes): nothing happens
 };
 

@@ -99,7 +99,7 @@ SchemeResponse SchemeResponder::respondDrop(const SchemeRequest& request) const 
   response.headers.push_back({"Cache-Control", "no-store"});
 
   const RangeRequest range = parseRangeHeader(request.range, size);
-  FileSlice slice{dropped->path, 0, size, true};
+  FileSlice slice{dropped->path, 0, size};
   switch (range.kind) {
     case RangeKind::whole: break;
     case RangeKind::unsatisfiable:
@@ -113,7 +113,7 @@ SchemeResponse SchemeResponder::respondDrop(const SchemeRequest& request) const 
       response.reason = "Partial Content";
       response.headers.push_back({"Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                        std::to_string(range.last) + "/" + std::to_string(size)});
-      slice = {dropped->path, range.first, range.last - range.first + 1, range.last + 1 == size};
+      slice = {dropped->path, range.first, range.last - range.first + 1};
       break;
   }
   response.headers.push_back({"Content-Length", std::to_string(slice.length)});

@@ -34,7 +34,6 @@ struct FileSlice {
   std::string path;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
-  bool toEnd = false; ///< the slice runs to the end of the file, so the file can be streamed from `offset`
 };
 
 struct SchemeResponse {

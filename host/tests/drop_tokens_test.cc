@@ -1,4 +1,4 @@
-// DropTokenTable: tokens from the random source, exact lookup only, bounded size.
+// DropTokenTable: tokens from the random source, exact lookup only, bounded by whole drops.
 #include "drop_tokens.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 #include <cctype>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace charlario::host {
 namespace {
@@ -79,14 +81,38 @@ TEST(DropTokens, RefusesARepeatedToken) {
   EXPECT_EQ(table.size(), 1u);
 }
 
-TEST(DropTokens, KeepsTheNewestEntries) {
+TEST(DropTokens, KeepsEveryFileOfALargeDropUntilItIsRead) {
+  // A drop bigger than the whole budget: its first file must still be readable after its last was added.
   DropTokenTable table;
-  const std::string first = table.add(file("first.zip"));
-  std::string last;
-  for (std::size_t i = 0; i < DropTokenTable::MAX_ENTRIES; ++i) last = table.add(file("n.zip"));
-  EXPECT_EQ(table.size(), DropTokenTable::MAX_ENTRIES);
-  EXPECT_EQ(table.find(first), nullptr);
-  EXPECT_NE(table.find(last), nullptr);
+  table.beginDrop();
+  const DroppedFile big{"/home/ana/" + std::string(1000, 'x') + ".zip", "x.zip", 3, "application/zip"};
+  const std::size_t count = DropTokenTable::MAX_BYTES / DropTokenTable::entryBytes(big) + 100;
+  ASSERT_GT(count, 1024u);
+  std::vector<std::string> tokens;
+  for (std::size_t i = 0; i < count; ++i) tokens.push_back(table.add(big));
+  EXPECT_EQ(table.size(), count);
+  for (const auto& t : tokens) ASSERT_NE(table.find(t), nullptr);
+}
+
+TEST(DropTokens, ForgetsWholeOlderDropsOldestFirst) {
+  DropTokenTable table;
+  const DroppedFile big{"/home/ana/" + std::string(4000, 'y') + ".zip", "y.zip", 3, "application/zip"};
+  const std::size_t perDrop = DropTokenTable::MAX_BYTES / DropTokenTable::entryBytes(big) / 2;
+  auto drop = [&] {
+    table.beginDrop();
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < perDrop; ++i) tokens.push_back(table.add(big));
+    return tokens;
+  };
+  const auto first = drop();
+  const auto second = drop();
+  EXPECT_EQ(table.size(), 2 * perDrop); // two halves of the budget fit
+  const auto third = drop();
+  // The first drop goes whole; the second and the newest stay whole.
+  for (const auto& t : first) EXPECT_EQ(table.find(t), nullptr);
+  for (const auto& t : second) EXPECT_NE(table.find(t), nullptr);
+  for (const auto& t : third) EXPECT_NE(table.find(t), nullptr);
+  EXPECT_LE(table.bytes(), DropTokenTable::MAX_BYTES);
 }
 
 } // namespace

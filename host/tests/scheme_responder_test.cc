@@ -81,7 +81,6 @@ TEST_F(SchemeResponderTest, ServesADroppedFileWhole) {
   EXPECT_EQ(r.header("Accept-Ranges"), "bytes");
   EXPECT_EQ(r.header("Content-Length"), "1000");
   ASSERT_TRUE(r.file);
-  EXPECT_TRUE(r.file->toEnd);
   EXPECT_EQ(bodyOf(r), byteRamp(1000));
 }
 
@@ -95,13 +94,11 @@ TEST_F(SchemeResponderTest, ServesRangesOfADroppedFile) {
   EXPECT_EQ(r.header("Content-Range"), "bytes 10-19/1000");
   EXPECT_EQ(r.header("Content-Length"), "10");
   ASSERT_TRUE(r.file);
-  EXPECT_FALSE(r.file->toEnd);
   EXPECT_EQ(bodyOf(r), content.substr(10, 10));
 
   r = get(url, "bytes=-100");
   EXPECT_EQ(r.status, 206);
   EXPECT_EQ(r.header("Content-Range"), "bytes 900-999/1000");
-  EXPECT_TRUE(r.file->toEnd);
   EXPECT_EQ(bodyOf(r), content.substr(900));
 
   r = get(url, "bytes=990-5000");
@@ -186,13 +183,13 @@ TEST_F(SchemeResponderTest, AllowsTheDevelopmentServerToReadDroppedFiles) {
 
 TEST(ReadFileSlice, ReadsAPieceAndCopesWithShortFiles) {
   const TempFile file(byteRamp(300));
-  auto bytes = readFileSlice({file.path(), 256, 10, false});
+  auto bytes = readFileSlice({file.path(), 256, 10});
   ASSERT_TRUE(bytes);
   EXPECT_EQ(text(*bytes), byteRamp(10));
-  bytes = readFileSlice({file.path(), 295, 10, false});
+  bytes = readFileSlice({file.path(), 295, 10});
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->size(), 5u);
-  EXPECT_FALSE(readFileSlice({"/nonexistent/charlario", 0, 1, false}));
+  EXPECT_FALSE(readFileSlice({"/nonexistent/charlario", 0, 1}));
 }
 
 } // namespace

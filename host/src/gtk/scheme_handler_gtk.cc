@@ -1,5 +1,5 @@
 // Turns SchemeResponder answers into WebKit scheme responses: real status codes, a Content-Type header (fetch()
-// sees no type without it) and dropped files read off the main thread.
+// sees no type without it) and dropped files streamed off the main thread.
 #include "scheme_handler_gtk.h"
 
 #include <gio/gio.h>
@@ -9,6 +9,7 @@
 
 #include "../app_context.h"
 #include "../request_resolution.h"
+#include "file_region_stream.h"
 #include "glib_util.h"
 
 namespace charlario::host::gtk {
@@ -47,50 +48,19 @@ void finishNotFound(WebKitURISchemeRequest* request) {
   finishWithBytes(request, response, {'N', 'o', 't', ' ', 'F', 'o', 'u', 'n', 'd'});
 }
 
-/// A slice that ends before the end of the file: read into memory on a worker thread.
-struct SliceJob {
-  SchemeResponse response;
-  std::optional<std::vector<std::uint8_t>> bytes;
-};
-
-void readSliceInThread(GTask* task, gpointer, gpointer taskData, GCancellable*) {
-  auto* job = static_cast<SliceJob*>(taskData);
-  guarded([&] { job->bytes = readFileSlice(*job->response.file); });
-  g_task_return_boolean(task, TRUE);
-}
-
-void onSliceRead(GObject*, GAsyncResult* result, gpointer data) {
-  auto* request = static_cast<WebKitURISchemeRequest*>(data);
-  guarded([&] {
-    auto* job = static_cast<SliceJob*>(g_task_get_task_data(G_TASK(result)));
-    if (job->bytes && job->bytes->size() == job->response.file->length) {
-      finishWithBytes(request, job->response, std::move(*job->bytes));
-    } else {
-      finishNotFound(request);
-    }
-  });
-  g_object_unref(request);
-}
-
-void answerFile(WebKitURISchemeRequest* request, SchemeResponse response) {
+void answerFile(WebKitURISchemeRequest* request, const SchemeResponse& response) {
+  // Streamed for every range, not only to the end of the file: a large part in the middle of an archive must
+  // not sit in memory whole either. The web view reads the stream off the main thread.
   const FileSlice& slice = *response.file;
-  if (!slice.toEnd) {
-    GTask* task = g_task_new(nullptr, nullptr, onSliceRead, g_object_ref(request));
-    g_task_set_task_data(task, new SliceJob{std::move(response), std::nullopt},
-                         [](gpointer p) { delete static_cast<SliceJob*>(p); });
-    g_task_run_in_thread(task, readSliceInThread);
-    g_object_unref(task);
-    return;
-  }
-  // To the end of the file: stream it, so a whole large archive never sits in memory.
-  auto file = Ref<GFile>::adopt(g_file_new_for_path(slice.path.c_str()));
-  auto stream = Ref<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
-  if (!stream || (slice.offset > 0 && !g_seekable_seek(G_SEEKABLE(stream.get()), static_cast<goffset>(slice.offset),
-                                                       G_SEEK_SET, nullptr, nullptr))) {
+  GError* error = nullptr;
+  GInputStream* stream = fileRegionStreamNew(slice.path.c_str(), slice.offset, slice.length, &error);
+  if (!stream) {
+    g_clear_error(&error);
     finishNotFound(request);
     return;
   }
-  finishWithStream(request, response, G_INPUT_STREAM(stream.get()), static_cast<gint64>(slice.length));
+  finishWithStream(request, response, stream, static_cast<gint64>(slice.length));
+  g_object_unref(stream);
 }
 
 void onRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -103,7 +73,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
     SchemeRequest req{method ? method : "GET", uriPath(uri ? uri : ""), range ? range : ""};
     SchemeResponse response = responder->respond(req);
     if (response.file) {
-      answerFile(request, std::move(response));
+      answerFile(request, response);
     } else {
       std::vector<std::uint8_t> body = std::move(response.body);
       finishWithBytes(request, response, std::move(body));
