@@ -1,6 +1,9 @@
-// The attachment part of a bubble: for now the file's name, or the box for a file the export left out.
+// The attachment part of a bubble: photo, audio, video, contact cards or document link, or the box for a missing file.
 import type { Message } from '../../engine/types';
 import { HighlightedText } from '../../search/HighlightedText';
+import { AudioPlayer } from '../audio/AudioPlayer';
+import { ContactCards } from './ContactCards';
+import { DocumentLink } from './DocumentLink';
 
 export interface AttachmentViewProps {
   msg: Message;
@@ -10,7 +13,12 @@ export interface AttachmentViewProps {
   onOpenImage: (url: string, name: string) => void;
 }
 
-export function AttachmentView({ msg, url, normQuery }: AttachmentViewProps) {
+/** "🎤 Nota de voz" for a recorded voice note (PTT in its name, any case), else "🎵 Audio". */
+export function audioLabel(name: string): string {
+  return /ptt/i.test(name) ? '🎤 Nota de voz' : '🎵 Audio';
+}
+
+export function AttachmentView({ msg, url, normQuery, onOpenImage }: AttachmentViewProps) {
   const name = msg.attachmentFileName ?? '';
   if (url === undefined) {
     return (
@@ -22,11 +30,27 @@ export function AttachmentView({ msg, url, normQuery }: AttachmentViewProps) {
       </div>
     );
   }
-  return (
-    <a class="att-doc" href={url} download={name}>
-      <span class="att-name">
-        <HighlightedText text={name} normQuery={normQuery} />
-      </span>
-    </a>
-  );
+  switch (msg.type) {
+    case 'image':
+      return (
+        <button type="button" class="att-image" aria-label={`Ver ${name}`} onClick={() => onOpenImage(url, name)}>
+          <img src={url} alt={name} loading="lazy" decoding="async" />
+        </button>
+      );
+    case 'audio':
+      return (
+        <div class="att-audio">
+          <span class="att-label">{audioLabel(name)}</span>
+          <AudioPlayer url={url} />
+        </div>
+      );
+    case 'video':
+      return <video class="att-video" src={url} controls preload="metadata" />;
+    default:
+      return name.toLowerCase().endsWith('.vcf') ? (
+        <ContactCards url={url} fileName={name} normQuery={normQuery} />
+      ) : (
+        <DocumentLink url={url} name={name} normQuery={normQuery} />
+      );
+  }
 }
