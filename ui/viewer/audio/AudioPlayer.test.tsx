@@ -36,7 +36,7 @@ describe('AudioPlayer', () => {
     const audio = fake.made[0];
     act(() => audio.emit('loadedmetadata', { duration: 65, readyState: 1 }));
     expect(times()).toEqual(['0:001:05', '0:001:05']);
-    await act(() => fireEvent.click(toggles()[0]));
+    await act(async () => void fireEvent.click(toggles()[0]));
     expect(toggles().map((b) => b.getAttribute('aria-label'))).toEqual(['Pausar', 'Pausar']);
     act(() => {
       audio.currentTime = 12.4;
@@ -53,8 +53,8 @@ describe('AudioPlayer', () => {
 
   it('pauses the other voice note when one is started', async () => {
     const { fake } = setup(['blob:a', 'blob:b']);
-    await act(() => fireEvent.click(toggles()[0]));
-    await act(() => fireEvent.click(toggles()[1]));
+    await act(async () => void fireEvent.click(toggles()[0]));
+    await act(async () => void fireEvent.click(toggles()[1]));
     expect(fake.made.map((audio) => audio.paused)).toEqual([true, false]);
     expect(toggles().map((b) => b.getAttribute('aria-label'))).toEqual(['Reproducir', 'Pausar']);
   });
@@ -68,7 +68,7 @@ describe('AudioPlayer', () => {
     expect(rate().getAttribute('aria-label')).toBe('Velocidad 1.5×');
     fireEvent.click(rate());
     expect(fake.made[0].playbackRate).toBe(2);
-    await act(() => fireEvent.click(toggles()[0]));
+    await act(async () => void fireEvent.click(toggles()[0]));
     fake.made[0].currentTime = 30;
     view.unmount();
 
@@ -117,7 +117,7 @@ describe('AudioPlayer', () => {
     expect(times()[0]).toBe('0:002:05');
     expect(a.currentTime).toBe(0);
 
-    await act(() => fireEvent.click(toggles()[1]));
+    await act(async () => void fireEvent.click(toggles()[1]));
     act(() => b.emit('loadedmetadata', { duration: Infinity, readyState: 1 }));
     expect(b.seeks).toEqual([]);
   });
