@@ -1,17 +1,17 @@
 // @vitest-environment happy-dom
-// Routing of intents from the all-chats search: the sidebar and the chat column are stand-ins that expose
+// Routing of intents from the all-chats search: the sidebar and the chat view are stand-ins that expose
 // what the frame hands them.
 import { act, render, waitFor } from '@testing-library/preact';
 import { describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import type { ChatColumnProps } from './ChatColumn';
+import type { ChatViewProps } from '../viewer/ChatView';
 import type { SidebarProps } from './Sidebar';
 import { fakeLibrary, zipFile } from './testing/fakeLibrary';
 
 vi.mock('../engine', () => ({ initEngine: async () => undefined, parseChatText: () => ({}) }));
 
 let sidebar: SidebarProps;
-const columns: { chatId: string; intent: ChatColumnProps['intent']; mount: number }[] = [];
+const columns: { chatId: string; intent: ChatViewProps['intent']; mount: number }[] = [];
 let mounts = 0;
 
 vi.mock('./Sidebar', () => ({
@@ -20,15 +20,14 @@ vi.mock('./Sidebar', () => ({
     return null;
   },
 }));
-vi.mock('./ChatColumn', async () => {
+vi.mock('../viewer/ChatView', async () => {
   const { useState } = await import('preact/hooks');
   return {
-    ChatColumn: (props: ChatColumnProps) => {
+    ChatView: (props: ChatViewProps) => {
       const [mount] = useState(() => ++mounts);
       columns.push({ chatId: props.chat.id, intent: props.intent, mount });
       return null;
     },
-    NoChatColumn: () => null,
   };
 });
 

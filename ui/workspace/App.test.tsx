@@ -7,6 +7,17 @@ import type { HostFileDrag } from '../host/hostBridge';
 import { dragEvent, fakeLibrary, zipFile } from './testing/fakeLibrary';
 
 vi.mock('../engine', () => ({ initEngine: async () => undefined, parseChatText: () => ({}) }));
+// The frame is under test here, not the chat view: a stand-in shows the title and keeps its element per view.
+vi.mock('../viewer/ChatView', () => ({
+  ChatView: ({ chat, onToggleSidebar }: { chat: { title: string }; onToggleSidebar: () => void }) => (
+    <main class="app">
+      <button type="button" aria-label="Mostrar u ocultar la lista de chats" onClick={onToggleSidebar} />
+      <div class="chat-id">
+        <h2>{chat.title}</h2>
+      </div>
+    </main>
+  ),
+}));
 
 const pickerOf = (container: Element) => container.querySelector<HTMLInputElement>('input[type=file]')!;
 
@@ -67,7 +78,7 @@ describe('choice of screen', () => {
     expect(document.querySelector('.drop-screen')).not.toBeNull();
   });
 
-  it('keeps the chat column of a chat whose record is replaced, and makes a new one for another chat', async () => {
+  it('keeps the chat view of a chat whose record is replaced, and makes a new one for another chat', async () => {
     const { library } = await workspaceWith(['Uno', 'Dos']);
     const column = document.querySelector('.app');
     act(() => library.setDateOrder(library.activeId!, 'MDY'));

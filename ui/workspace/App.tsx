@@ -4,12 +4,13 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ArchiveFile } from '../import/archiveFile';
 import { ChatLibrary } from '../import/chatLibrary';
 import { useChatLibrary } from '../import/useChatLibrary';
-import { ChatColumn, NoChatColumn } from './ChatColumn';
+import { ChatView } from '../viewer/ChatView';
 import { DropOverlay } from './DropOverlay';
 import { DropScreen } from './DropScreen';
 import { FilePicker } from './FilePicker';
 import { FileDragTracker, listenForFileDrags, type SubscribeHostFileDrag } from './fileDrag';
 import { subscribeHostFileDrag as subscribeToHost } from '../host/hostBridge';
+import { NoChatColumn } from './NoChatColumn';
 import { LOCAL_SESSION, type FrameSession } from './session';
 import { Sidebar } from './Sidebar';
 import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';
@@ -88,7 +89,7 @@ export function App({ library: given, session = LOCAL_SESSION, subscribeHostFile
       />
       {active ? (
         // Keyed by chat: another chat gets a fresh view, a replaced record of the same chat keeps it.
-        <ChatColumn
+        <ChatView
           key={active.id}
           chat={active}
           intent={intentFor(routed, active.id)}

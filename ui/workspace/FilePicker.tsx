@@ -1,9 +1,10 @@
 // A hidden file input for export archives; whoever holds `inputRef` opens it with `click()`.
 import type { Ref } from 'preact';
 import type { TargetedEvent } from 'preact/compat';
+import { ZIP_MEDIA_TYPES } from '../import/exportNames';
 
 /** What the pickers offer: ZIP archives by extension or media type. */
-export const ARCHIVE_ACCEPT = '.zip,application/zip,application/x-zip-compressed';
+export const ARCHIVE_ACCEPT = ['.zip', ...ZIP_MEDIA_TYPES].join(',');
 
 export interface FilePickerProps {
   inputRef: Ref<HTMLInputElement>;

@@ -1,0 +1,154 @@
+// One chat on screen: top bar with its figures, search and filter bars, the timeline (or the empty state)
+// with the jump buttons, and the lightbox. Owns the filters, the search, the jump target and the intents.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { DateOrder, MessageType } from '../engine/types';
+import type { ChatRecord } from '../import/chatLibrary';
+import { EmptyState } from '../workspace/EmptyState';
+import type { ViewIntent } from '../workspace/viewIntent';
+import { Lightbox } from './attachments/Lightbox';
+import { chatFigures } from './chatFigures';
+import { filterMessages, NO_FILTERS, positionOfId, type ChatFilters } from './chatFilters';
+import { useChatSearch } from './chatSearch';
+import { FilterBar } from './FilterBar';
+import { JumpButtons } from './JumpButtons';
+import { MessageList, type MessageListHandle } from './MessageList';
+import { SearchBar } from './SearchBar';
+
+export interface ChatViewProps {
+  chat: ChatRecord;
+  intent: ViewIntent | null;
+  onDateOrderChange: (order: DateOrder) => void;
+  onToggleSidebar: () => void;
+}
+
+interface LightboxImage {
+  readonly url: string;
+  readonly name: string;
+}
+
+export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: ChatViewProps) {
+  const { messages, senders, dateOrderAmbiguous } = chat.parsed;
+  const [filters, setFilters] = useState<ChatFilters>(NO_FILTERS);
+  const [meSender, setMeSender] = useState('');
+  const [lightbox, setLightbox] = useState<LightboxImage | null>(null);
+  // The target of the last jump, and a count of jumps so that asking for the same message again scrolls again.
+  const [jump, setJump] = useState({ id: -1, count: 0 });
+  const listRef = useRef<MessageListHandle>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+
+  const shown = useMemo(() => filterMessages(messages, filters), [messages, filters]);
+  const search = useChatSearch(shown, chat.searchIndex);
+  const hitPosition = search.currentPosition;
+  const activeMessageId = hitPosition >= 0 ? shown[hitPosition].id : jump.id;
+
+  // Intents apply once each, when a new one arrives (also the one the view is created with).
+  const applied = useRef<ViewIntent | null>(null);
+  useLayoutEffect(() => {
+    if (intent === null || intent === applied.current) return;
+    applied.current = intent;
+    if (intent.kind === 'jump') {
+      setFilters(NO_FILTERS);
+      search.clearNow();
+      setJump((last) => ({ id: intent.messageId, count: last.count + 1 }));
+    } else {
+      setFilters((last) => ({ ...last, senderFilter: intent.sender, typeFilter: '' }));
+      setJump((last) => ({ id: -1, count: last.count }));
+    }
+  }, [intent]);
+
+  // Scrolls follow the timeline's own scroll to the end when it is created in the same update (its effects run
+  // first); the jump target goes before the current hit, so a hit wins when both move.
+  useLayoutEffect(() => {
+    if (jump.id < 0) return;
+    const position = positionOfId(shown, jump.id);
+    if (position >= 0) listRef.current?.scrollToMessage(position);
+  }, [jump, shown]);
+  useLayoutEffect(() => {
+    if (hitPosition >= 0) listRef.current?.scrollToMessage(hitPosition);
+  }, [search.generation, search.current]);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== 'f') return;
+      event.preventDefault();
+      inputRef.current?.focus();
+      inputRef.current?.select();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
+  const setFilter = (change: Partial<ChatFilters>) => setFilters((last) => ({ ...last, ...change }));
+  const resultCount = search.results.length;
+
+  return (
+    <main class="app">
+      <div class="topbar">
+        <button
+          type="button"
+          class="btn-icon sidebar-toggle"
+          aria-label="Mostrar u ocultar la lista de chats"
+          onClick={onToggleSidebar}
+        >
+          ☰
+        </button>
+        <div class="chat-id">
+          <h2>{chat.title}</h2>
+          <div class="stats">{chatFigures(chat)}</div>
+        </div>
+      </div>
+      <SearchBar
+        query={search.query}
+        onQueryChange={(query) => search.setQuery(query)}
+        resultCount={resultCount}
+        currentResult={Math.min(search.current, Math.max(resultCount - 1, 0))}
+        onNext={() => search.goNext()}
+        onPrev={() => search.goPrev()}
+        onClear={() => search.clear()}
+        inputRef={inputRef}
+      />
+      <FilterBar
+        senders={senders}
+        senderFilter={filters.senderFilter}
+        onSenderFilter={(senderFilter) => setFilter({ senderFilter })}
+        typeFilter={filters.typeFilter}
+        onTypeFilter={(typeFilter: MessageType | '') => setFilter({ typeFilter })}
+        dateFrom={filters.dateFrom}
+        onDateFrom={(dateFrom) => setFilter({ dateFrom })}
+        dateTo={filters.dateTo}
+        onDateTo={(dateTo) => setFilter({ dateTo })}
+        meSender={meSender}
+        onMeSender={setMeSender}
+        dateOrder={chat.dateOrder}
+        onDateOrder={onDateOrderChange}
+        dateOrderAmbiguous={dateOrderAmbiguous}
+        shownCount={shown.length}
+        totalCount={messages.length}
+        onReset={() => setFilters(NO_FILTERS)}
+      />
+      <div class="chat-main">
+        {shown.length === 0 ? (
+          <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
+        ) : (
+          <>
+            <MessageList
+              listRef={listRef}
+              messages={shown}
+              mediaMap={chat.mediaMap}
+              meSender={meSender}
+              normQuery={search.normQuery}
+              activeMessageId={activeMessageId}
+              chatKey={chat.id}
+              onOpenImage={(url, name) => setLightbox({ url, name })}
+            />
+            <JumpButtons
+              onStart={() => listRef.current?.scrollToStart()}
+              onEnd={() => listRef.current?.scrollToEnd()}
+            />
+          </>
+        )}
+      </div>
+      {lightbox ? <Lightbox url={lightbox.url} name={lightbox.name} onClose={() => setLightbox(null)} /> : null}
+    </main>
+  );
+}

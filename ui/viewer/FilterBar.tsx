@@ -1,0 +1,99 @@
+// The filter bar: sender, kind, date range, who the user is, reset, the shown count and the date order.
+import type { DateOrder, MessageType } from '../engine/types';
+import { formatCount } from '../workspace/format';
+import { TYPE_FILTER_OPTIONS } from './chatFilters';
+
+export interface FilterBarProps {
+  senders: readonly string[];
+  senderFilter: string;
+  onSenderFilter: (sender: string) => void;
+  typeFilter: MessageType | '';
+  onTypeFilter: (type: MessageType | '') => void;
+  dateFrom: string;
+  onDateFrom: (day: string) => void;
+  dateTo: string;
+  onDateTo: (day: string) => void;
+  meSender: string;
+  onMeSender: (sender: string) => void;
+  dateOrder: DateOrder;
+  onDateOrder: (order: DateOrder) => void;
+  dateOrderAmbiguous: boolean;
+  shownCount: number;
+  totalCount: number;
+  onReset: () => void;
+}
+
+const valueOf = (event: Event) => (event.currentTarget as HTMLInputElement | HTMLSelectElement).value;
+
+export function FilterBar(props: FilterBarProps) {
+  const { senders, senderFilter, typeFilter, dateFrom, dateTo, meSender, dateOrderAmbiguous } = props;
+  const filtered = senderFilter !== '' || typeFilter !== '' || dateFrom !== '' || dateTo !== '';
+  return (
+    <div class="filterbar">
+      <select aria-label="Filtrar por remitente" value={senderFilter} onChange={(e) => props.onSenderFilter(valueOf(e))}>
+        <option value="">Todos</option>
+        {senders.map((sender) => (
+          <option key={sender} value={sender}>
+            {sender}
+          </option>
+        ))}
+      </select>
+      <select
+        aria-label="Filtrar por tipo"
+        value={typeFilter}
+        onChange={(e) => props.onTypeFilter(valueOf(e) as MessageType | '')}
+      >
+        {TYPE_FILTER_OPTIONS.map((option) => (
+          <option key={option.value} value={option.value}>
+            {option.label}
+          </option>
+        ))}
+      </select>
+      <label class="date-filter">
+        Desde
+        <input type="date" value={dateFrom} onChange={(e) => props.onDateFrom(valueOf(e))} />
+      </label>
+      <label class="date-filter">
+        Hasta
+        <input type="date" value={dateTo} onChange={(e) => props.onDateTo(valueOf(e))} />
+      </label>
+      <label class="me-select">
+        Vos sos
+        <select aria-label="Elegir quién sos en el chat" value={meSender} onChange={(e) => props.onMeSender(valueOf(e))}>
+          <option value="">—</option>
+          {senders.map((sender) => (
+            <option key={sender} value={sender}>
+              {sender}
+            </option>
+          ))}
+        </select>
+      </label>
+      {filtered ? (
+        <button type="button" class="btn-reset-filters" title="Volver a mostrar todos los mensajes" onClick={props.onReset}>
+          ✕ Limpiar filtros
+        </button>
+      ) : null}
+      <span class="spacer" />
+      {props.shownCount !== props.totalCount ? (
+        <span class="filter-count">
+          {formatCount(props.shownCount)} de {formatCount(props.totalCount)}
+        </span>
+      ) : null}
+      <label
+        class={dateOrderAmbiguous ? 'date-order warn' : 'date-order'}
+        title={
+          dateOrderAmbiguous
+            ? 'No pude confirmar el orden de fecha automáticamente: elegilo a mano'
+            : 'Orden de fecha detectado en el export'
+        }
+      >
+        Fechas
+        <select value={props.dateOrder} onChange={(e) => props.onDateOrder(valueOf(e) as DateOrder)}>
+          <option value="DMY">dd/mm/aa</option>
+          <option value="MDY">mm/dd/aa</option>
+        </select>
+        {dateOrderAmbiguous ? <span aria-hidden="true">⚠︎</span> : null}
+      </label>
+    </div>
+  );
+}

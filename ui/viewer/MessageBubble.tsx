@@ -1,0 +1,39 @@
+// One message as a bubble: sender name (not on the user's own side), attachment, text, and the time.
+import type { HighlightRun, RenderedSegment } from '../engine';
+import type { Message } from '../engine/types';
+import { HighlightedText, HighlightRuns } from '../search/HighlightedText';
+import { formatClock, senderColor } from '../workspace/format';
+import { AttachmentView } from './attachments/AttachmentView';
+import { MessageText } from './MessageText';
+
+export interface MessageBubbleProps {
+  msg: Message;
+  /** Media reference of the attachment; absent without attachment or when the archive lacks the file. */
+  url?: string;
+  own: boolean;
+  normQuery: string;
+  active: boolean;
+  onOpenImage: (url: string, name: string) => void;
+  /** The text and sender runs when the list has already computed them for all rows on screen. */
+  segments?: readonly RenderedSegment[];
+  senderRuns?: readonly HighlightRun[];
+}
+
+export function MessageBubble({ msg, url, own, normQuery, active, onOpenImage, segments, senderRuns }: MessageBubbleProps) {
+  return (
+    <div class={own ? 'msg-row own' : 'msg-row'}>
+      <div class={active ? 'bubble active' : 'bubble'}>
+        {own ? null : (
+          <div class="sender" style={{ color: senderColor(msg.sender) }}>
+            {senderRuns ? <HighlightRuns runs={senderRuns} /> : <HighlightedText text={msg.sender} normQuery={normQuery} />}
+          </div>
+        )}
+        {msg.attachmentFileName !== undefined ? (
+          <AttachmentView msg={msg} url={url} normQuery={normQuery} onOpenImage={onOpenImage} />
+        ) : null}
+        {msg.text !== '' ? <MessageText text={msg.text} normQuery={normQuery} segments={segments} /> : null}
+        <span class="time">{formatClock(msg.timestamp)}</span>
+      </div>
+    </div>
+  );
+}
