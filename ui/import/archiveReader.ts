@@ -3,6 +3,7 @@ import { BlobReader, BlobWriter, Reader, Uint8ArrayWriter, ZipReader } from '@zi
 import type { Entry, FileEntry } from '@zip.js/zip.js';
 import { byteSourceOf, fetchRange, isBridgedFile, rangeStream } from './archiveFile';
 import type { ArchiveFile, ByteSource } from './archiveFile';
+import { NAMED_CHAT_PHRASE } from './exportNames';
 
 /**
  * Attachment base file name (exact, case-sensitive) to a media reference: an object URL of an in-memory Blob,
@@ -66,7 +67,6 @@ export function extensionOf(name: string): string {
 }
 
 const CHAT_FILE_NAME = /(^|\/)_chat\.txt$/i;
-const NAMED_CHAT_FILE = /chat de whatsapp con|whatsapp chat with/i;
 
 /**
  * The entry holding the chat text among `entries` (directories and "__MACOSX" paths already left out):
@@ -77,7 +77,7 @@ export function pickChatTextEntry<T extends { readonly filename: string }>(entri
   const candidates = entries.filter((entry) => entry.filename.toLowerCase().endsWith('.txt'));
   return (
     candidates.find((entry) => CHAT_FILE_NAME.test(entry.filename)) ??
-    candidates.find((entry) => NAMED_CHAT_FILE.test(entry.filename)) ??
+    candidates.find((entry) => NAMED_CHAT_PHRASE.test(entry.filename)) ??
     candidates[0]
   );
 }

@@ -4,6 +4,7 @@ import type { DateOrder, ParsedChat, ParseOptions } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
 import { readExportArchive, releaseMediaMap } from './archiveReader';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
+import { NAMED_CHAT_PHRASE, ZIP_MEDIA_TYPES } from './exportNames';
 
 export type { ArchiveFile, BridgedFile } from './archiveFile';
 export type { ImportProgress, MediaMap } from './archiveReader';
@@ -135,14 +136,14 @@ const defaultDeps: ChatLibraryDeps = {
   cloud: null,
 };
 
-const ZIP_MEDIA_TYPES = new Set(['application/zip', 'application/x-zip-compressed']);
+const ZIP_TYPES = new Set(ZIP_MEDIA_TYPES);
 
 /** True for a name ending in ".zip" (any case) or a ZIP media type; the contents are not looked at. */
 export function isZipFile(file: { readonly name: string; readonly type: string }): boolean {
-  return file.name.toLowerCase().endsWith('.zip') || ZIP_MEDIA_TYPES.has(file.type);
+  return file.name.toLowerCase().endsWith('.zip') || ZIP_TYPES.has(file.type);
 }
 
-const NAMED_CHAT = /^(?:chat de whatsapp con|whatsapp chat with)\s+(.+)$/i;
+const NAMED_CHAT = new RegExp(`^(?:${NAMED_CHAT_PHRASE.source})\\s+(.+)$`, 'i');
 const PLAIN_CHAT = /^_?chat$/i;
 
 /** The person or group a chat text file names, else the archive's name for "_chat.txt", else the text's name. */
