@@ -1,18 +1,26 @@
 // Search over a whole chat: building every message's key, then frequent and rare queries, from 1k to 1M
 // messages. Each query's answer is checked against a key-by-key substring test before it is timed.
+// Then the text operations promised linear (links, highlighting, snippets, normal form, contact cards) on
+// crafted texts of 2.5 MB and 10 MB; at the end the run prints each 10 MB / 2.5 MB time ratio, which
+// stays near 4 for linear work (16 would be quadratic).
 //
-// Run: build-*/bin/search_bench [--benchmark_filter=1000000]. Compare before/after a change by running
-// it on both builds; the page's figures (engine in WebAssembly against JS includes) come from
+// Run: build-*/bin/search_bench [--benchmark_filter=1000000|Linear]. Compare before/after a change by
+// running it on both builds; the page's figures (engine in WebAssembly against JS includes) come from
 // scripts/bench-search.mjs.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "charlario/search_text.h"
+#include "charlario/vcard.h"
 
 namespace {
 
@@ -100,6 +108,108 @@ void BM_SenderQuery(benchmark::State& state) {
   query(state, "perez");
 }
 
+// ---- Linear time on crafted texts ----
+
+/// `unit` repeated up to `bytes` (whole units only).
+std::string repeatTo(std::string_view unit, std::size_t bytes) {
+  std::string s;
+  s.reserve(bytes);
+  while (s.size() + unit.size() <= bytes) s.append(unit);
+  return s;
+}
+
+struct Crafted {
+  const char* name;
+  std::string_view unit;                                  ///< repeated to the size
+  std::function<std::size_t(const std::string&)> operate; ///< returns something to keep
+};
+
+const std::vector<Crafted>& craftedTexts() {
+  static const std::vector<Crafted> all = {
+      // Links: every kind of start, interleaved, and starts that lead nowhere.
+      {"links-www", "www.a ", [](const std::string& t) { return charlario::splitLinks(t).size(); }},
+      {"links-mixed", "http://a www.b https:// www. ",
+       [](const std::string& t) { return charlario::splitLinks(t).size(); }},
+      {"links-dots", "w.ww.wwwx.", [](const std::string& t) { return charlario::splitLinks(t).size(); }},
+      // Highlighting: a near miss at every position, and a hit at every position.
+      {"highlight-near-miss", "aaaaaaaaaaaaaaa",
+       [](const std::string& t) { return charlario::highlightMatches(t, "aaaaaaaaaaaaaab").size(); }},
+      {"highlight-every-char", "a\u0301",
+       [](const std::string& t) { return charlario::highlightMatches(t, "a").size(); }},
+      {"render-links", "www.aaaa aaab ",
+       [](const std::string& t) { return charlario::renderMessageText(t, "aaab").size(); }},
+      // Snippets: the query's first letters everywhere, line feeds to fold.
+      {"snippet-near-miss", "aaaa\n\n",
+       [](const std::string& t) { return charlario::snippetAround(t, "aaaab").size(); }},
+      // The normal form: one endless run of combining marks of alternating classes, and sigmas whose
+      // final form depends on what follows a long run of case-ignorable characters.
+      {"normalize-marks", "\u05b0\u0591", [](const std::string& t) { return charlario::normalizeForSearch(t).size(); }},
+      {"normalize-sigma", "A\u03a3''", [](const std::string& t) { return charlario::normalizeForSearch(t).size(); }},
+      // Contact cards: soft line breaks, folded lines, long parameter lists, many cards.
+      {"vcards-soft-breaks", "=C3=A9=\n",
+       [](const std::string& t) {
+         return charlario::parseVCards("BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:" + t + "x\nEND:VCARD").size();
+       }},
+      {"vcards-folded", "\n NOTE:aaaa",
+       [](const std::string& t) { return charlario::parseVCards("BEGIN:VCARD\nFN:x" + t + "\nEND:VCARD").size(); }},
+      {"vcards-parameters", "TEL;WORK;CELL;HOME;x;ENCODING=B;QUOTED-PRINTABLE",
+       [](const std::string& t) { return charlario::parseVCards("BEGIN:VCARD\n" + t + ":1\nEND:VCARD").size(); }},
+      {"vcards-many", "BEGIN:VCARD\nN:P;A;;;\nTEL;CELL:1\nEND:VCARD\n",
+       [](const std::string& t) { return charlario::parseVCards(t).size(); }},
+  };
+  return all;
+}
+
+constexpr std::pair<const char*, std::size_t> LINEAR_SIZES[] = {{"2.5mb", 2'500'000}, {"10mb", 10'000'000}};
+
+void registerLinear() {
+  for (const Crafted& c : craftedTexts()) {
+    for (const auto& [sizeName, bytes] : LINEAR_SIZES) {
+      benchmark::RegisterBenchmark(
+          (std::string("Linear/") + c.name + "/" + sizeName).c_str(),
+          [&c, bytes = bytes](benchmark::State& state) {
+            const std::string text = repeatTo(c.unit, bytes);
+            // Once untimed, so the timed runs reuse its memory (see main).
+            if (c.operate(text) == 0) state.SkipWithError("empty result");
+            for (auto _ : state) benchmark::DoNotOptimize(c.operate(text));
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+          })
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
+    }
+  }
+}
+
+/// The console output, then the 10 MB / 2.5 MB time ratio of every crafted text.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      std::string name = r.benchmark_name();
+      name = name.substr(0, name.find("/min_time:"));
+      times_[name] = r.GetAdjustedCPUTime(); // the machine may be shared
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool header = false;
+    for (const Crafted& c : craftedTexts()) {
+      const std::string base = std::string("Linear/") + c.name + "/";
+      const auto small = times_.find(base + LINEAR_SIZES[0].first), large = times_.find(base + LINEAR_SIZES[1].first);
+      if (small == times_.end() || large == times_.end() || small->second <= 0) continue;
+      if (!header) std::printf("\n10 MB / 2.5 MB CPU time (about 4 when linear):\n");
+      header = true;
+      std::printf("  %-24s %5.2f\n", c.name, large->second / small->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
 } // namespace
 
 BENCHMARK(BM_BuildKeys)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
@@ -107,4 +217,16 @@ BENCHMARK(BM_FrequentQuery)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(ben
 BENCHMARK(BM_RareQuery)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SenderQuery)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Freed memory stays with the allocator, so the timings measure the operations rather than the
+  // kernel's cost of handing out fresh pages (high on virtual machines, and not linear in the size).
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+  registerLinear();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

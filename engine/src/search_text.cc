@@ -89,15 +89,25 @@ class Normalizer {
   template <typename Emit>
   void flush(Emit&& emit) {
     if (marks_.empty()) return;
-    // Canonical ordering: a stable sort by combining class; runs are short, so insertion sort.
-    for (std::size_t i = 1; i < marks_.size(); ++i) {
-      const Mark m = marks_[i];
-      std::size_t j = i;
-      while (j > 0 && marks_[j - 1].ccc > m.ccc) {
-        marks_[j] = marks_[j - 1];
-        --j;
+    // Canonical ordering: a stable sort by combining class. Real runs are short, and insertion sort is
+    // quickest there; a long run (only in crafted text) must not cost its square, so it is counted out.
+    if (marks_.size() > 32) {
+      std::size_t starts[257] = {};
+      for (const Mark& m : marks_) ++starts[m.ccc + 1];
+      for (std::size_t c = 1; c < 257; ++c) starts[c] += starts[c - 1];
+      sorted_.resize(marks_.size());
+      for (const Mark& m : marks_) sorted_[starts[m.ccc]++] = m;
+      marks_.swap(sorted_);
+    } else {
+      for (std::size_t i = 1; i < marks_.size(); ++i) {
+        const Mark m = marks_[i];
+        std::size_t j = i;
+        while (j > 0 && marks_[j - 1].ccc > m.ccc) {
+          marks_[j] = marks_[j - 1];
+          --j;
+        }
+        marks_[j] = m;
       }
-      marks_[j] = m;
     }
     for (const Mark& m : marks_) {
       if (!isDroppedMark(m.cp)) emit(m.cp);
@@ -124,6 +134,7 @@ class Normalizer {
   }
 
   std::vector<Mark> marks_;
+  std::vector<Mark> sorted_; ///< room for sorting long runs
 };
 
 struct DecodedText {
@@ -160,6 +171,41 @@ std::u32string decodeQuery(std::string_view query) {
 void appendUtf8(std::string& out, std::u32string_view s, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) detail::appendUtf8(out, s[i]);
 }
+
+/// Finds the occurrences of a query in a code point sequence in linear time (Knuth-Morris-Pratt): a
+/// plain search costs text length times query length on texts like "aaaa…" against "aaab".
+class QueryFinder {
+ public:
+  explicit QueryFinder(std::u32string_view query) : query_(query), fallback_(query.size(), 0) {
+    for (std::size_t i = 1, k = 0; i < query_.size(); ++i) {
+      while (k > 0 && query_[i] != query_[k]) k = fallback_[k - 1];
+      if (query_[i] == query_[k]) ++k;
+      fallback_[i] = k;
+    }
+  }
+
+  /// Start of the first occurrence at or after `from`; npos when there is none or the query is empty.
+  std::size_t find(std::u32string_view text, std::size_t from) const noexcept {
+    if (query_.empty()) return std::u32string_view::npos;
+    std::size_t k = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+      if (k == 0) {
+        // Jump to the next possible first character.
+        const std::size_t next = text.find(query_[0], i);
+        if (next == std::u32string_view::npos) break;
+        i = next;
+      }
+      while (k > 0 && text[i] != query_[k]) k = fallback_[k - 1];
+      if (text[i] == query_[k]) ++k;
+      if (k == query_.size()) return i + 1 - k;
+    }
+    return std::u32string_view::npos;
+  }
+
+ private:
+  std::u32string_view query_;
+  std::vector<std::size_t> fallback_; ///< length of the longest proper border of query_[0..i]
+};
 
 constexpr std::string_view ELLIPSIS = "\u2026";
 
@@ -274,8 +320,9 @@ std::vector<Segment> splitLinks(std::string_view text) {
   std::vector<Segment> segments;
   std::size_t emitted = 0; // end of the previous link
   std::size_t from = 0;    // where the next search starts: after the previous whole match
+  detail::UrlFinder finder(text);
   while (from < text.size()) {
-    const detail::UrlMatch m = detail::findUrl(text, from);
+    const detail::UrlMatch m = finder.next(from);
     if (!m) break;
     std::size_t end = m.end;
     while (end > m.start && isLinkTail(text[end - 1])) --end;
@@ -303,7 +350,7 @@ std::string snippetAround(std::string_view text, std::string_view query, std::si
   const std::u32string_view cps = source.cps;
   const std::u32string q = decodeQuery(query);
   const NormalizedWithMap nm = normalizeWithMap(cps);
-  const std::size_t p = q.empty() ? std::u32string::npos : nm.norm.find(q);
+  const std::size_t p = QueryFinder(q).find(nm.norm, 0);
   // Keep the arithmetic safe for absurd context lengths.
   const std::size_t c = std::min(context, cps.size() + 1);
   std::string out;
@@ -335,10 +382,11 @@ std::vector<Run> highlightMatches(std::string_view text, std::string_view query)
   auto slice = [&](std::size_t from, std::size_t to) {
     return text.substr(source.offsets[from], source.offsets[to] - source.offsets[from]);
   };
+  const QueryFinder finder(q);
   std::size_t emittedUpTo = 0;
   std::size_t searchFrom = 0;
   while (searchFrom <= nm.norm.size()) {
-    const std::size_t p = nm.norm.find(q, searchFrom);
+    const std::size_t p = finder.find(nm.norm, searchFrom);
     if (p == std::u32string::npos) break;
     const std::size_t w = p + q.size();
     searchFrom = w;

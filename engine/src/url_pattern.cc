@@ -34,6 +34,14 @@ std::size_t linkRun(std::string_view text, std::size_t i) noexcept {
   return i - start;
 }
 
+/// Whether a link character stands at `text[i]`: a prefix only starts a link when one follows it.
+bool linkCharAt(std::string_view text, std::size_t i) noexcept {
+  if (i >= text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) return !(b == '<' || b == '>' || b == '"' || isWhiteSpace(b));
+  return !isWhiteSpace(decodeUtf8(text, i).cp);
+}
+
 /// Start of the first "http://" or "https://" at or after `from` that has a link character after it;
 /// found through the "://" that every scheme prefix holds, so plain text is skipped at memchr speed.
 std::size_t firstScheme(std::string_view text, std::size_t from, std::size_t& prefixEnd) noexcept {
@@ -43,7 +51,7 @@ std::size_t firstScheme(std::string_view text, std::size_t from, std::size_t& pr
       start = colon - 5;
     else if (isCi(text, colon - 4, "http"))
       start = colon - 4;
-    if (start == npos || linkRun(text, colon + 3) == 0) continue;
+    if (start == npos || !linkCharAt(text, colon + 3)) continue;
     prefixEnd = colon + 3;
     return start;
   }
@@ -53,7 +61,7 @@ std::size_t firstScheme(std::string_view text, std::size_t from, std::size_t& pr
 /// Start of the first "www." at or after `from` that has a link character after it.
 std::size_t firstWww(std::string_view text, std::size_t from, std::size_t& prefixEnd) noexcept {
   for (std::size_t dot = text.find('.', from + 3); dot != npos; dot = text.find('.', dot + 1)) {
-    if (!isCi(text, dot - 3, "www") || linkRun(text, dot + 1) == 0) continue;
+    if (!isCi(text, dot - 3, "www") || !linkCharAt(text, dot + 1)) continue;
     prefixEnd = dot + 1;
     return dot - 3;
   }
@@ -62,16 +70,25 @@ std::size_t firstWww(std::string_view text, std::size_t from, std::size_t& prefi
 
 } // namespace
 
-UrlMatch findUrl(std::string_view text, std::size_t from) noexcept {
+UrlMatch UrlFinder::next(std::size_t from) noexcept {
+  // A remembered start at or after `from` is still the first one there: nothing lay between the last
+  // search's origin and it. Only a start that `from` has passed needs a new search.
+  auto refresh = [&](Candidate& c, auto first) {
+    if (c.known && (c.start == npos ? from >= c.searchedFrom : c.start >= from)) return;
+    c.start = first(text_, from, c.prefixEnd);
+    c.searchedFrom = from;
+    c.known = true;
+  };
+  refresh(scheme_, firstScheme);
+  refresh(www_, firstWww);
+  if (scheme_.start == npos && www_.start == npos) return {};
   // The leftmost of the two kinds of start wins; both run as far as the link characters go.
-  std::size_t schemeEnd = 0, wwwEnd = 0;
-  const std::size_t scheme = firstScheme(text, from, schemeEnd);
-  const std::size_t www = firstWww(text, from, wwwEnd);
-  if (scheme == npos && www == npos) return {};
-  const bool useScheme = scheme != npos && (www == npos || scheme < www);
-  const std::size_t start = useScheme ? scheme : www;
-  const std::size_t prefixEnd = useScheme ? schemeEnd : wwwEnd;
-  return {start, prefixEnd + linkRun(text, prefixEnd)};
+  const Candidate& c = scheme_.start != npos && (www_.start == npos || scheme_.start < www_.start) ? scheme_ : www_;
+  return {c.start, c.prefixEnd + linkRun(text_, c.prefixEnd)};
+}
+
+UrlMatch findUrl(std::string_view text, std::size_t from) noexcept {
+  return UrlFinder(text).next(from);
 }
 
 } // namespace charlario::detail

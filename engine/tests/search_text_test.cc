@@ -6,6 +6,7 @@
 #include <random>
 
 #include "charlario/chat_parser.h"
+#include "detail/url_pattern.h"
 
 namespace charlario {
 namespace {
@@ -64,6 +65,18 @@ TEST(NormalizeForSearch, KeepsMarksOfOtherBlocksInCanonicalOrderWhenSurroundingM
   EXPECT_EQ(normalizeForSearch("a\u20D0\u0301\u1DCE"), "a\u1DCE\u20D0");
   // U+034F has class 0: marks do not move across it even though it goes.
   EXPECT_EQ(normalizeForSearch("a\u20D0\u034F\u1DCE"), "a\u20D0\u1DCE");
+}
+
+TEST(NormalizeForSearch, OrdersLongRunsOfMarksStably) {
+  // A run longer than the short-run sort handles: U+05B0 (ccc 10) goes before U+0591 and U+0596 (both
+  // ccc 220), which keep their order among themselves.
+  std::string text = "a", low, high;
+  for (int i = 0; i < 60; ++i) {
+    const char* mark = i % 3 == 0 ? "\u0591" : i % 3 == 1 ? "\u05B0" : "\u0596";
+    text += mark;
+    (i % 3 == 1 ? low : high) += mark;
+  }
+  EXPECT_EQ(normalizeForSearch(text), "a" + low + high);
 }
 
 TEST(NormalizeForSearch, IsIdempotent) {
@@ -134,6 +147,31 @@ TEST(SplitLinks, CutsLinksAndLeavesTrailingPunctuationOutside) {
   }
 }
 
+TEST(SplitLinks, AgreesWithAFreshSearchFromEveryCut) {
+  // The splitter remembers where each kind of start lies; a fresh search after every link must agree.
+  std::mt19937 rng(20261216);
+  const std::string_view pieces[] = {"www.", "http://", "https://", "w", ".", ":", "/", " ", "a", ")", "<", "é"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int k = rng() % 16; k > 0; --k) text += pieces[rng() % std::size(pieces)];
+    std::vector<std::pair<bool, std::string_view>> want, got;
+    std::size_t emitted = 0, from = 0;
+    while (from < text.size()) {
+      const detail::UrlMatch m = detail::findUrl(text, from);
+      if (!m) break;
+      std::size_t end = m.end;
+      while (std::string_view(".,;:!?)]").find(text[end - 1]) != std::string_view::npos) --end;
+      if (m.start > emitted) want.emplace_back(false, std::string_view(text).substr(emitted, m.start - emitted));
+      want.emplace_back(true, std::string_view(text).substr(m.start, end - m.start));
+      emitted = end;
+      from = m.end;
+    }
+    if (emitted < text.size() || want.empty()) want.emplace_back(false, std::string_view(text).substr(emitted));
+    for (const Segment& s : splitLinks(text)) got.emplace_back(s.url, s.value);
+    ASSERT_EQ(got, want) << "seed 20261216, round " << round << ": " << text;
+  }
+}
+
 TEST(SnippetAround, CutsAroundTheFirstMatch) {
   const std::string x50(50, 'x'), y50(50, 'y'), z80(80, 'z');
   struct Case {
@@ -178,6 +216,30 @@ TEST(HighlightMatches, MarksWholeSourceCharacters) {
       {"ΟΔΟΣ", "οδος", {{true, "ΟΔΟΣ"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(runsOf(c.text, c.query), c.runs) << c.text << " / " << c.query;
+}
+
+TEST(HighlightMatches, FindsRepetitiveQueriesLikeAPlainSearch) {
+  // Texts and queries of two letters, where a search that restarts badly misses or overlaps matches.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text, query;
+    for (int k = rng() % 24; k > 0; --k) text += "ab"[rng() % 5 == 0];
+    for (int k = 1 + rng() % 5; k > 0; --k) query += "ab"[rng() % 4 == 0];
+    std::vector<Marked> want;
+    std::size_t done = 0;
+    for (std::size_t p = text.find(query); p != std::string::npos; p = text.find(query, p + query.size())) {
+      if (p > done) want.push_back({false, text.substr(done, p - done)});
+      want.push_back({true, query});
+      done = p + query.size();
+    }
+    if (done < text.size() || want.empty()) want.push_back({false, text.substr(done)});
+    ASSERT_EQ(runsOf(text, query), want) << "seed 7, round " << round << ": " << text << " / " << query;
+    const std::size_t first = text.find(query);
+    const std::string snippet = snippetAround(text, query, 2);
+    if (first != std::string::npos) {
+      EXPECT_NE(snippet.find(query), std::string::npos) << text << " / " << query;
+    }
+  }
 }
 
 TEST(RenderMessageText, HighlightsEachSegmentAndBuildsTargets) {
