@@ -1,0 +1,164 @@
+// @vitest-environment happy-dom
+// The administration panel: figures, online window, tables, the three actions and the refresh timer.
+import { act, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AdminPanel, type AdminClient } from './AdminPanel';
+import { ApiError, type AdminOverview, type AdminUser, type CloudChatEntry } from './types';
+
+const NOW = new Date('2026-12-16T12:00:00Z').getTime();
+const ago = (ms: number) => new Date(NOW - ms).toISOString();
+
+const user = (sub: string, fields: Partial<AdminUser>): AdminUser => ({
+  sub,
+  name: '',
+  email: `${sub}@example.com`,
+  admin: false,
+  lastSeenAt: ago(86_400_000),
+  chatCount: 0,
+  bytesUsed: 0,
+  ...fields,
+});
+const chat = (id: string, ownerSub: string, title: string): CloudChatEntry => ({
+  id,
+  ownerSub,
+  title,
+  fileName: `${title}.zip`,
+  sizeBytes: 1536,
+  messageCount: 12345,
+  uploadedAt: '2026-12-01T10:00:00Z',
+});
+
+const OVERVIEW: AdminOverview = {
+  users: [
+    user('ana', { name: 'Ana', lastSeenAt: ago(4 * 60_000 + 59_000), chatCount: 2, bytesUsed: 3072 }),
+    user('beto', { lastSeenAt: ago(5 * 60_000) }),
+    user('bea', { name: 'Bea', admin: true, picture: 'https://fotos.example/bea.png', lastSeenAt: ago(0) }),
+  ],
+  chats: [chat('c1', 'ana', 'Familia'), chat('c2', 'ido', 'Viejo')],
+  totalBytes: 3072,
+  dropbox: { usedBytes: 1024 ** 3, allocatedBytes: 2 * 1024 ** 4 },
+};
+
+function client(overview: AdminOverview = OVERVIEW) {
+  return {
+    fetchAdminOverview: vi.fn(async () => overview),
+    getDownloadUrl: vi.fn(async (_t: string, owner: string, id: string) => `https://storage.example/${owner}/${id}`),
+    deleteCloudChat: vi.fn(async () => undefined),
+  } satisfies AdminClient;
+}
+
+const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
+const text = (selector: string) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
+
+function open(fake = client(), extra: Partial<Parameters<typeof AdminPanel>[0]> = {}) {
+  const props = { onClose: vi.fn(), onOpenChat: vi.fn(), onDeleted: vi.fn(), confirm: vi.fn(() => true), download: vi.fn() };
+  const view = render(<AdminPanel token="tok" client={fake} {...props} {...extra} />);
+  return { ...props, ...extra, fake, view };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(NOW);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('AdminPanel', () => {
+  it('shows the figures, the online window at 4:59 and 5:00, and the owners', async () => {
+    open();
+    expect(screen.getByText('Cargando…')).toBeTruthy();
+    await flush();
+    expect(text('.admin-card-value')).toEqual(['2', '3', '2', '3.0 KB']);
+    expect(text('.admin-card-label')).toEqual([
+      'conectados ahora',
+      'usuarios',
+      'chats guardados',
+      'de la app · Dropbox: 1.0 GB / 2.0 TB',
+    ]);
+    expect(text('.admin-status')).toEqual(['● En línea', 'hace 5 min', '● En línea']);
+    expect(text('.admin-status.online')).toHaveLength(2);
+    expect(text('.admin-user-name')).toEqual(['Ana', 'beto@example.com', 'Bea']);
+    expect(text('.admin-badge')).toEqual(['admin']);
+    expect(text('.account-avatar-fallback')).toEqual(['A', 'B']);
+    expect(document.querySelector('.admin-user img')?.getAttribute('referrerpolicy')).toBe('no-referrer');
+    // Owner by e-mail, or by subject when the owner is not among the users.
+    const rows = [...document.querySelectorAll('.admin-section:nth-of-type(2) tbody tr')];
+    expect(rows.map((row) => [...row.children].slice(1, 5).map((td) => td.textContent))).toEqual([
+      ['ana@example.com', '1.5 KB', '12.345', '01/12/26'],
+      ['ido', '1.5 KB', '12.345', '01/12/26'],
+    ]);
+  });
+
+  it('reads "usados por la app" without Dropbox figures and says when nothing is stored', async () => {
+    open(client({ users: [], chats: [], totalBytes: 0 }));
+    await flush();
+    expect(text('.admin-card-label')[3]).toBe('usados por la app');
+    expect(screen.getByText('Todavía no hay chats guardados.')).toBeTruthy();
+  });
+
+  it('reloads every 30 s and on ⟳ while open, keeps the last overview on a failure, and stops when closed', async () => {
+    const fake = client();
+    const { view } = open(fake);
+    await flush();
+    expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(1);
+    fake.fetchAdminOverview.mockRejectedValueOnce(new ApiError('Solo para administradores', 403));
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(2);
+    expect(screen.getByRole('alert').textContent).toBe('⚠️ Solo para administradores');
+    expect(text('.admin-card-value')).toHaveLength(4);
+    fireEvent.click(screen.getByTitle('Actualizar'));
+    await flush();
+    expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(3);
+    expect(screen.queryByRole('alert')).toBeNull();
+    view.unmount();
+    await act(() => vi.advanceTimersByTimeAsync(120_000));
+    expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(3);
+  });
+
+  it('runs Ver, Descargar and Eliminar with the row busy meanwhile', async () => {
+    const { fake, onOpenChat, onDeleted, confirm, download, onClose } = open();
+    await flush();
+    const buttons = (label: string) => screen.getAllByRole('button', { name: label }) as HTMLButtonElement[];
+
+    fireEvent.click(buttons('Ver')[0]);
+    expect(onOpenChat).toHaveBeenCalledWith(OVERVIEW.chats[0]);
+
+    let answer: (url: string) => void = () => undefined;
+    fake.getDownloadUrl.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    fireEvent.click(buttons('Descargar')[1]);
+    expect([...buttons('Ver'), ...buttons('Descargar'), ...buttons('Eliminar')].map((b) => b.disabled)).toEqual([
+      false, true, false, true, false, true,
+    ]);
+    answer('https://storage.example/x');
+    await flush();
+    expect(download).toHaveBeenCalledWith('https://storage.example/x', 'Viejo.zip');
+    expect(buttons('Descargar')[1].disabled).toBe(false);
+
+    fireEvent.click(buttons('Eliminar')[0]);
+    expect(confirm).toHaveBeenCalledWith(
+      '¿Eliminar «Familia» (1.5 KB) de ana@example.com?\nSe borra el zip de Dropbox. No se puede deshacer.',
+    );
+    await flush();
+    expect(fake.deleteCloudChat).toHaveBeenCalledWith('tok', 'ana', 'c1');
+    expect(onDeleted).toHaveBeenCalledWith(OVERVIEW.chats[0]);
+    expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(2);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Cerrar panel' }));
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('asks before deleting and shows a failed action in the alert box', async () => {
+    const fake = client();
+    fake.getDownloadUrl.mockRejectedValueOnce(new ApiError('Error 500', 500));
+    const { confirm } = open(fake, { confirm: vi.fn(() => false) });
+    await flush();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Eliminar' })[1]);
+    expect(confirm).toHaveBeenCalledWith(
+      '¿Eliminar «Viejo» (1.5 KB) de ido?\nSe borra el zip de Dropbox. No se puede deshacer.',
+    );
+    expect(fake.deleteCloudChat).not.toHaveBeenCalled();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Descargar' })[0]);
+    await flush();
+    expect(screen.getByRole('alert').textContent).toBe('⚠️ Error 500');
+    expect((screen.getAllByRole('button', { name: 'Descargar' })[0] as HTMLButtonElement).disabled).toBe(false);
+  });
+});
