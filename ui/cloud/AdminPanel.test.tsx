@@ -47,7 +47,11 @@ function client(overview: AdminOverview = OVERVIEW) {
   } satisfies AdminClient;
 }
 
-const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
+const advance = (ms: number) =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+const flush = () => advance(0);
 const text = (selector: string) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
 
 function open(fake = client(), extra: Partial<Parameters<typeof AdminPanel>[0]> = {}) {
@@ -101,7 +105,7 @@ describe('AdminPanel', () => {
     await flush();
     expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(1);
     fake.fetchAdminOverview.mockRejectedValueOnce(new ApiError('Solo para administradores', 403));
-    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    await advance(30_000);
     expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(2);
     expect(screen.getByRole('alert').textContent).toBe('⚠️ Solo para administradores');
     expect(text('.admin-card-value')).toHaveLength(4);
@@ -110,7 +114,7 @@ describe('AdminPanel', () => {
     expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(3);
     expect(screen.queryByRole('alert')).toBeNull();
     view.unmount();
-    await act(() => vi.advanceTimersByTimeAsync(120_000));
+    await advance(120_000);
     expect(fake.fetchAdminOverview).toHaveBeenCalledTimes(3);
   });
 
