@@ -2,7 +2,11 @@
 // a few flat buffers that the page decodes in one go.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,7 @@ namespace {
 
 using namespace charlario;
 
-// Read by ui/engine/parseChatText.ts: keep the two in step.
+// Read by ui/engine/parseResultLayout.ts, word by word: the static_asserts below pin every offset there.
 struct ParseResult {
   std::uint32_t messageCount;
   std::uint32_t senderCount;
@@ -23,12 +27,28 @@ struct ParseResult {
   std::uint32_t ambiguous;          ///< 0 or 1
   const char* texts;                ///< every text and sender, UTF-8, in one valid block
   std::uint32_t textsBytes;         ///< its length in bytes
-  const std::int32_t* fields;       ///< per message: type, sender index or -1, text start, text end,
-                                    ///< attachment start or -1, attachment end (UTF-16 units of the block)
+  const std::int32_t* fields;       ///< per message FIELDS_PER_MESSAGE words: type, sender index or -1,
+                                    ///< text start, text end, attachment start or -1, attachment end
+                                    ///< (UTF-16 units of the block)
   const double* timestamps;         ///< per message: milliseconds since the epoch
   const std::uint32_t* senderSpans; ///< per sender: start, end (UTF-16 units of the block)
   std::uint32_t searchIndex;        ///< handle of the chat's search index, 0 when none was asked for
 };
+
+constexpr std::size_t FIELDS_PER_MESSAGE = 6;
+
+static_assert(sizeof(void*) == 4, "the page reads pointers as 32-bit words");
+static_assert(offsetof(ParseResult, messageCount) == 0 * 4);
+static_assert(offsetof(ParseResult, senderCount) == 1 * 4);
+static_assert(offsetof(ParseResult, detectedOrder) == 2 * 4);
+static_assert(offsetof(ParseResult, ambiguous) == 3 * 4);
+static_assert(offsetof(ParseResult, texts) == 4 * 4);
+static_assert(offsetof(ParseResult, textsBytes) == 5 * 4);
+static_assert(offsetof(ParseResult, fields) == 6 * 4);
+static_assert(offsetof(ParseResult, timestamps) == 7 * 4);
+static_assert(offsetof(ParseResult, senderSpans) == 8 * 4);
+static_assert(offsetof(ParseResult, searchIndex) == 9 * 4);
+static_assert(sizeof(ParseResult) == 10 * 4);
 
 struct ParseOutput {
   ParseResult header{};
@@ -38,24 +58,53 @@ struct ParseOutput {
   std::vector<std::uint32_t> senderSpans;
 };
 
+// The engine is built without exceptions, so a failed allocation inside the parse would abort the whole
+// module. Before parsing, the memory the parse can need at its peak is asked for once and given back: the
+// heap has then grown far enough (it never shrinks), or the call is refused while nothing has happened.
+// Per input byte: the text arena while it grows, the search keys; per line (at most one message each):
+// the message with its entry, its fields, timestamp and key offsets.
+constexpr std::uint64_t PEAK_BYTES_PER_INPUT_BYTE = 3;
+constexpr std::uint64_t PEAK_BYTES_PER_LINE = sizeof(Message) + FIELDS_PER_MESSAGE * 4 + 8 + 32;
+constexpr std::uint64_t MAX_BLOCK = 0xffff'fff0u;
+
+bool reservePeak(std::string_view text) {
+  // Checked before the scan, which must not run over a length that the memory cannot even hold.
+  if (std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE > MAX_BLOCK) return false;
+  std::uint64_t lines = 1;
+  for (const char* at = text.data(), *end = at + text.size();
+       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
+    ++lines;
+  }
+  const std::uint64_t need = std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE + lines * PEAK_BYTES_PER_LINE;
+  if (need > MAX_BLOCK) return false;
+  void* probe = std::malloc(static_cast<std::size_t>(need));
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
 } // namespace
 
 extern "C" {
 
-/// Parses `length` bytes of UTF-8 at `text` (valid UTF-8, as the page's encoder writes it); `order` is
-/// -1 for the detected order, 0 for DMY, 1 for MDY. With `withSearchIndex` the chat's search index is
-/// built while its texts are still here, which spares sending every text back in later. Returns a
-/// ParseResult to read and then release with charlario_release_parse (the index lives on until the page
-/// disposes of it).
+/// Parses `length` bytes of UTF-8 at `text`; `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
+/// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
+/// without it they must be valid UTF-8 (as the page's encoder writes it). With `withSearchIndex` the
+/// chat's search index is built while its texts are still here, which spares sending every text back in
+/// later. Returns a ParseResult to read and then release with charlario_release_parse (the index lives
+/// on until the page disposes of it), or null when the engine cannot get the memory for this text.
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
-                                                       std::int32_t withSearchIndex) {
+                                                       std::int32_t withSearchIndex, std::int32_t checkUtf8) {
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;
+  const std::string_view input{text, length};
+  if (!reservePeak(input)) return nullptr;
 
-  auto* out = new ParseOutput;
+  auto* out = new (std::nothrow) ParseOutput;
+  if (out == nullptr) return nullptr;
   ParsedChat& chat = out->chat;
-  chat = detail::parseValidChatText(std::string_view{text, length}, options);
+  chat = checkUtf8 != 0 ? parseChatText(input, options) : detail::parseValidChatText(input, options);
   const std::uint32_t searchIndex = withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u;
 
   // The page decodes the arena once and slices every text out of it, so the positions handed over are
@@ -68,11 +117,11 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     chat.textArena.append(sender);
   }
   detail::Utf16Cursor positions{chat.textArena};
-  out->fields.resize(chat.messages.size() * 6);
+  out->fields.resize(chat.messages.size() * FIELDS_PER_MESSAGE);
   out->timestamps.resize(chat.messages.size());
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
     const Message& m = chat.messages[i];
-    std::int32_t* f = &out->fields[i * 6];
+    std::int32_t* f = &out->fields[i * FIELDS_PER_MESSAGE];
     f[0] = static_cast<std::int32_t>(m.type);
     f[1] = m.senderIndex == NO_SENDER ? -1 : static_cast<std::int32_t>(m.senderIndex);
     f[2] = static_cast<std::int32_t>(positions.at(m.text.offset));
@@ -81,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
   }
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
     const Message& m = chat.messages[i];
-    std::int32_t* f = &out->fields[i * 6];
+    std::int32_t* f = &out->fields[i * FIELDS_PER_MESSAGE];
     if (!m.hasAttachment) {
       f[4] = f[5] = -1;
       continue;
@@ -108,7 +157,6 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
 }
 
 EMSCRIPTEN_KEEPALIVE void charlario_release_parse(ParseResult* result) {
-  // The header is the first member, so its address is the output's.
   delete reinterpret_cast<ParseOutput*>(result);
 }
 

@@ -12,7 +12,7 @@ const decoder = new TextDecoder();
 /**
  * Writes UTF-8 back to back into one growing engine buffer, with the end offset of every item, so a batch
  * crosses into the engine in one call. Always read `m.HEAPU8` afresh: a malloc may grow the memory and
- * replace the view.
+ * replace the view. When the engine runs out of memory (`EngineMemoryError`) the batch frees what it holds.
  */
 export class Utf8Batch {
   private ptr: number;
@@ -61,12 +61,13 @@ export class Utf8Batch {
 
   /** Calls `fn` with the text buffer, the offsets (count + 1 words) and the item count, then frees both. */
   run<T>(fn: (buf: number, offsets: number, count: number) => T): T {
-    const offsets = this.m._malloc(this.ends.length * 4);
+    let offsets = 0;
     try {
+      offsets = this.m._malloc(this.ends.length * 4);
       new Uint32Array(this.m.HEAPU8.buffer, offsets, this.ends.length).set(this.ends);
       return fn(this.ptr, offsets, this.count);
     } finally {
-      this.m._free(offsets);
+      if (offsets !== 0) this.m._free(offsets);
       this.m._free(this.ptr);
       this.ptr = 0;
     }
@@ -74,7 +75,14 @@ export class Utf8Batch {
 
   private grow(atLeast: number): void {
     const capacity = Math.max(this.capacity * 2, atLeast);
-    const next = this.m._malloc(capacity);
+    let next: number;
+    try {
+      next = this.m._malloc(capacity);
+    } catch (error) {
+      this.m._free(this.ptr);
+      this.ptr = 0;
+      throw error;
+    }
     this.m.HEAPU8.copyWithin(next, this.ptr, this.ptr + this.pos);
     this.m._free(this.ptr);
     this.ptr = next;
@@ -104,11 +112,13 @@ export function withString<T>(m: EngineHeap, s: string, fn: (ptr: number, length
 
 /** A copy of `length` 32-bit words at byte address `ptr` of the engine memory. */
 export function readWords(m: EngineHeap, ptr: number, length: number): Uint32Array {
-  return new Uint32Array(m.HEAPU8.buffer, ptr, length).slice();
+  // Addresses above 2 GiB come back from WebAssembly as negative numbers.
+  return new Uint32Array(m.HEAPU8.buffer, ptr >>> 0, length >>> 0).slice();
 }
 
 export function readUtf8(m: EngineHeap, ptr: number, length: number): string {
-  return decoder.decode(m.HEAPU8.subarray(ptr, ptr + length));
+  const start = ptr >>> 0;
+  return decoder.decode(m.HEAPU8.subarray(start, start + (length >>> 0)));
 }
 
 /** `count` strings laid back to back at `bytesPtr`, with count + 1 end offsets in `ends` (from 0). */

@@ -3,6 +3,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { ChatSearchIndex, containsLink, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
+import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
 import { generateChatText } from './testing/chatTextGenerator';
@@ -67,6 +68,60 @@ describe('parseChatText', () => {
   it('tells links', () => {
     expect(containsLink('mirá www.x.com')).toBe(true);
     expect(containsLink('https:// nada')).toBe(false);
+  });
+});
+
+describe('the engine boundary', () => {
+  it('parses the raw bytes of an archive entry like their decoded text, malformed UTF-8 and byte-order mark included', () => {
+    const encoded = new TextEncoder().encode('\uFEFF12/03/20, 10:15 - Juan: hola\n12/03/20, 10:16 - Ana: a');
+    // 0xFF and a truncated 3-byte sequence (E2 82) are malformed; each reads as one U+FFFD.
+    const bytes = new Uint8Array([...encoded, 0xff, 0x62, 0xe2, 0x82, 0x0a, ...new TextEncoder().encode('13/03/20, 09:00 - Juan: ñ')]);
+    const decoded = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+    expect(comparable(parseChatText(bytes))).toEqual(comparable(parseChatText(decoded)));
+    expect(parseChatText(bytes).messages[1].text).toBe('a\uFFFDb\uFFFD');
+    expect(comparable(parseChatText(bytes, { dateOrder: 'MDY' }))).toEqual(comparable(parseChatText(decoded, { dateOrder: 'MDY' })));
+  });
+
+  it('never lets a failed or oversized allocation through to a write', () => {
+    const calls: number[] = [];
+    const failing = checkedAllocator((bytes) => (calls.push(bytes), 0));
+    const cases = [-1, 1.5, Number.NaN, MAX_ENGINE_BLOCK + 1, 2 ** 32, 2 ** 32 + 8, 9e15];
+    for (const bytes of cases) expect(() => failing(bytes)).toThrow(EngineMemoryError);
+    expect(calls).toEqual([]);
+    expect(() => failing(16)).toThrow(EngineMemoryError);
+    expect(calls).toEqual([16]);
+    // Addresses above 2 GiB arrive as negative 32-bit numbers and are handed on unsigned.
+    expect(checkedAllocator(() => -2147483648)(8)).toBe(2 ** 31);
+  });
+
+  it('refuses a chat too large for the engine and stays usable for the next one', () => {
+    const module = engineModule();
+    // A length whose parse could never fit in 4 GiB: refused before a byte of it is read.
+    const small = module._malloc(16);
+    try {
+      expect(module._charlario_parse_chat(small, 0x6000_0000, -1, 1, 1)).toBe(0);
+    } finally {
+      module._free(small);
+    }
+    // The page turns that refusal, or an allocation that fails on the way in, into EngineMemoryError.
+    const parse = module._charlario_parse_chat;
+    module._charlario_parse_chat = () => 0;
+    try {
+      expect(() => parseChatTextWithIndex('12/03/20, 10:15 - Juan: hola')).toThrow(EngineMemoryError);
+    } finally {
+      module._charlario_parse_chat = parse;
+    }
+    const malloc = module._malloc;
+    module._malloc = checkedAllocator(() => 0);
+    try {
+      expect(() => parseChatText('12/03/20, 10:15 - Juan: hola')).toThrow(EngineMemoryError);
+      expect(() => withUtf8('x', () => 1)).toThrow(EngineMemoryError);
+      expect(() => normalizeQuery('Árbol')).toThrow(EngineMemoryError);
+    } finally {
+      module._malloc = malloc;
+    }
+    expect(parseChatText('12/03/20, 10:15 - Juan: hola').messages[0].text).toBe('hola');
+    expect(normalizeQuery('Árbol')).toBe('arbol');
   });
 });
 

@@ -95,7 +95,7 @@ describe('names and media types', () => {
   ])('%s: base name %s, extension %s, type %s', (path, base, extension, type) => {
     expect(baseName(path)).toBe(base);
     expect(extensionOf(baseName(path))).toBe(extension);
-    expect(MEDIA_MIME_TYPES[extension]).toBe(type);
+    expect(MEDIA_MIME_TYPES.get(extension)).toBe(type);
   });
 });
 
@@ -124,7 +124,7 @@ describe('readExportArchive on the generated group chats', () => {
 
     for (const attachment of ATTACHMENTS.filter((a) => !a.missing)) {
       const url = archive.mediaMap.get(attachment[layout])!;
-      expect(blobs.get(url)!.type).toBe(MEDIA_MIME_TYPES[extensionOf(attachment[layout])]);
+      expect(blobs.get(url)!.type).toBe(MEDIA_MIME_TYPES.get(extensionOf(attachment[layout])) ?? '');
       expect(Buffer.from(await bytesOf(url)).equals(media[attachment.file])).toBe(true);
     }
     // The later folder's copy wins and the earlier reference is released at once.
@@ -187,6 +187,32 @@ describe('readExportArchive rows', () => {
     const text = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('hola '), Buffer.from([0xff]), Buffer.from(' año '), Buffer.from([0xc3])]);
     const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text }]));
     expect(archive.chatText).toBe('\uFEFFhola \uFFFD año \uFFFD');
+    // The parser gets the entry's bytes exactly as inflated.
+    expect(Buffer.from(archive.chatBytes!).equals(text)).toBe(true);
+  });
+
+  it('gives no media type to names of inherited object members', async () => {
+    const names = ['a.constructor', 'b.__proto__', 'c.toString', 'd.hasOwnProperty'];
+    const archive = await readExportArchive(
+      zipFile([{ name: '_chat.txt', data: 'hola' }, ...names.map((name) => ({ name, data: 'x' }))]),
+    );
+    expect(names.map((name) => blobs.get(archive.mediaMap.get(name)!)!.type)).toEqual(['', '', '', '']);
+    expect(names.map((name) => MEDIA_MIME_TYPES.get(extensionOf(name)))).toEqual([undefined, undefined, undefined, undefined]);
+  });
+
+  it('reads archives whose entry paths climb out of their folder, are absolute or carry a drive', async () => {
+    const archive = await readExportArchive(
+      zipFile([
+        { name: '../_chat.txt', data: 'hola' },
+        { name: '../../fotos/IMG-1.jpg', data: 'j' },
+        { name: '/abs/PTT-1.opus', data: 'o' },
+        { name: 'C:doc.pdf', data: 'p' },
+      ]),
+    );
+    expect(archive.chatText).toBe('hola');
+    expect(archive.txtFileName).toBe('_chat.txt');
+    expect([...archive.mediaMap.keys()]).toEqual(['IMG-1.jpg', 'PTT-1.opus', 'C:doc.pdf']);
+    expect(blobs.get(archive.mediaMap.get('PTT-1.opus')!)!.type).toBe('audio/ogg');
   });
 
   it('reads ZIP64 records and UTF-8 names', async () => {

@@ -22,36 +22,45 @@ export interface ImportProgress {
 }
 
 export interface ExportArchive {
+  /** The decoded chat text (malformed UTF-8 as U+FFFD, a leading byte-order mark kept). */
   readonly chatText: string;
+  /**
+   * The chat text entry's bytes as inflated, when the reader has them: the parser reads these directly, and
+   * `chatText` is then decoded from them only when first asked for.
+   */
+  readonly chatBytes?: Uint8Array;
   /** Base name of the chat text entry. */
   readonly txtFileName: string;
   readonly mediaMap: MediaMap;
 }
 
-/** Media type by lower-cased extension; any other extension gives a Blob without a type. */
-export const MEDIA_MIME_TYPES: Readonly<Record<string, string>> = Object.freeze({
-  jpg: 'image/jpeg',
-  jpeg: 'image/jpeg',
-  png: 'image/png',
-  gif: 'image/gif',
-  webp: 'image/webp',
-  heic: 'image/heic',
-  mp4: 'video/mp4',
-  m4v: 'video/mp4',
-  mov: 'video/quicktime',
-  '3gp': 'video/3gpp',
-  webm: 'video/webm',
-  opus: 'audio/ogg',
-  ogg: 'audio/ogg',
-  oga: 'audio/ogg',
-  mp3: 'audio/mpeg',
-  m4a: 'audio/mp4',
-  aac: 'audio/aac',
-  wav: 'audio/wav',
-  amr: 'audio/amr',
-  pdf: 'application/pdf',
-  vcf: 'text/vcard',
-});
+/**
+ * Media type by lower-cased extension; any other extension gives a Blob without a type. A Map, so that a name
+ * such as "x.constructor" or "x.__proto__" finds nothing rather than an object's inherited member.
+ */
+export const MEDIA_MIME_TYPES: ReadonlyMap<string, string> = new Map([
+  ['jpg', 'image/jpeg'],
+  ['jpeg', 'image/jpeg'],
+  ['png', 'image/png'],
+  ['gif', 'image/gif'],
+  ['webp', 'image/webp'],
+  ['heic', 'image/heic'],
+  ['mp4', 'video/mp4'],
+  ['m4v', 'video/mp4'],
+  ['mov', 'video/quicktime'],
+  ['3gp', 'video/3gpp'],
+  ['webm', 'video/webm'],
+  ['opus', 'audio/ogg'],
+  ['ogg', 'audio/ogg'],
+  ['oga', 'audio/ogg'],
+  ['mp3', 'audio/mpeg'],
+  ['m4a', 'audio/mp4'],
+  ['aac', 'audio/aac'],
+  ['wav', 'audio/wav'],
+  ['amr', 'audio/amr'],
+  ['pdf', 'application/pdf'],
+  ['vcf', 'text/vcard'],
+]);
 
 export const NO_CHAT_TEXT_MESSAGE =
   'El .zip no contiene el .txt del chat. Exportalo desde WhatsApp con «Exportar chat».';
@@ -89,8 +98,10 @@ export function releaseMediaMap(mediaMap: MediaMap): void {
 }
 
 // Native DecompressionStream where the platform has one; no workers, since they would be started from blob URLs
-// and the page's script thread only waits on the streams anyway.
-const ZIP_OPTIONS = { useWebWorkers: false, useCompressionStream: true } as const;
+// and the page's script thread only waits on the streams anyway. Entry paths such as "../x", "/x" or "C:x" are
+// read like any other: nothing is ever written to disk and media are keyed by base name, so the library's
+// refusal of such archives would only turn readable exports away.
+const ZIP_OPTIONS = { useWebWorkers: false, useCompressionStream: true, filenameValidation: 'tolerant' } as const;
 
 /**
  * Reads the archive lazily: only the central directory and then one entry at a time are fetched, so a large
@@ -118,20 +129,28 @@ export async function readExportArchive(
 
     const mediaMap: MediaMap = new Map();
     try {
-      const chatText = decodeChatText(await readEntryBytes(chatEntry, source));
+      const chatBytes = await readEntryBytes(chatEntry, source);
       const mediaEntries = files.filter((entry) => entry !== chatEntry);
       const totalFiles = mediaEntries.length;
       let loadedFiles = 0;
       for (const entry of mediaEntries) {
         const key = baseName(entry.filename);
-        const blob = await readEntryBlob(entry, source, MEDIA_MIME_TYPES[extensionOf(key)]);
+        const blob = await readEntryBlob(entry, source, MEDIA_MIME_TYPES.get(extensionOf(key)));
         const replaced = mediaMap.get(key);
         if (replaced !== undefined) URL.revokeObjectURL(replaced);
         mediaMap.set(key, URL.createObjectURL(blob));
         loadedFiles += 1;
         onProgress?.({ loadedFiles, totalFiles, currentFile: key });
       }
-      return { chatText, txtFileName: baseName(chatEntry.filename), mediaMap };
+      let chatText: string | undefined;
+      return {
+        get chatText() {
+          return (chatText ??= decodeChatText(chatBytes));
+        },
+        chatBytes,
+        txtFileName: baseName(chatEntry.filename),
+        mediaMap,
+      };
     } catch (error) {
       releaseMediaMap(mediaMap);
       throw error instanceof Error && error.message ? error : new Error(reasonOf(error));
@@ -233,14 +252,16 @@ async function readEntryBytes(entry: FileEntry, source: ByteSource): Promise<Uin
     buffer.set(chunk.value, length);
     length += chunk.value.length;
   }
-  return buffer.subarray(0, length);
+  // The bytes are kept with the chat: hold exactly them, not the spare room of a grown buffer.
+  return length === buffer.length ? buffer : buffer.slice(0, length);
 }
 
 // Malformed sequences become U+FFFD; a leading byte-order mark is kept (the parser deletes it), which Blob.text()
 // and a default TextDecoder would strip.
 const UTF8 = new TextDecoder('utf-8', { ignoreBOM: true });
 
-function decodeChatText(bytes: Uint8Array): string {
+/** A chat text entry's bytes as text: malformed UTF-8 as U+FFFD, a leading byte-order mark kept. */
+export function decodeChatText(bytes: Uint8Array): string {
   return UTF8.decode(bytes);
 }
 
