@@ -38,6 +38,8 @@ export interface RecordedRequest {
   readonly authorization: string | undefined;
   readonly contentType: string | undefined;
   readonly bodyBytes: number;
+  /** Other requests to the same path still being answered when this one arrived. */
+  readonly overlapping: number;
 }
 
 /** An answer forced on the next requests to one path ("chats", "upload:append", "download:proxy", …). */
@@ -86,6 +88,10 @@ export interface FakeCloud {
   /** Stores a chat directly, as if uploaded earlier. */
   addChat(owner: FakeAccount, fields: { title: string; fileName: string; bytes: Uint8Array; messageCount: number; uploadedAt?: string }): CloudChatEntry;
   setLastSeen(sub: string, iso: string): void;
+  /** Makes a user's `lastSeenAt` lie `ms` before the moment each overview is answered. */
+  setLastSeenAgo(sub: string, ms: number): void;
+  /** Holds every answer to one path (and action) back by `ms`. */
+  delay(key: string, ms: number): void;
   /** Requests to one path (and action, as "upload:append"). */
   requestsTo(key: string): RecordedRequest[];
   reset(): void;
@@ -159,7 +165,9 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
   const tokens = new Map<string, string>(); // token → sub
   const revoked = new Set<string>();
   let revokeAll = false;
-  const lastSeen = new Map<string, string>();
+  const lastSeen = new Map<string, string | number>();
+  const delays = new Map<string, number>();
+  const inFlight = new Map<string, number>();
   const stored: StoredChat[] = [];
   const uploads = new Map<string, UploadSession>();
   const injections = new Map<string, { injection: Injection; left: number }>();
@@ -187,7 +195,11 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
       res.writeHead(404).end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': 'application/zip' }).end(found.bytes);
+    res.writeHead(200, {
+      'Content-Type': 'application/zip',
+      'Content-Disposition': `attachment; filename="${found.entry.id}.zip"`,
+    });
+    res.end(found.bytes);
   });
   const storagePort = await listen(storage, host);
 
@@ -196,6 +208,12 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
       if (!res.headersSent) sendJson(res, 500, { error: String(error) });
     });
   });
+
+  const lastSeenOf = (sub: string) => {
+    const seen = lastSeen.get(sub);
+    if (typeof seen === 'number') return new Date(Date.now() - seen).toISOString();
+    return seen ?? '2024-01-01T00:00:00.000Z';
+  };
 
   async function handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const address = new URL(req.url ?? '/', 'http://fake');
@@ -218,6 +236,7 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
     const query = Object.fromEntries(address.searchParams);
     const contentType = req.headers['content-type'];
     const authorization = req.headers.authorization;
+    const overlapping = inFlight.get(path) ?? 0;
     requests.push({
       method: req.method ?? '',
       path,
@@ -226,9 +245,14 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
       authorization,
       contentType,
       bodyBytes: body.length,
+      overlapping,
     });
+    inFlight.set(path, overlapping + 1);
+    res.once('close', () => inFlight.set(path, (inFlight.get(path) ?? 1) - 1));
 
     const key = keyOf(path, query);
+    const wait = delays.get(key) ?? delays.get(path) ?? 0;
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
     const forced = injections.get(key) ?? injections.get(path);
     if (forced && forced.left !== 0) {
       forced.left--;
@@ -289,7 +313,7 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
             email: user.email,
             picture: user.picture,
             admin: user.admin,
-            lastSeenAt: lastSeen.get(user.sub) ?? '2024-01-01T00:00:00.000Z',
+            lastSeenAt: lastSeenOf(user.sub),
             chatCount: own.length,
             bytesUsed: own.reduce((sum, chat) => sum + chat.bytes.length, 0),
           };
@@ -392,12 +416,16 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
       return storeChat(owner.sub, Buffer.from(bytes), { ...rest, messageCount: String(fields.messageCount) }, uploadedAt);
     },
     setLastSeen: (sub, iso) => void lastSeen.set(sub, iso),
+    setLastSeenAgo: (sub, ms) => void lastSeen.set(sub, ms),
+    delay: (key, ms) => void delays.set(key, ms),
     requestsTo: (key) => requests.filter((request) => keyOf(request.path, request.query) === key),
     reset() {
       requests.length = 0;
       stored.length = 0;
       uploads.clear();
       injections.clear();
+      delays.clear();
+      lastSeen.clear();
       revoked.clear();
       revokeAll = false;
       fake.directMode = 'cors';
