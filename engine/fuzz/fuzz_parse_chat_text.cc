@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Message& m = chat.messages[i];
     check(m.id == i);
     check(m.text.offset + std::size_t{m.text.length} <= chat.textArena.size());
-    check((m.type == MessageType::System) == (m.senderIndex == NO_SENDER));
+    // A sender made only of white space trims to nothing: the message keeps its type, without a sender.
+    if (m.type == MessageType::System) check(m.senderIndex == NO_SENDER);
     check(m.senderIndex == NO_SENDER || m.senderIndex < chat.senders.size());
     if (m.hasAttachment)
       check(m.attachmentFileName.offset + std::size_t{m.attachmentFileName.length} <= chat.textArena.size());

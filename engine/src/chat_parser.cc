@@ -124,7 +124,10 @@ class SenderIndex {
  public:
   explicit SenderIndex(std::vector<std::string>& senders) : senders_(senders) {}
 
+  /// NO_SENDER for a sender that is empty (one made only of white space): a message keeps its type
+  /// then, but the list offers no nameless person to choose.
   std::uint32_t indexOf(std::string_view sender) {
+    if (sender.empty()) return NO_SENDER;
     // Runs of messages by one person are the common case.
     if (last_ != NO_SENDER && senders_[last_] == sender) return last_;
     const auto it = index_.find(std::string(sender));

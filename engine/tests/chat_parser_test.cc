@@ -85,6 +85,12 @@ TEST(ChatParser, EntriesSendersAndNotices) {
       {H + "Juan: a\rb", {}, {}},
       {H + "Juan:hola", {{"", "system", "Juan:hola", {}}}, {}},
       {H + " Juan : hola", {{"Juan", "text", "hola", {}}}, {"Juan"}},
+      // A sender of white space only (form feeds here) trims to nothing: the message keeps its type and
+      // its empty sender, and the list offers no nameless person.
+      {"[12/03/20, 10:15:00] \f\f: hola\n" + H + "Ana: www.x",
+       {{"", "text", "hola", {}}, {"Ana", "link", "www.x", {}}},
+       {"Ana"}},
+      {"[12/03/20, 10:15:00] \u3000: <adjunto: a.jpg>", {{"", "image", "", {}}}, {}},
   };
   for (const Case& c : cases) {
     const ParsedChat chat = parseChatText(c.text);

@@ -30,16 +30,19 @@ inline constexpr std::uint32_t NO_SENDER = 0xFFFFFFFF;
 struct Message {
   std::uint32_t id = 0; ///< position in `ParsedChat::messages`
   MessageType type = MessageType::System;
-  bool hasAttachment = false;            ///< whether `attachmentFileName` is present
-  std::uint32_t senderIndex = NO_SENDER; ///< index into `ParsedChat::senders`; NO_SENDER for "system"
-  std::int64_t timestamp = 0;            ///< seconds since the Unix epoch, from the header read as local time
+  bool hasAttachment = false; ///< whether `attachmentFileName` is present
+  /// Index into `ParsedChat::senders`; NO_SENDER for "system" and for a sender that trims to nothing
+  /// (such a message keeps its type, with the empty sender).
+  std::uint32_t senderIndex = NO_SENDER;
+  std::int64_t timestamp = 0; ///< seconds since the Unix epoch, from the header read as local time
   TextSpan text;
   TextSpan attachmentFileName; ///< meaningful only when `hasAttachment`
 };
 
 struct ParsedChat {
-  std::vector<Message> messages;    ///< in file order
-  std::vector<std::string> senders; ///< every non-system sender, once, in order of first appearance
+  std::vector<Message> messages; ///< in file order
+  /// Every non-empty sender of a message that is not "system", once, in order of first appearance.
+  std::vector<std::string> senders;
   DateOrder detectedDateOrder = DateOrder::DMY;
   bool dateOrderAmbiguous = true;
   std::string textArena; ///< UTF-8 texts of all messages, back to back

@@ -155,7 +155,7 @@ export function parseChatText(text: string, options: { dateOrder?: DateOrder } =
     const body = split[2];
     if (isSystemNotice(body)) return { id, timestamp, sender: '', type: 'system', text: body };
     const sender = split[1].trim();
-    if (!senders.includes(sender)) senders.push(sender);
+    if (sender !== '' && !senders.includes(sender)) senders.push(sender);
     const attachment = extractAttachment(body);
     if (attachment) {
       return {
