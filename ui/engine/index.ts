@@ -1,6 +1,8 @@
 // The engine for the interface: the chat parser, contact cards and search text machinery.
 export { initEngine } from './module';
+export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
 export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChatText';
+export type { ChatTextInput } from './parseChatText';
 export type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 export {
   ChatSearchIndex,

@@ -1,6 +1,9 @@
 // Loads the engine's WebAssembly build once and hands the instantiated module to the engine wrappers.
 // This folder is the only place that touches the WebAssembly build.
+import { EngineMemoryError } from './engineMemoryError';
 import createEngineModule from './generated/charlario-engine.mjs';
+
+export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
 
 /**
  * The parts of the emscripten module the wrappers use. Every exported function (`_malloc`, `_free`,
@@ -16,21 +19,6 @@ export interface EngineModule {
   _malloc(bytes: number): number;
   _free(pointer: number): number;
   [exported: `_${string}`]: (...args: number[]) => number;
-}
-
-/**
- * The engine could not get the memory a call needs (its memory is addressed with 32 bits and capped).
- * Nothing was written; the engine stays usable for smaller work.
- */
-export class EngineMemoryError extends Error {
-  constructor(readonly bytes: number) {
-    super(`el motor no tiene memoria para ${bytes} bytes`);
-    this.name = 'EngineMemoryError';
-  }
-}
-
-export function isEngineMemoryError(error: unknown): error is EngineMemoryError {
-  return error instanceof EngineMemoryError;
 }
 
 /** Largest single block the engine is asked for: sizes cross the boundary as unsigned 32-bit numbers. */

@@ -5,6 +5,7 @@ import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
 import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
 import type { ChatLibraryDeps, ImportJob, ParsedWithIndex } from './chatLibrary';
 import { liveIndexes, plainSearchIndex } from './testing/plainSearchIndex';
+import { EngineMemoryError } from '../engine/engineMemoryError';
 
 // The real engine is not needed here: the library only hands text to the parser and keeps what comes back.
 vi.mock('../engine', () => ({
@@ -303,6 +304,70 @@ describe('ChatLibrary records', () => {
     library.removeChat(library.chats[0].id);
     expect(seen).toHaveLength(2);
     expect(seen[0]).not.toBe(seen[1]);
+  });
+});
+
+describe('ChatLibrary and the engine', () => {
+  const tooLarge = (text: string | Uint8Array, options?: ParseOptions) => {
+    if (typeof text !== 'string' && text.length > 4) throw new EngineMemoryError(text.length);
+    return fakeParse(typeof text === 'string' ? text : new TextDecoder().decode(text), options);
+  };
+
+  it('fails a chat too large for the engine naming its file, releases its media and goes on', async () => {
+    const { library, reads, events, finish } = setup({ parser: { ready: async () => undefined, parse: tooLarge } });
+    library.addFiles([fakeFile('enorme.zip'), fakeFile('chico.zip')]);
+    await vi.waitFor(() => expect(reads.has('enorme.zip')).toBe(true));
+    reads.get('enorme.zip')!.resolve({
+      chatText: 'no se lee',
+      chatBytes: new TextEncoder().encode('uno\ndos'),
+      txtFileName: '_chat.txt',
+      mediaMap: new Map([['IMG-1.jpg', 'blob:enorme/IMG-1.jpg']]),
+    });
+    await flush();
+    await finish('chico.zip', 'hola');
+    expect(library.error).toBe('«enorme.zip» es demasiado grande para abrirlo');
+    expect(events).toEqual(['media:IMG-1.jpg']);
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['chico.zip']);
+  });
+
+  it('parses the entry bytes and decodes the chat text only when it is read', async () => {
+    const parsedInputs: (string | Uint8Array)[] = [];
+    const { library, reads } = setup({
+      parser: { ready: async () => undefined, parse: (text, options) => (parsedInputs.push(text), tooLarge(text.slice(0, 4), options)) },
+    });
+    library.addFiles([fakeFile('a.zip')]);
+    await vi.waitFor(() => expect(reads.has('a.zip')).toBe(true));
+    let decodes = 0;
+    const chatBytes = new TextEncoder().encode('uno\ndos');
+    reads.get('a.zip')!.resolve({
+      get chatText() {
+        decodes += 1;
+        return 'uno\ndos';
+      },
+      chatBytes,
+      txtFileName: '_chat.txt',
+      mediaMap: new Map(),
+    });
+    await flush();
+    library.setDateOrder(library.chats[0].id, 'DMY');
+    expect(parsedInputs).toEqual([chatBytes, chatBytes]);
+    expect(decodes).toBe(0);
+    expect(library.chats[0].chatText).toBe('uno\ndos');
+    expect(decodes).toBe(1);
+  });
+
+  it('keeps a chat as it was when parsing it in another order runs out of engine memory', async () => {
+    let fail = false;
+    const { library, finish } = setup({
+      parser: { ready: async () => undefined, parse: (text, options) => (fail ? tooLarge(new Uint8Array(5), options) : tooLarge(text, options)) },
+    });
+    library.addFiles([fakeFile('a.zip')]);
+    await finish('a.zip', 'uno');
+    const before = library.chats[0];
+    fail = true;
+    library.setDateOrder(before.id, 'DMY');
+    expect(library.chats[0]).toBe(before);
+    expect(library.error).toBe('«a.zip» es demasiado grande para abrirlo');
   });
 });
 

@@ -1,5 +1,6 @@
 // The open chats: a FIFO import queue that reads one archive at a time, and the records it produces.
 import { initEngine, parseChatTextWithIndex } from '../engine';
+import { isEngineMemoryError } from '../engine/engineMemoryError';
 import type { DateOrder, ParsedChat, ParseOptions } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
 import { readExportArchive, releaseMediaMap } from './archiveReader';
@@ -28,8 +29,10 @@ export interface ChatRecord {
   /** Base name of the chat text entry inside the archive. */
   readonly txtFileName: string;
   readonly title: string;
-  /** Kept to parse the chat again with another date order. */
+  /** Kept to parse the chat again with another date order; decoded from `chatBytes` on first read. */
   readonly chatText: string;
+  /** The chat text entry's bytes, when the archive reader kept them: the parser reads these. */
+  readonly chatBytes?: Uint8Array;
   readonly parsed: ParsedChat;
   /**
    * The search keys of `parsed.messages`, built with the parse. Owned by the library: released when the chat is
@@ -89,7 +92,8 @@ export interface ParsedWithIndex {
 export interface ChatParser {
   /** Resolves once `parse` can be called. */
   ready(): Promise<void>;
-  parse(text: string, options?: ParseOptions): ParsedWithIndex;
+  /** A text or its UTF-8 bytes; throws an engine memory error when the chat is too large to hold. */
+  parse(text: string | Uint8Array, options?: ParseOptions): ParsedWithIndex;
 }
 
 /**
@@ -153,6 +157,24 @@ export function deriveChatTitle(txtFileName: string, fileName: string): string {
   if (named) return named[1];
   if (PLAIN_CHAT.test(stem)) return fileName.replace(/\.zip$/i, '');
   return stem;
+}
+
+const tooLargeMessage = (name: string) => `«${name}» es demasiado grande para abrirlo`;
+
+/**
+ * `fields` as a record whose `chatText` is read from `source` when first asked for: the archive reader decodes
+ * it from the entry's bytes only then, and most chats are never asked.
+ */
+function withChatTextOf(source: { readonly chatText: string }, fields: Omit<ChatRecord, 'chatText'>): ChatRecord {
+  return Object.defineProperty(fields, 'chatText', { get: () => source.chatText, enumerable: true }) as ChatRecord;
+}
+
+/** `record` with `change` applied; unlike a spread, it leaves a `chatText` still to be decoded undecoded. */
+function changedRecord(record: ChatRecord, change: Partial<ChatRecord>): ChatRecord {
+  return Object.defineProperties(
+    Object.defineProperties({}, Object.getOwnPropertyDescriptors(record)),
+    Object.getOwnPropertyDescriptors(change),
+  ) as ChatRecord;
 }
 
 /**
@@ -229,8 +251,17 @@ export class ChatLibrary {
   setDateOrder(id: string, order: DateOrder): void {
     const record = this.current.chats.find((chat) => chat.id === id);
     if (!record) return;
-    const { parsed, searchIndex } = this.deps.parser.parse(record.chatText, { dateOrder: order });
-    this.replaceRecord({ ...record, parsed, searchIndex, dateOrder: order });
+    let reparsed: ParsedWithIndex;
+    try {
+      reparsed = this.deps.parser.parse(record.chatBytes ?? record.chatText, { dateOrder: order });
+    } catch (error) {
+      // The chat stays as it was; only the new order could not be made.
+      if (!isEngineMemoryError(error)) throw error;
+      this.update({ error: tooLargeMessage(record.fileName) });
+      return;
+    }
+    const { parsed, searchIndex } = reparsed;
+    this.replaceRecord(changedRecord(record, { parsed, searchIndex, dateOrder: order }));
     // Only the new record is on screen from here; the old messages' keys go with them.
     record.searchIndex.dispose();
   }
@@ -289,25 +320,31 @@ export class ChatLibrary {
     let record: ChatRecord;
     try {
       await this.deps.parser.ready();
-      const { parsed, searchIndex } = this.deps.parser.parse(archive.chatText);
+      let parsedWithIndex: ParsedWithIndex;
+      try {
+        parsedWithIndex = this.deps.parser.parse(archive.chatBytes ?? archive.chatText);
+      } catch (error) {
+        throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
+      }
+      const { parsed, searchIndex } = parsedWithIndex;
       if (parsed.messages.length === 0) {
         searchIndex.dispose();
         throw new Error(`«${file.name}»: no encontré mensajes en el .txt`);
       }
       const storedId = this.deps.cloud?.storedIdFor(pending) ?? null;
-      record = {
+      record = withChatTextOf(archive, {
         id: this.deps.newId(),
         fileName: file.name,
         txtFileName: archive.txtFileName,
         title: deriveChatTitle(archive.txtFileName, file.name),
-        chatText: archive.chatText,
+        chatBytes: archive.chatBytes,
         parsed,
         searchIndex,
         mediaMap: archive.mediaMap,
         dateOrder: parsed.detectedDateOrder,
         file,
         cloud: storedId === null ? null : { id: storedId, status: 'synced', progress: 1 },
-      };
+      });
       if (this.disposed) {
         searchIndex.dispose();
         throw new Error('la biblioteca se cerró durante la importación');
