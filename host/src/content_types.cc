@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "detail/char_classes.h"
+
 namespace charlario::host {
 namespace {
 
@@ -46,9 +48,8 @@ std::string_view extensionOf(std::string_view path) noexcept {
 }
 
 bool equalsAsciiLower(std::string_view text, std::string_view lower) noexcept {
-  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(),
+                                                   [](char a, char b) { return charlario::detail::asciiLower(a) == b; });
 }
 
 template <std::size_t N>

@@ -8,7 +8,9 @@
 #include "content_types.h"
 #include "json.h"
 #include "scheme_responder.h"
-#include "utf8.h"
+#include "detail/char_classes.h"
+#include "detail/utf8.h"
+#include "percent_decoding.h"
 
 namespace charlario::host {
 namespace {
@@ -22,19 +24,10 @@ std::string_view phaseName(FileDragPhase phase) noexcept {
   return "leave";
 }
 
-int hexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
+    if (charlario::detail::asciiLower(text[i]) != prefix[i]) return false;
   }
   return true;
 }
@@ -64,16 +57,7 @@ std::string filePathFromUri(std::string_view uri) {
   if (startsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
   if (!rest.starts_with('/')) return {};
   rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
-  std::string path;
-  path.reserve(rest.size());
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
-      path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
-      i += 2;
-    } else {
-      path.push_back(rest[i]);
-    }
-  }
+  std::string path = percentDecode(rest);
   if (path.find('\0') != std::string::npos) return {};
   return path;
 }
@@ -98,7 +82,7 @@ std::string displayNameOfPath(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return detail::toValidUtf8(name);
+  return charlario::detail::sanitizeUtf8(name);
 }
 
 FileDropBridge::FileDropBridge(DropTokenTable& tokens, std::string origin, RunScript runScript)

@@ -1,52 +1,32 @@
 // JSON string quoting, safe to splice into a script as a JavaScript literal.
 #include "json.h"
 
-#include "utf8.h"
+#include "detail/json.h"
+#include "detail/utf8.h"
 
 namespace charlario::host {
 
 std::string jsonQuote(std::string_view text) {
-  static constexpr char HEX[] = "0123456789abcdef";
+  std::string json;
+  json.reserve(text.size() + 2);
+  charlario::detail::appendJsonString(json, charlario::detail::sanitizeUtf8(text));
+  // Line and paragraph separators end a line in older JavaScript parsers; escaped, every script stays one
+  // line. In valid UTF-8, E2 only ever leads a sequence, so the byte search cannot land inside another one.
   std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t n = detail::validSequenceLength(text, at);
-    if (n == 0) {
-      out.append("\\ufffd");
-      at += detail::invalidSubpartLength(text, at);
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (n == 1) {
-      switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            out.append("\\u00");
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 0xF]);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-    } else if (n == 3 && c == 0xE2 && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
-      // Line and paragraph separators end a line in older JavaScript parsers; keep scripts one line.
-      out.append(static_cast<unsigned char>(text[at + 2]) == 0xA8 ? "\\u2028" : "\\u2029");
+  out.reserve(json.size());
+  std::size_t from = 0;
+  for (std::size_t at = json.find("\xE2\x80", from); at != std::string::npos; at = json.find("\xE2\x80", from)) {
+    const char last = at + 2 < json.size() ? json[at + 2] : '\0';
+    if (last == '\xA8' || last == '\xA9') {
+      out.append(json, from, at - from);
+      out.append(last == '\xA8' ? "\\u2028" : "\\u2029");
+      from = at + 3;
     } else {
-      out.append(text.substr(at, n));
+      out.append(json, from, at + 2 - from);
+      from = at + 2;
     }
-    at += n;
   }
-  out.push_back('"');
+  out.append(json, from);
   return out;
 }
 

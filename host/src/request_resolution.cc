@@ -3,17 +3,11 @@
 
 #include <algorithm>
 
-#include "utf8.h"
+#include "detail/utf8.h"
+#include "percent_decoding.h"
 
 namespace charlario::host {
 namespace {
-
-int hexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool inTable(std::span<const EmbeddedFile> table, std::string_view key) noexcept {
   return findEmbeddedFile(table, key) != nullptr;
@@ -22,21 +16,7 @@ bool inTable(std::span<const EmbeddedFile> table, std::string_view key) noexcept
 } // namespace
 
 std::string percentDecodeLossy(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hexValue(text[i + 1]);
-      const int low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
-  return detail::toValidUtf8(bytes);
+  return charlario::detail::sanitizeUtf8(percentDecode(text));
 }
 
 std::string_view uriPath(std::string_view uri) noexcept {

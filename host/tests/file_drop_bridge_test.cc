@@ -145,7 +145,7 @@ TEST(FileDragScript, QuotesEveryString) {
   EXPECT_EQ(fileDragScript(FileDragPhase::drop, files),
             "window.dispatchEvent(new CustomEvent(\"charlario:file-drag\",{detail:{\"phase\":\"drop\",\"files\":["
             "{\"name\":\"chat \\\"1\\\" \\\\ \xC3\xB1\\n</script>.zip\",\"size\":5,\"type\":\"application/zip\","
-            "\"url\":\"u\\u2028\"},{\"name\":\"\\ufffd.zip\",\"size\":0,\"type\":\"\",\"url\":\"x\"}]}}));");
+            "\"url\":\"u\\u2028\"},{\"name\":\"\xEF\xBF\xBD.zip\",\"size\":0,\"type\":\"\",\"url\":\"x\"}]}}));");
   EXPECT_EQ(fileDragScript(FileDragPhase::leave),
             "window.dispatchEvent(new CustomEvent(\"charlario:file-drag\",{detail:{\"phase\":\"leave\"}}));");
 }

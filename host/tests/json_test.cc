@@ -17,9 +17,9 @@ TEST(JsonQuote, EscapesWhatJsonAndJavaScriptNeed) {
       {"chat.zip", R"("chat.zip")"},
       {"say \"hi\"", R"("say \"hi\"")"},
       {"back\\slash", R"("back\\slash")"},
-      {"a\nb\rc\td\be\ff", R"("a\nb\rc\td\be\ff")"},
+      {"a\nb\rc\td\be\ff", R"("a\nb\rc\td\u0008e\u000cf")"},
       {std::string("nul\0x", 5), R"("nul\u0000x")"},
-      {"\x01\x1f\x7f", R"("\u0001\u001f\u007f")"},
+      {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""}, // DEL needs no escape in JSON or JavaScript
       {"</script>", R"("</script>")"},
       {"'single'", R"("'single'")"},
       // U+00F1 ñ, U+1F4AC 💬 stay as they are.
@@ -36,15 +36,18 @@ TEST(JsonQuote, EscapesWhatJsonAndJavaScriptNeed) {
 }
 
 TEST(JsonQuote, ReplacesInvalidUtf8WithOneReplacementPerMaximalSubpart) {
+  const std::string r = "\xEF\xBF\xBD"; // U+FFFD
   const Case cases[] = {
-      {"\xFF", R"("\ufffd")"},
-      {"a\xC3", R"("a\ufffd")"},   // truncated two-byte sequence
-      {"\xE2\x82", R"("\ufffd")"}, // truncated three-byte sequence: one subpart
-      {"\xE2\x82x", R"("\ufffdx")"},
-      {"\xC0\xAF", R"("\ufffd\ufffd")"},                     // overlong "/": two subparts
-      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},           // UTF-16 surrogate D800
-      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"}, // above U+10FFFF
-      {"\xF0\x9F\x92", R"("\ufffd")"},
+      {"\xFF", '"' + r + '"'},
+      {"a\xC3", "\"a" + r + '"'},  // truncated two-byte sequence
+      {"\xE2\x82", '"' + r + '"'}, // truncated three-byte sequence: one subpart
+      {"\xE2\x82x", '"' + r + "x\""},
+      {"\xC0\xAF", '"' + r + r + '"'},                 // overlong "/": two subparts
+      {"\xED\xA0\x80", '"' + r + r + r + '"'},         // UTF-16 surrogate D800
+      {"\xF4\x90\x80\x80", '"' + r + r + r + r + '"'}, // above U+10FFFF
+      {"\xF0\x9F\x92", '"' + r + '"'},
+      // A separator next to a repaired byte is still escaped.
+      {"\xE2\xE2\x80\xA8", '"' + r + R"(\u2028")"},
   };
   for (const auto& c : cases) EXPECT_EQ(jsonQuote(c.input), c.expected);
 }
