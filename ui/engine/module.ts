@@ -71,7 +71,10 @@ async function nodeBinary(): Promise<Uint8Array | undefined> {
   // Named through a variable so the page's bundler leaves the import alone: it never runs in a page.
   const fsModule = 'node:fs/promises';
   const { readFile } = (await import(/* @vite-ignore */ fsModule)) as { readFile(url: URL): Promise<Uint8Array> };
-  return readFile(new URL('./generated/charlario-engine.wasm', import.meta.url));
+  // Not written as `new URL(literal, import.meta.url)`: the test runner rewrites that form to a page address
+  // under a DOM environment, which the file reader refuses.
+  const here = import.meta.url;
+  return readFile(new URL('./generated/charlario-engine.wasm', here));
 }
 
 /** True once `initEngine` has finished. */
