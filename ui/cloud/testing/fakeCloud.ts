@@ -38,6 +38,8 @@ export interface RecordedRequest {
   readonly authorization: string | undefined;
   readonly contentType: string | undefined;
   readonly bodyBytes: number;
+  /** The page's origin as the web view sent it (absent for same-origin and node requests). */
+  readonly origin: string | undefined;
   /** Other requests to the same path still being answered when this one arrived. */
   readonly overlapping: number;
 }
@@ -197,7 +199,7 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
     }
     res.writeHead(200, {
       'Content-Type': 'application/zip',
-      'Content-Disposition': `attachment; filename="${found.entry.id}.zip"`,
+      'Content-Disposition': `attachment; filename="${encodeURIComponent(found.entry.fileName)}"`,
     });
     res.end(found.bytes);
   });
@@ -245,6 +247,7 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
       authorization,
       contentType,
       bodyBytes: body.length,
+      origin: req.headers.origin,
       overlapping,
     });
     inFlight.set(path, overlapping + 1);
