@@ -1,6 +1,12 @@
-// The list of open chats beside the chat view: head with the add button, error and import boxes, rows, credit.
+// The list of open chats beside the chat view: head with the add button, the all-chats search, error and import
+// boxes, rows (or the search results while a query stands), credit.
 import type { Ref } from 'preact';
+import { useState } from 'preact/hooks';
 import type { ChatRecord, ImportJob } from '../import/chatLibrary';
+import { GlobalResults } from '../search/GlobalResults';
+import { GlobalSearchField } from '../search/GlobalSearchField';
+import { IntentTokens } from '../search/intentTokens';
+import { useGlobalSearch } from '../search/useGlobalSearch';
 import { Credits } from './Credits';
 import { formatCount } from './format';
 import { ImportBar } from './ImportBar';
@@ -29,6 +35,9 @@ export interface SidebarProps {
 
 export function Sidebar(props: SidebarProps) {
   const { chats, activeId, job, error, open, profile, canLogin } = props;
+  const search = useGlobalSearch(chats);
+  const [tokens] = useState(() => new IntentTokens());
+  tokens.redrawn();
   return (
     <aside class={open ? 'sidebar open' : 'sidebar'}>
       <div class="sidebar-head">
@@ -37,7 +46,7 @@ export function Sidebar(props: SidebarProps) {
           ＋
         </button>
       </div>
-      {/* The all-chats search field goes here, registered in props.searchRef; its results replace the rows. */}
+      <GlobalSearchField typed={search.typed} onType={search.setTyped} inputRef={props.searchRef} />
       {error ? (
         <div class="sidebar-error" role="alert">
           <span>⚠️ {error}</span>
@@ -54,15 +63,25 @@ export function Sidebar(props: SidebarProps) {
         </div>
       ) : null}
       <div class="sidebar-list">
-        {chats.map((chat) => (
-          <ChatRow
-            key={chat.id}
-            chat={chat}
-            active={chat.id === activeId}
-            onSelect={props.onSelect}
-            onRemove={props.onRemove}
+        {search.normQuery !== '' ? (
+          <GlobalResults
+            chats={chats}
+            normQuery={search.normQuery}
+            results={search.results}
+            onIntent={props.onIntent}
+            nextToken={() => tokens.next()}
           />
-        ))}
+        ) : (
+          chats.map((chat) => (
+            <ChatRow
+              key={chat.id}
+              chat={chat}
+              active={chat.id === activeId}
+              onSelect={props.onSelect}
+              onRemove={props.onRemove}
+            />
+          ))
+        )}
       </div>
       {/* A signed-in profile shows its account bar here. */}
       {!profile && canLogin ? (

@@ -1,0 +1,32 @@
+// Open chats for search tests, made from message tables with the engine's search index.
+import { ChatSearchIndex } from '../../engine';
+import type { Message, MessageType } from '../../engine/types';
+import type { ChatRecord } from '../../import/chatLibrary';
+
+/** [sender ("" for a system notice), text, attachment name?] */
+export type MessageRow = readonly [sender: string, text: string, attachment?: string];
+
+let ids = 0;
+
+/** A chat titled `title` holding `rows` in order, dated 5 March 2024 onwards, one minute apart. */
+export function chatRecord(title: string, rows: readonly MessageRow[]): ChatRecord {
+  const messages: Message[] = rows.map(([sender, text, attachment], id) => {
+    const type: MessageType = sender === '' ? 'system' : attachment !== undefined ? 'doc' : 'text';
+    const base = { id, timestamp: new Date(2024, 2, 5, 10, id), sender, type, text };
+    return attachment === undefined ? base : { ...base, attachmentFileName: attachment };
+  });
+  const senders = [...new Set(messages.map((m) => m.sender).filter((s) => s !== ''))];
+  return {
+    id: `chat-${++ids}`,
+    fileName: `${title}.zip`,
+    txtFileName: `Chat de WhatsApp con ${title}.txt`,
+    title,
+    chatText: '',
+    parsed: { messages, senders, detectedDateOrder: 'DMY', dateOrderAmbiguous: false },
+    searchIndex: ChatSearchIndex.build(messages),
+    mediaMap: new Map(),
+    dateOrder: 'DMY',
+    file: new File([], `${title}.zip`),
+    cloud: null,
+  };
+}
