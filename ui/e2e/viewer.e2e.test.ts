@@ -1,0 +1,205 @@
+// The chat view in Chromium against the built page: the demo chat as the messaging app shows it, and a
+// chat of 200,000 messages that stays windowed while it is searched, filtered and jumped through.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { largeChatText } from '../../scripts/fixtures/large.mjs';
+import { buildZip } from '../../scripts/fixtures/zip.mjs';
+import { launchBrowser, serveDist, type DistServer } from './support/browser';
+
+const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
+const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
+const LARGE_COUNT = 200_000;
+
+let server: DistServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  server = await serveDist();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+afterEach(async () => {
+  await page?.close();
+});
+
+async function openWith(name: string, bytes: Buffer, colorScheme: 'light' | 'dark' = 'light'): Promise<void> {
+  page = await browser.newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForSelector('.drop-screen');
+  await page.locator('input[type=file]').first().setInputFiles({ name, mimeType: 'application/zip', buffer: bytes });
+  await page.waitForSelector('.msg-row', { timeout: 60_000 });
+}
+
+/** Scroll figures of the timeline, and the rows it renders. */
+const scrollState = () =>
+  page.evaluate(() => {
+    const scroller = document.querySelector<HTMLElement>('.chat-scroll')!;
+    return {
+      top: scroller.scrollTop,
+      max: scroller.scrollHeight - scroller.clientHeight,
+      height: scroller.clientHeight,
+      rendered: document.querySelectorAll('.vrow').length,
+    };
+  });
+
+/** Rows of the timeline that intersect its viewport. */
+const visibleRows = () =>
+  page.evaluate(() => {
+    const box = document.querySelector('.chat-scroll')!.getBoundingClientRect();
+    return [...document.querySelectorAll('.vrow')].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.bottom > box.top && r.top < box.bottom;
+    }).length;
+  });
+
+/** Waits until the page's condition holds; `fn` runs in the page. */
+const until = (fn: () => boolean, timeout = 10_000) => page.waitForFunction(fn, undefined, { timeout });
+
+describe('the demo chat', () => {
+  it('reads as bubbles, notices and day dividers, with links that leave the app, in both appearances', async () => {
+    for (const scheme of ['light', 'dark'] as const) {
+      await openWith('demo-export.zip', DEMO, scheme);
+      expect(await page.textContent('.chat-id h2')).toBe('Asado del Sábado');
+      expect(await page.textContent('.stats')).toMatch(/^\d+ mensajes · 5 participantes · \d+ archivos$/);
+      // Opens at the end of the conversation.
+      await until(() => {
+        const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+        return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
+      });
+      const bubble = page.locator('.bubble').last();
+      expect(await bubble.locator('.time').textContent()).toMatch(/^\d\d:\d\d$/);
+      expect(await page.locator('.msg-row:not(.own) .bubble .sender').count()).toBeGreaterThan(0);
+      expect(await page.locator('.system-row .system-chip').count() + (await page.locator('.day-row').count())).toBeGreaterThan(0);
+      await page.screenshot({ path: `${SHOTS}viewer-demo-${scheme}.png` });
+      await page.click('button[aria-label="Ir al inicio del chat"]');
+      await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+      const day = await page.textContent('.vrow:first-child .day-chip');
+      expect(day).toMatch(/^\p{Lu}\p{Ll}+, \d{1,2} de \p{Ll}+ de \d{4}$/u);
+    }
+    // Every link of a message opens outside, with neither opener nor referrer.
+    await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 0));
+    const links = await page.$$eval('.msg-text a', (anchors) =>
+      anchors.map((a) => ({ href: a.getAttribute('href'), target: a.getAttribute('target'), rel: a.getAttribute('rel') })),
+    );
+    for (const link of links) expect(link).toMatchObject({ target: '_blank', rel: 'noopener noreferrer' });
+  });
+
+  it('filters, chooses who the user is, and searches with hit navigation', async () => {
+    await openWith('demo-export.zip', DEMO);
+    const total = await page.locator('.msg-row, .system-row').count();
+    expect(total).toBeGreaterThan(0);
+    expect(await page.locator('.filter-count').count()).toBe(0);
+    expect(await page.locator('.btn-reset-filters').count()).toBe(0);
+
+    // "Vos sos" puts that sender's bubbles on the right without a name and sets no filter.
+    const senders = await page.$$eval('select[aria-label="Filtrar por remitente"] option', (o) => o.map((e) => e.textContent));
+    expect(senders[0]).toBe('Todos');
+    const me = senders[1]!;
+    await page.selectOption('select[aria-label="Elegir quién sos en el chat"]', me);
+    expect(await page.locator('.msg-row.own').count()).toBeGreaterThan(0);
+    expect(await page.locator('.msg-row.own .sender').count()).toBe(0);
+    expect(await page.locator('.btn-reset-filters').count()).toBe(0);
+
+    await page.selectOption('select[aria-label="Filtrar por tipo"]', 'image');
+    await page.waitForSelector('.filter-count');
+    expect(await page.textContent('.filter-count')).toMatch(/^\d+ de \d+$/);
+    expect(await page.locator('.system-row').count()).toBe(0);
+    await page.click('.btn-reset-filters');
+    await until(() => !document.querySelector('.filter-count'));
+
+    // A day range that cannot hold anything leaves the empty state and no jump buttons.
+    await page.fill('.date-filter:nth-of-type(1) input', '2030-01-02');
+    await page.fill('.date-filter:nth-of-type(2) input', '2030-01-01');
+    await page.waitForSelector('.empty-state');
+    expect(await page.textContent('.empty-title')).toBe('No hay mensajes que mostrar');
+    expect(await page.locator('.jump-btn').count()).toBe(0);
+    await page.click('.btn-reset-filters');
+    await page.waitForSelector('.msg-row');
+
+    // Ctrl+F focuses the field; the counter follows the settled query; Enter and Shift+Enter move, Escape clears.
+    await page.keyboard.press('Control+f');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Buscar en el chat');
+    // Case, accents and surrounding spaces do not matter.
+    await page.keyboard.type('  CARBÓN ');
+    await page.waitForSelector('.search-count:not(.empty)');
+    const count = await page.textContent('.search-count');
+    const n = Number(/^1 de (\d+)$/.exec(count!)![1]);
+    expect(n).toBeGreaterThan(1);
+    await page.waitForSelector('.bubble.active mark');
+    expect(await page.locator('.bubble.active').count()).toBe(1);
+    await page.keyboard.press('Shift+Enter');
+    expect(await page.textContent('.search-count')).toBe(`${n} de ${n}`);
+    await page.keyboard.press('Enter');
+    expect(await page.textContent('.search-count')).toBe(`1 de ${n}`);
+    await page.keyboard.press('Escape');
+    await until(() => !document.querySelector('.search-count') && !document.querySelector('mark'));
+    await page.keyboard.press('Control+f');
+    await page.keyboard.type('zzzz');
+    await page.waitForSelector('.search-count.empty');
+    expect(await page.textContent('.search-count')).toBe('Sin coincidencias');
+    expect(await page.locator('button[aria-label="Resultado siguiente"]').isDisabled()).toBe(true);
+  });
+});
+
+describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
+  const archive = buildZip([{ name: 'Chat de WhatsApp con Grupo Grande.txt', data: largeChatText(LARGE_COUNT) }]);
+
+  it('stays windowed at both ends, centres a far hit and keeps its offset through a filter', async () => {
+    await openWith('grande.zip', archive);
+    await until(() => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
+    });
+    let state = await scrollState();
+    expect(state.rendered).toBeLessThanOrEqual((await visibleRows()) + 20);
+
+    await page.click('button[aria-label="Ir al inicio del chat"]');
+    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    expect(await page.locator('.vrow').first().locator('.day-row').count()).toBe(1);
+    state = await scrollState();
+    expect(state.rendered).toBeLessThanOrEqual((await visibleRows()) + 20);
+
+    await page.click('button[aria-label="Ir al final del chat"]');
+    await until(() => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
+    });
+
+    // Message 5300 (a link every 53 messages) is far from the end: the hit is centred and outlined.
+    await page.fill('input[aria-label="Buscar en el chat"]', 'nota/5300');
+    await page.waitForSelector('.search-count:not(.empty)');
+    await until(() => {
+      const active = document.querySelector('.bubble.active');
+      const scroller = document.querySelector('.chat-scroll');
+      if (!active || !scroller) return false;
+      const a = active.getBoundingClientRect();
+      const s = scroller.getBoundingClientRect();
+      return Math.abs((a.top + a.bottom) / 2 - (s.top + s.bottom) / 2) < 40;
+    });
+    expect(await page.textContent('.bubble.active .msg-text mark')).toBe('nota/5300');
+    await page.click('button[aria-label="Limpiar búsqueda"]');
+    await until(() => !document.querySelector('.search-count'));
+
+    // A filter keeps the offset where the content still reaches it.
+    await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 200_000));
+    await until(() => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - 200_000) < 1000);
+    const before = (await scrollState()).top;
+    const sender = await page.$eval('select[aria-label="Filtrar por remitente"] option:nth-child(2)', (o) => o.textContent!);
+    await page.selectOption('select[aria-label="Filtrar por remitente"]', sender);
+    await page.waitForSelector('.filter-count');
+    // Rows measured above the viewport move it by their difference to the estimate, never to the end.
+    state = await scrollState();
+    expect(Math.abs(state.top - before)).toBeLessThan(1000);
+    expect(await page.$$eval('.msg-row .sender', (names) => [...new Set(names.map((n) => n.textContent))])).toEqual([sender]);
+    expect(state.rendered).toBeLessThanOrEqual((await visibleRows()) + 20);
+  });
+});
