@@ -38,7 +38,7 @@ const type = (field: HTMLInputElement, text: string) => {
   field.value = text;
   fireEvent.input(field);
 };
-const settle = () => act(() => vi.advanceTimersByTime(200));
+const settle = () => act(() => void vi.advanceTimersByTime(200));
 const listed = () => ({
   rows: [...document.querySelectorAll('.chat-item-title')].map((el) => el.textContent),
   groups: [...document.querySelectorAll('.global-chat-group > h4')].map((el) => el.textContent),
@@ -59,9 +59,9 @@ describe('Sidebar all-chats search', () => {
     await settle();
     expect(listed()).toEqual({ rows: ['A', 'B'], groups: [] });
     type(field.current!, 'hol');
-    act(() => vi.advanceTimersByTime(150));
+    act(() => void vi.advanceTimersByTime(150));
     type(field.current!, 'hola');
-    act(() => vi.advanceTimersByTime(199));
+    act(() => void vi.advanceTimersByTime(199));
     expect(listed().rows).toEqual(['A', 'B']);
     await settle();
     expect(listed()).toEqual({ rows: [], groups: ['A'] });
