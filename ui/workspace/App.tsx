@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ArchiveFile } from '../import/archiveFile';
 import { ChatLibrary } from '../import/chatLibrary';
 import { useChatLibrary } from '../import/useChatLibrary';
+import { AudioRegistry, AudioRegistryContext } from '../viewer/audio/AudioRegistry';
 import { ChatView } from '../viewer/ChatView';
 import { DropOverlay } from './DropOverlay';
 import { DropScreen } from './DropScreen';
@@ -18,13 +19,22 @@ import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';
 export interface AppProps {
   /** The chat library to show; by default one made for the life of this view. */
   library?: ChatLibrary;
+  /** The audio players; by default one registry for the life of this view, released by the default library. */
+  audio?: AudioRegistry;
   session?: FrameSession;
   /** The host's file drags, where the web view hides dropped files from document events; harmless elsewhere. */
   subscribeHostFileDrag?: SubscribeHostFileDrag;
 }
 
-export function App({ library: given, session = LOCAL_SESSION, subscribeHostFileDrag = subscribeToHost }: AppProps) {
-  const [library] = useState(() => given ?? new ChatLibrary());
+export function App({
+  library: given,
+  audio: givenAudio,
+  session = LOCAL_SESSION,
+  subscribeHostFileDrag = subscribeToHost,
+}: AppProps) {
+  const [audio] = useState(() => givenAudio ?? new AudioRegistry());
+  // A closed chat's voice notes stop and let go of their files before the library revokes them.
+  const [library] = useState(() => given ?? new ChatLibrary({ releasePlayers: (refs) => audio.releasePlayers(refs) }));
   const { chats, activeId, job, error } = useChatLibrary(library);
   const [open, setOpen] = useState(false);
   const [routed, setRouted] = useState<RoutedIntent | null>(null);
@@ -88,14 +98,16 @@ export function App({ library: given, session = LOCAL_SESSION, subscribeHostFile
         onLoginClick={() => session.exitLocal()}
       />
       {active ? (
-        // Keyed by chat: another chat gets a fresh view, a replaced record of the same chat keeps it.
-        <ChatView
-          key={active.id}
-          chat={active}
-          intent={intentFor(routed, active.id)}
-          onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
-          onToggleSidebar={() => setOpen((value) => !value)}
-        />
+        <AudioRegistryContext.Provider value={audio}>
+          {/* Keyed by chat: another chat gets a fresh view, a replaced record of the same chat keeps it. */}
+          <ChatView
+            key={active.id}
+            chat={active}
+            intent={intentFor(routed, active.id)}
+            onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
+            onToggleSidebar={() => setOpen((value) => !value)}
+          />
+        </AudioRegistryContext.Provider>
       ) : (
         <NoChatColumn />
       )}
