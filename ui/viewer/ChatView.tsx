@@ -41,11 +41,12 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
   const hitPosition = search.currentPosition;
   const activeMessageId = hitPosition >= 0 ? shown[hitPosition].id : jump.id;
 
-  // Intents apply once each, when a new one arrives (also the one the view is created with).
-  const applied = useRef<ViewIntent | null>(null);
+  // Intents apply once each, when a new one arrives (also the one the view is created with); a request's
+  // token tells it from the previous one.
+  const applied = useRef<number | null>(null);
   useLayoutEffect(() => {
-    if (intent === null || intent === applied.current) return;
-    applied.current = intent;
+    if (intent === null || intent.token === applied.current) return;
+    applied.current = intent.token;
     if (intent.kind === 'jump') {
       setFilters(NO_FILTERS);
       search.clearNow();
@@ -54,7 +55,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
       setFilters((last) => ({ ...last, senderFilter: intent.sender, typeFilter: '' }));
       setJump((last) => ({ id: -1, count: last.count }));
     }
-  }, [intent]);
+  }, [intent?.token]);
 
   // Scrolls follow the timeline's own scroll to the end when it is created in the same update (its effects run
   // first); the jump target goes before the current hit, so a hit wins when both move.
