@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates the engine's Unicode tables (case mappings, canonical decompositions, combining classes and
-the Final_Sigma context properties) from the Unicode Character Database files of Debian's unicode-data.
+the Final_Sigma context properties) from the pinned Unicode Character Database files in
+engine/third_party/unicode (UnicodeData.txt, SpecialCasing.txt, DerivedCoreProperties.txt).
 
 Usage: gen-unicode-tables.py UCD_DIR OUTPUT.inc
 """

@@ -344,7 +344,7 @@ TEST(SearchIndex, RejectsMalformedOffsets) {
 }
 
 TEST(UnicodeVersion, NamesTheTablesVersion) {
-  EXPECT_FALSE(unicodeVersion().empty());
+  EXPECT_EQ(unicodeVersion(), "15.0.0"); // the pinned data in engine/third_party/unicode
 }
 
 } // namespace

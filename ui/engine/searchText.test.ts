@@ -24,22 +24,30 @@ import { seededRandom } from './testing/seededRandom';
 beforeAll(() => initEngine());
 
 /**
- * Where node's ICU (a later Unicode version) and the engine's tables legitimately disagree: characters
- * assigned after the tables' version, which the engine does not know yet (Cyrillic, Latin, Arabic and
- * Sharada additions; Todhri, Garay, Tulu-Tigalari, Gurung Khema, Kirat Rai, Beria Erfe, Ol Onal, Tai Yo
- * and other new scripts). The test checks that each is indeed unassigned in the tables' UnicodeData.txt.
+ * The Unicode data the engine's tables are built from (pinned, so the build does not follow the machine).
+ * Characters it leaves unassigned may be assigned in node's later ICU, with mappings the engine does not
+ * know yet: those legitimately differ, and the test skips them.
  */
-const ASSIGNED_LATER: readonly (readonly [number, number])[] = [
-  [0x0897, 0x0897], [0x1acf, 0x1add], [0x1ae0, 0x1aeb], [0x1c89, 0x1c8a], [0xa7cb, 0xa7cf], [0xa7d2, 0xa7d2],
-  [0xa7d4, 0xa7d4], [0xa7da, 0xa7dc], [0xa7f1, 0xa7f1], [0x105c9, 0x105c9], [0x105e4, 0x105e4],
-  [0x10d4e, 0x10d4e], [0x10d50, 0x10d65], [0x10d69, 0x10d6d], [0x10d6f, 0x10d85], [0x10ec5, 0x10ec5],
-  [0x10efa, 0x10efc], [0x11383, 0x11383], [0x11385, 0x11385], [0x1138e, 0x1138e], [0x11391, 0x11391],
-  [0x113bb, 0x113c0], [0x113c5, 0x113c5], [0x113c7, 0x113c8], [0x113ce, 0x113ce], [0x113d0, 0x113d0],
-  [0x113d2, 0x113d2], [0x113e1, 0x113e2], [0x11b60, 0x11b60], [0x11b62, 0x11b64], [0x11b66, 0x11b66],
-  [0x11dd9, 0x11dd9], [0x11f5a, 0x11f5a], [0x1611e, 0x16129], [0x1612d, 0x1612f], [0x16d40, 0x16d42],
-  [0x16d68, 0x16d6c], [0x16ea0, 0x16eb8], [0x16ebb, 0x16ed3], [0x16ff2, 0x16ff3], [0x1e5ee, 0x1e5ef],
-  [0x1e6e3, 0x1e6e3], [0x1e6e6, 0x1e6e6], [0x1e6ee, 0x1e6ef], [0x1e6f5, 0x1e6f5], [0x1e6ff, 0x1e6ff],
-];
+const PINNED_UNICODE_DATA = new URL('../../engine/third_party/unicode/UnicodeData.txt', import.meta.url);
+
+/** Code points assigned in the pinned UnicodeData.txt, its First/Last ranges included. */
+function assignedCodePoints(): Set<number> {
+  const assigned = new Set<number>();
+  let rangeStart = -1;
+  for (const line of readFileSync(PINNED_UNICODE_DATA, 'utf8').split('\n')) {
+    if (!line) continue;
+    const [field, name] = line.split(';');
+    const cp = parseInt(field, 16);
+    if (name.endsWith(', First>')) {
+      rangeStart = cp;
+    } else if (name.endsWith(', Last>')) {
+      for (let c = rangeStart; c <= cp; c++) assigned.add(c);
+    } else {
+      assigned.add(cp);
+    }
+  }
+  return assigned;
+}
 
 /** Assigned characters whose properties changed after the tables' version, with the change. */
 const CHANGED_LATER = new Map<number, string>([
@@ -48,15 +56,13 @@ const CHANGED_LATER = new Map<number, string>([
   [0x1171e, 'AHOM CONSONANT SIGN MEDIAL RA: Mn became Mc in Unicode 16.0, so it is no longer case-ignorable'],
 ]);
 
-function explained(cp: number): boolean {
-  return CHANGED_LATER.has(cp) || ASSIGNED_LATER.some(([lo, hi]) => cp >= lo && cp <= hi);
-}
-
-function allCodePoints(): number[] {
+/** Every code point the pinned data assigns, but LF (it separates the cases) and the surrogates. */
+function assignedTestCodePoints(): number[] {
+  const assigned = assignedCodePoints();
   const cps: number[] = [];
   for (let cp = 0; cp < 0x110000; cp++) {
     // Surrogates cannot stand alone in UTF-8; LF separates the cases below.
-    if (cp === 0x0a || (cp >= 0xd800 && cp <= 0xdfff)) continue;
+    if (cp === 0x0a || (cp >= 0xd800 && cp <= 0xdfff) || !assigned.has(cp)) continue;
     cps.push(cp);
   }
   return cps;
@@ -89,21 +95,15 @@ describe('normalizeForSearch', () => {
     expect(normalizeForSearch('ΟΔΟΣ ΣΑ')).toBe('οδος σα');
   });
 
-  it('agrees with the platform on every code point, alone and as a neighbour of a capital sigma', () => {
-    const assigned = new Set<number>();
-    for (const line of readFileSync('/usr/share/unicode/UnicodeData.txt', 'utf8').split('\n')) {
-      if (line) assigned.add(parseInt(line.split(';')[0], 16));
-    }
-    for (const [lo, hi] of ASSIGNED_LATER) {
-      for (let cp = lo; cp <= hi; cp++) expect(assigned.has(cp), `${hex(cp)} is listed as new`).toBe(false);
-    }
-    const cps = allCodePoints();
+  it('agrees with the platform on every code point its Unicode data assigns, alone and beside a capital sigma', () => {
+    const cps = assignedTestCodePoints();
+    expect(cps.length).toBeGreaterThan(280_000); // the 15.0 data with its ideograph and private-use ranges
     const unexplained = [
       ...differences(cps, (ch) => ch),
       // The final-sigma rule looks through case-ignorable characters to a cased letter on either side.
       ...differences(cps, (ch) => `A${ch}Σ`),
       ...differences(cps, (ch) => `AΣ${ch}B`),
-    ].filter((cp) => !explained(cp));
+    ].filter((cp) => !CHANGED_LATER.has(cp));
     expect(unexplained.map(hex)).toEqual([]);
   }, 120_000);
 });
