@@ -76,7 +76,11 @@ describe('date formats in local time', () => {
   it('builds its date formatters once, not per call', () => {
     const spy = vi.spyOn(Intl, 'DateTimeFormat');
     const time = new Date(2024, 2, 5, 9, 5);
-    for (let i = 0; i < 3; i++) [formatClock(time), formatShortDate(time), formatDayLabel(time)];
+    for (let i = 0; i < 3; i++) {
+      formatClock(time);
+      formatShortDate(time);
+      formatDayLabel(time);
+    }
     expect(spy).not.toHaveBeenCalled();
     spy.mockRestore();
   });
