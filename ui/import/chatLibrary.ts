@@ -121,6 +121,9 @@ export interface ChatLibraryDeps {
   cloud: ImportCloudLink | null;
 }
 
+/** Name of the performance mark set when an imported chat's record is ready, just before it is shown. */
+export const CHAT_READY_MARK = 'charlario:chat-ready';
+
 /** Minimum spacing of progress reports; the last report of an archive always goes through. */
 export const PROGRESS_INTERVAL_MS = 80;
 
@@ -353,6 +356,8 @@ export class ChatLibrary {
       this.deps.releaseMedia(archive.mediaMap);
       throw error;
     }
+    // A user timing mark (nothing leaves the page): benchmarks measure from here to the chat on screen.
+    performance.mark(CHAT_READY_MARK);
     this.update({ chats: [...this.current.chats, record], activeId: record.id });
     if (record.cloud === null) this.deps.cloud?.importedWithoutStoredCopy(record);
   }
