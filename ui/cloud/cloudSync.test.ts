@@ -234,3 +234,21 @@ describe('stored chats', () => {
     expect(library.chats).toHaveLength(1);
   });
 });
+
+describe('cloud status changes', () => {
+  it('leave a lazily read chat text unread', async () => {
+    const { library, sync } = signedIn();
+    library.addFiles([chatArchive('a.zip')]);
+    await vi.waitFor(() => expect(library.chats).toHaveLength(1));
+    let reads = 0;
+    const lazy = Object.defineProperty({ ...library.chats[0] }, 'chatText', {
+      get: () => (reads++, 'Ana: hola'),
+      enumerable: true,
+    });
+    library.replaceRecord(lazy);
+    sync.setCloudState(lazy.id, uploading(0.5));
+    expect(reads).toBe(0);
+    expect(library.chats[0].cloud).toEqual(uploading(0.5));
+    expect(library.chats[0].chatText).toBe('Ana: hola');
+  });
+});
