@@ -16,6 +16,8 @@ PACKAGES=(
   unicode-data
   # headless runs, screenshots, browser tests, the host's display tests
   xvfb xauth webkit2gtk-driver imagemagick x11-apps xdotool dbus-x11 dbus-daemon chromium python3
+  # media in the web view (GStreamer): Ogg and Opus (base), MP4 and MP3 (good), AAC and H.264 decoders (libav)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # fixture media
   ffmpeg
   # the interface's emoji ("💬", "⚠️") in the window and in screenshots

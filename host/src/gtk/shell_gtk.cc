@@ -2,13 +2,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "../app_context.h"
 #include "../navigation.h"
 #include "../shell.h"
 #include "appearance_gtk.h"
+#include "downloads_gtk.h"
 #include "file_drop_gtk.h"
 #include "glib_util.h"
 #include "scheme_handler_gtk.h"
@@ -27,6 +31,7 @@ struct ShellState {
   DropTokenTable dropTokens; // before the web context, whose scheme handler refers to it
   Ref<WebKitWebContext> webContext;
   struct MainWindow* window = nullptr;
+  std::optional<std::string> failure; ///< why the application could not start; ends the event loop
 };
 
 /// The one window. Deleted when its GtkWindow is destroyed; disconnects from the view first.
@@ -309,15 +314,34 @@ void createWebContext(ShellState& shell) {
   g_free(dataDir);
   g_free(cacheDir);
   shell.webContext = Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (!shell.webContext) throw std::runtime_error("no web context");
   const std::string corsOrigin = context.devServer;
   registerPrivateScheme(shell.webContext.get(),
                         std::make_shared<SchemeResponder>(context.assets, shell.dropTokens, corsOrigin));
+  followDownloads(shell.webContext.get(), &mainWindow);
   if (gHooks.onWebContext) gHooks.onWebContext(shell.webContext.get());
 }
 
+/// Runs a step of the start; a failure ends the event loop, and run() reports it, instead of leaving a blank
+/// window or none.
+template <typename Step>
+void startStep(ShellState& shell, const char* what, Step&& step) noexcept {
+  std::string failure;
+  try {
+    step();
+    return;
+  } catch (const std::exception& e) {
+    failure = std::string(what) + ": " + e.what();
+  } catch (...) {
+    failure = what;
+  }
+  if (!shell.failure) shell.failure = std::move(failure);
+  g_application_quit(G_APPLICATION(shell.app));
+}
+
 void onStartup(GApplication*, gpointer data) {
-  guarded([&] {
-    auto& shell = *static_cast<ShellState*>(data);
+  auto& shell = *static_cast<ShellState*>(data);
+  startStep(shell, "cannot set up the web view", [&] {
     followSystemAppearance();
     createWebContext(shell);
     addMenuBar(shell);
@@ -325,8 +349,9 @@ void onStartup(GApplication*, gpointer data) {
 }
 
 void onActivate(GApplication*, gpointer data) {
-  guarded([&] {
-    auto& shell = *static_cast<ShellState*>(data);
+  auto& shell = *static_cast<ShellState*>(data);
+  if (shell.failure) return;
+  startStep(shell, "cannot open the main window", [&] {
     if (shell.window) {
       gtk_window_present(shell.window->window);
     } else {
@@ -359,6 +384,7 @@ class GtkShell final : public Shell {
     if (shell.window) gtk_widget_destroy(GTK_WIDGET(shell.window->window));
     gShell = nullptr;
     g_object_unref(shell.app);
+    if (shell.failure) return shell.failure;
     if (status != 0) return "the event loop ended with status " + std::to_string(status);
     return std::nullopt;
   }
@@ -368,6 +394,10 @@ class GtkShell final : public Shell {
 
 void setTestHooks(const TestHooks& hooks) {
   gHooks = hooks;
+}
+
+const TestHooks& testHooks() {
+  return gHooks;
 }
 
 GtkWindow* mainWindow() {

@@ -1,14 +1,24 @@
-// Test build of Charlario that WebKitWebDriver can drive: the shipped host plus automation and a recorder for
-// links that would open the system browser. Never installed or shipped; the shipped `charlario` has neither.
+// Test build of Charlario that WebKitWebDriver can drive: the shipped host plus automation, a recorder for
+// links that would open the system browser and a stand-in for the save dialog. Never installed or shipped; the
+// shipped `charlario` has none of them.
 //
 // WebKitWebDriver starts it with the capability
 //   {"webkitgtk:browserOptions": {"binary": "<this program>", "args": ["--automation"]}}
-// (the arguments are ignored). With CHARLARIO_TEST_EXTERNAL_LOG set, every URI the app would hand to the
-// system's default handler is appended to that file, one per line, instead of being opened.
+// (the arguments are ignored). Environment:
+//   CHARLARIO_TEST_EXTERNAL_LOG  every URI the app would hand to the system's default handler is appended to
+//                                this file, one per line, instead of being opened
+//   CHARLARIO_TEST_SAVE_CHOICE   a file read at each download in place of the save dialog: its first line is
+//                                the path to save to, or "cancel" (a missing file also cancels)
+//   CHARLARIO_TEST_SAVE_LOG      the saves are appended to this file, one per line, tab-separated:
+//                                "ask <suggested name>", "saved <path>", "failed <message shown>"
+//   CHARLARIO_TEST_FAIL_START    any value: setting up the web view fails, as a broken installation would
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app_context.h"
@@ -46,6 +56,9 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 }
 
 void allowAutomation(WebKitWebContext* context) {
+  if (const char* fail = std::getenv("CHARLARIO_TEST_FAIL_START"); fail && *fail) {
+    throw std::runtime_error("test: the web view could not be set up");
+  }
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
 }
@@ -59,6 +72,35 @@ void recordExternal(const char* uri) {
   }
 }
 
+void logSave(const char* what, const char* detail) {
+  const char* log = std::getenv("CHARLARIO_TEST_SAVE_LOG");
+  if (!log || !*log) return;
+  if (FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s\t%s\n", what, detail);
+    std::fclose(f);
+  }
+}
+
+std::optional<std::string> chooseSaveDestination(const char* suggestedName) {
+  logSave("ask", suggestedName);
+  const char* choice = std::getenv("CHARLARIO_TEST_SAVE_CHOICE");
+  std::string path;
+  if (choice && *choice) {
+    std::ifstream in(choice);
+    std::getline(in, path);
+  }
+  if (path.empty() || path == "cancel") return std::nullopt;
+  return path;
+}
+
+void recordSaveFailure(const char* message) {
+  logSave("failed", message);
+}
+
+void recordSaved(const char* path) {
+  logSave("saved", path);
+}
+
 } // namespace
 
 int main() {
@@ -66,6 +108,9 @@ int main() {
   hooks.onWebContext = allowAutomation;
   hooks.controlledByAutomation = true;
   hooks.openExternal = recordExternal;
+  hooks.chooseSaveDestination = chooseSaveDestination;
+  hooks.reportSaveFailure = recordSaveFailure;
+  hooks.onSaved = recordSaved;
   gtk::setTestHooks(hooks);
   run();
   return 0;
