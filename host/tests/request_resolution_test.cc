@@ -1,4 +1,4 @@
-// Request resolution against the embedded table: the cases of the host Part and the decoding rules.
+// Request resolution against the embedded table: the page as the fallback, the tried forms, and the decoding rules.
 #include "request_resolution.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ struct Case {
   const char* key;
 };
 
-TEST(RequestResolution, ResolvesThePartsCases) {
+TEST(RequestResolution, ResolvesEveryFormAndFallsBackToThePage) {
   const Case cases[] = {
       {"/", "/index.html"},
       {"", "/index.html"},
