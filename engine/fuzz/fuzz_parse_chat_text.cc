@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ParsedChat forced =
       parseChatText(text, {chat.detectedDateOrder == DateOrder::DMY ? DateOrder::MDY : DateOrder::DMY});
 
+  check(chat.status == ParseStatus::Ok && forced.status == ParseStatus::Ok);
   check(forced.messages.size() == chat.messages.size());
   check(forced.detectedDateOrder == chat.detectedDateOrder && forced.dateOrderAmbiguous == chat.dateOrderAmbiguous);
   std::set<std::string_view> seen;

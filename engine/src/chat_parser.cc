@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "detail/char_classes.h"
@@ -146,13 +148,32 @@ class SenderIndex {
 
 } // namespace
 
-ParsedChat parseChatText(std::string_view input, const ParseOptions& options) {
-  // Malformed UTF-8 reads as U+FFFD; valid input is used as it is.
-  if (detail::isValidUtf8(input)) return detail::parseValidChatText(input, options);
-  return detail::parseValidChatText(detail::sanitizeUtf8(input), options);
+ParsedChat detail::refusedChat(ParseStatus status) noexcept {
+  ParsedChat chat;
+  chat.status = status;
+  return chat;
+}
+
+ParsedChat parseChatText(std::string_view input, const ParseOptions& options) noexcept {
+  // Refused before anything is copied: the repaired text can only be longer.
+  if (!chatTextLengthFits(input.size())) return detail::refusedChat(ParseStatus::TooLarge);
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    // Malformed UTF-8 reads as U+FFFD; valid input is used as it is.
+    if (detail::isValidUtf8(input)) return detail::parseValidChatText(input, options);
+    return detail::parseValidChatText(detail::sanitizeUtf8(input), options);
+#if defined(__cpp_exceptions)
+  } catch (const std::bad_alloc&) {
+    return detail::refusedChat(ParseStatus::OutOfMemory);
+  } catch (const std::length_error&) {
+    return detail::refusedChat(ParseStatus::OutOfMemory);
+  }
+#endif
 }
 
 ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) {
+  if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
   ParsedChat chat;
   Entries entries;
   readEntries(text, chat.textArena, entries);
@@ -210,6 +231,10 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
       std::memcpy(place, attachment->text.data(), attachment->text.size());
       std::memset(place + attachment->text.size(), ' ', body.size() - attachment->text.size());
       m.text.length = static_cast<std::uint32_t>(attachment->text.size());
+      // File names grow the arena past the text's own length.
+      if (!chatTextLengthFits(std::uint64_t{chat.textArena.size()} + attachment->fileName.size())) {
+        return refusedChat(ParseStatus::TooLarge);
+      }
       m.attachmentFileName = {static_cast<std::uint32_t>(chat.textArena.size()),
                               static_cast<std::uint32_t>(attachment->fileName.size())};
       chat.textArena.append(attachment->fileName);

@@ -286,6 +286,25 @@ TEST(ChatParser, NoHeadersGiveAnEmptyAmbiguousChat) {
   EXPECT_TRUE(chat.dateOrderAmbiguous);
 }
 
+TEST(ChatParser, RefusesTextsItsOffsetsCannotAddressInsteadOfWrappingThem) {
+  EXPECT_TRUE(chatTextLengthFits(0));
+  EXPECT_TRUE(chatTextLengthFits(MAX_ARENA_BYTES));
+  EXPECT_FALSE(chatTextLengthFits(MAX_ARENA_BYTES + 1));
+  EXPECT_FALSE(chatTextLengthFits(std::uint64_t{1} << 40));
+  EXPECT_EQ(parseChatText(H + "Juan: hola").status, ParseStatus::Ok);
+  if constexpr (sizeof(std::size_t) > 4) {
+    // The length is refused before a single byte is read, so a view longer than its buffer is harmless.
+    const char bytes[] = "12/03/20, 10:15 - Juan: hola";
+    const std::string_view huge(bytes, static_cast<std::size_t>(MAX_ARENA_BYTES + 1));
+    const ParsedChat chat = parseChatText(huge);
+    EXPECT_EQ(chat.status, ParseStatus::TooLarge);
+    EXPECT_TRUE(chat.messages.empty());
+    EXPECT_TRUE(chat.senders.empty());
+    EXPECT_TRUE(chat.textArena.empty());
+  }
+  static_assert(noexcept(parseChatText(std::string_view{})));
+}
+
 TEST(ChatParser, MalformedUtf8ReadsAsReplacementCharacters) {
   const ParsedChat chat = parseChatText(
       "12/03/20, 10:15 - Juan: a\xFF"

@@ -95,11 +95,13 @@ int main(int argc, char** argv) {
     std::cerr << "chat-dump: cannot read " << file << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  if (text->size() >= 0xFFFFFFF0u) {
-    std::cerr << "chat-dump: " << file << " is larger than 4 GiB\n";
+  const ParsedChat chat = parseChatText(*text, options);
+  if (chat.status != ParseStatus::Ok) {
+    std::cerr << "chat-dump: " << file
+              << (chat.status == ParseStatus::TooLarge ? " is too large for the parser (4 GiB at most)\n"
+                                                       : ": not enough memory to parse it\n");
     return 1;
   }
-  const ParsedChat chat = parseChatText(*text, options);
   std::string out;
   if (countOnly) {
     out = std::to_string(chat.messages.size()) + " messages, " + std::to_string(chat.senders.size()) + " senders, " +

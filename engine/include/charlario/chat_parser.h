@@ -39,8 +39,22 @@ struct Message {
   TextSpan attachmentFileName; ///< meaningful only when `hasAttachment`
 };
 
+/// How a parse went. Any text parses; only one that the arena's 32-bit offsets cannot address, or one the
+/// memory cannot hold, is refused, with no messages, rather than cut short or read with wrapped offsets.
+enum class ParseStatus : std::uint8_t { Ok, TooLarge, OutOfMemory };
+
+/// The largest arena, in bytes, that `TextSpan`'s offsets address; a chat text longer than this is refused.
+inline constexpr std::uint64_t MAX_ARENA_BYTES = 0xFFFFFFFFu;
+
+/// True when a chat text of `bytes` bytes is not refused outright for its length. (Texts with malformed
+/// UTF-8 or many attachment references grow as they are read, and may still be refused.)
+constexpr bool chatTextLengthFits(std::uint64_t bytes) noexcept {
+  return bytes <= MAX_ARENA_BYTES;
+}
+
 struct ParsedChat {
-  std::vector<Message> messages; ///< in file order
+  ParseStatus status = ParseStatus::Ok; ///< anything but Ok comes with no messages and no senders
+  std::vector<Message> messages;        ///< in file order
   /// Every non-empty sender of a message that is not "system", once, in order of first appearance.
   std::vector<std::string> senders;
   DateOrder detectedDateOrder = DateOrder::DMY;
@@ -63,9 +77,10 @@ struct ParseOptions {
   std::optional<DateOrder> dateOrder;
 };
 
-/// Parses a whole chat text. Pure and total: malformed UTF-8 reads as U+FFFD, a text without any
-/// header line gives no messages ("DMY", ambiguous).
-ParsedChat parseChatText(std::string_view text, const ParseOptions& options = {});
+/// Parses a whole chat text. Pure and never throws: malformed UTF-8 reads as U+FFFD, a text without any
+/// header line gives no messages ("DMY", ambiguous). A text too long for the arena's offsets, or too large
+/// for the memory, gives no messages and says so in `status`.
+ParsedChat parseChatText(std::string_view text, const ParseOptions& options = {}) noexcept;
 
 /// True when the link pattern (http://, https:// or www. followed by at least one character other than
 /// white space, "<", ">" and '"'; case-insensitive) occurs anywhere in `text` (valid UTF-8).

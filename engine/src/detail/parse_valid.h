@@ -11,4 +11,7 @@ namespace charlario::detail {
 /// UTF-8 as a whole, not only within the messages' spans.
 ParsedChat parseValidChatText(std::string_view text, const ParseOptions& options);
 
+/// A result with no messages and the given status.
+ParsedChat refusedChat(ParseStatus status) noexcept;
+
 } // namespace charlario::detail
