@@ -1,13 +1,11 @@
-// Entry of the page: loads the style sheet, starts the engine, then draws the root view into #root.
+// Entry of the page: loads the style sheet, draws the root view into #root at once, and starts the engine beside it.
 import { render } from 'preact';
 import { initEngine } from './engine';
 import './workspace/theme.css';
 import { App } from './workspace/App';
+import { showEngineFailure } from './engineFailure';
 
-async function start(): Promise<void> {
-  // Every import goes through the engine, so it is ready before the first view can ask for it.
-  await initEngine();
-  render(<App />, document.getElementById('root')!);
-}
-
-void start();
+// The drop screen needs no engine, so it is drawn before the engine's binary has even arrived; the binary
+// compiles while it streams in, and imports wait for it themselves (the chat library's parser readiness).
+render(<App />, document.getElementById('root')!);
+initEngine().catch(showEngineFailure);

@@ -46,12 +46,12 @@ let loaded: EngineModule | undefined;
 /**
  * Instantiates the engine. Call once before any other engine function; later calls share the first. The
  * WebAssembly binary is a file of its own next to the script, compiled while it streams in; a failure
- * rejects (and a later call tries again).
+ * rejects with a Spanish message (and a later call tries again).
  */
 export function initEngine(): Promise<void> {
   loading ??= instantiate(createEngineModule as ModuleFactory).catch((error: unknown) => {
     loading = undefined;
-    throw error;
+    throw new Error('No pude cargar el motor de Charlario', { cause: error });
   });
   return loading;
 }
@@ -75,11 +75,6 @@ async function nodeBinary(): Promise<Uint8Array | undefined> {
   // under a DOM environment, which the file reader refuses.
   const here = import.meta.url;
   return readFile(new URL('./generated/charlario-engine.wasm', here));
-}
-
-/** True once `initEngine` has finished. */
-export function engineReady(): boolean {
-  return loaded !== undefined;
 }
 
 /** The instantiated engine; throws when `initEngine` has not finished. */

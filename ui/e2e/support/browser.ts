@@ -32,6 +32,8 @@ const CONTENT_TYPES: Record<string, string> = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.svg': 'image/svg+xml',
+  // As the host answers it: WebAssembly.instantiateStreaming needs this type.
+  '.wasm': 'application/wasm',
 };
 
 export interface DistServer {

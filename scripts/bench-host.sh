@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The product where it runs: drives the automation build of the host under Xvfb and prints, each against its
+# baseline measured in the same run,
+#   1. the import of a 1,000,000-message archive through the host's file picker to the chat row with its figures,
+#      against the reference reading of the same chat text with regular expressions in node (target <= 0.15×),
+#      and the same import in headless Chromium (target <= 1 s);
+#   2. the app's first paint against a minimal WebKitGTK window on inline HTML (target <= 1.10×);
+#   4. the web process's memory growth during that import (peak resident minus before) against the chat text's
+#      size (target < 2.5×).
+#   scripts/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=2 CHROMIUM_RUNS=3 by default)
+# Compare before/after a change by running it on both builds: the archive is regenerated identically.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+app=$build/host-tests/bin/charlario-automation
+probe=$build/host-tests/bin/charlario-paint-probe
+minimal=$build/bench-host/minimal-window
+for f in "$app" "$probe"; do
+  [ -x "$f" ] || { echo "bench-host: $f is missing: run make build first" >&2; exit 1; }
+done
+if [ ! -x "$minimal" ] || [ scripts/bench-host/minimal_window.c -nt "$minimal" ]; then
+  mkdir -p "$(dirname "$minimal")"
+  cc -O2 scripts/bench-host/minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o "$minimal"
+fi
+
+node_bench() { (cd ui && npx vite-node ../scripts/bench-host/node_bench.ts -- "$@"); }
+archive_json=$(node_bench archive)
+archive=$(node -e 'process.stdout.write(JSON.parse(process.argv[1]).archive)' "$archive_json")
+text_bytes=$(node -e 'process.stdout.write(String(JSON.parse(process.argv[1]).textBytes))' "$archive_json")
+
+echo "baseline: the reference reading of the chat text in node…" >&2
+baseline=$(node_bench baseline)
+echo "the app on Xvfb (first paint, then imports through the picker)…" >&2
+host=$(scripts/with-xvfb.sh python3 scripts/bench-host/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
+  --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-2}")
+echo "the same import in headless Chromium…" >&2
+chromium=$(node_bench chromium --runs "${CHROMIUM_RUNS:-3}")
+
+node - "$text_bytes" "$baseline" "$host" "$chromium" <<'REPORT'
+const [textBytes, baseline, host, chromium] = [Number(process.argv[2]), ...process.argv.slice(3).map((s) => JSON.parse(s))];
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor((v.length - 1) / 2)];
+const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+const hostMs = median(host.imports.map((r) => r.ms));
+const growth = median(host.imports.map((r) => (r.peak_kb - r.rss_before_kb) * 1024));
+const ok = (pass) => (pass ? 'met' : 'NOT met');
+const importRatio = hostMs / baseline.oracleMs;
+const chromiumMs = median(chromium.ms);
+const paintRatio = host.paint_app_ms / host.paint_floor_ms;
+const memoryRatio = growth / textBytes;
+console.log(`Charlario in the host (${new Date().toISOString().slice(0, 16)}Z), chat text ${mb(textBytes)}, ${baseline.messages.toLocaleString('en')} messages
+1. import through the picker to the chat row (${host.imports[0].row})
+   host: median ${hostMs.toFixed(0)} ms of ${host.imports.map((r) => r.ms.toFixed(0)).join(', ')}; reference reading in node ${baseline.oracleMs.toFixed(0)} ms
+   ratio host / reference: ${importRatio.toFixed(3)} (target <= 0.15, ${ok(importRatio <= 0.15)})
+   Chromium: median ${chromiumMs.toFixed(0)} ms of ${chromium.ms.map((v) => v.toFixed(0)).join(', ')} (target <= 1000 ms, ${ok(chromiumMs <= 1000)})
+2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${host.paint_app_all.map((v) => v.toFixed(0)).join(', ')}), minimal WebKitGTK window ${host.paint_floor_ms.toFixed(0)} ms (${host.paint_floor_all.map((v) => v.toFixed(0)).join(', ')})
+   ratio app / minimal window: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
+4. web process during the import: ${host.imports.map((r) => `${(r.rss_before_kb / 1024).toFixed(0)} → peak ${(r.peak_kb / 1024).toFixed(0)} MiB`).join('; ')}
+   growth ${mb(growth)} = ${memoryRatio.toFixed(2)}× the chat text (target < 2.5, ${ok(memoryRatio < 2.5)})`);
+REPORT
