@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "content_types.h"
-#include "json.h"
-#include "scheme_responder.h"
 #include "detail/char_classes.h"
 #include "detail/utf8.h"
+#include "json.h"
 #include "percent_decoding.h"
+#include "scheme_responder.h"
 
 namespace charlario::host {
 namespace {
