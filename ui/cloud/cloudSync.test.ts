@@ -64,6 +64,9 @@ describe('uploads', () => {
 
     uploads.calls[0].progress(0.4);
     expect(clouds(library)[0]).toEqual(uploading(0.4));
+    // The final report of 1 arrives with the answer, which says "synced" itself: no "100 %" in between.
+    uploads.calls[0].progress(1);
+    expect(clouds(library)[0]).toEqual(uploading(0.4));
     expect(uploads.calls).toHaveLength(1);
 
     for (const [i, file] of files.entries()) {

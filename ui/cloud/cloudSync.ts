@@ -116,9 +116,11 @@ export class CloudSync implements ImportCloudLink {
     const { token } = session;
     this.chain = this.chain.then(async () => {
       try {
-        const entry = await this.deps.uploadChat(token, file, title, messageCount, (progress) =>
-          this.setCloudState(chatId, { id: '', status: 'uploading', progress }),
-        );
+        const entry = await this.deps.uploadChat(token, file, title, messageCount, (progress) => {
+          // The report of 1 comes with the final answer, which turns the badge to "synced" at once; drawn on its
+          // own it would flash "100 %" for a frame.
+          if (progress < 1) this.setCloudState(chatId, { id: '', status: 'uploading', progress });
+        });
         // Only into the list of the session it was made for: after a sign-out the list stays gone.
         if (this.session?.token === token) this.update({ remote: [...(this.current.remote ?? []), entry] });
         this.setCloudState(chatId, { id: entry.id, status: 'synced', progress: 1 });
