@@ -12,7 +12,6 @@
 
 #include "charlario/chat_parser.h"
 #include "detail/parse_valid.h"
-#include "detail/utf8.h"
 #include "search_exports.h"
 
 namespace {
@@ -29,9 +28,9 @@ struct ParseResult {
   std::uint32_t textsBytes;         ///< its length in bytes
   const std::int32_t* fields;       ///< per message FIELDS_PER_MESSAGE words: type, sender index or -1,
                                     ///< text start, text end, attachment start or -1, attachment end
-                                    ///< (UTF-16 units of the block)
+                                    ///< (byte offsets in the block)
   const double* timestamps;         ///< per message: milliseconds since the epoch
-  const std::uint32_t* senderSpans; ///< per sender: start, end (UTF-16 units of the block)
+  const std::uint32_t* senderSpans; ///< per sender: start, end (byte offsets in the block)
   std::uint32_t searchIndex;        ///< handle of the chat's search index, 0 when none was asked for
 };
 
@@ -107,16 +106,14 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
   chat = checkUtf8 != 0 ? parseChatText(input, options) : detail::parseValidChatText(input, options);
   const std::uint32_t searchIndex = withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u;
 
-  // The page decodes the arena once and slices every text out of it, so the positions handed over are
-  // UTF-16 positions in that block: texts first (they lie in message order), then attachment names (the
-  // arena's tail, in message order), then the senders appended after them.
-  const std::size_t textEnd = chat.textArena.size();
-  std::vector<std::size_t> senderStarts;
+  // The page keeps the block's bytes and decodes each text only when it is first read, so the spans
+  // handed over are byte offsets in the block (every span holds whole characters): message texts and
+  // attachment names as the arena holds them, then the senders appended after them.
   for (const std::string& sender : chat.senders) {
-    senderStarts.push_back(chat.textArena.size());
+    out->senderSpans.push_back(static_cast<std::uint32_t>(chat.textArena.size()));
     chat.textArena.append(sender);
+    out->senderSpans.push_back(static_cast<std::uint32_t>(chat.textArena.size()));
   }
-  detail::Utf16Cursor positions{chat.textArena};
   out->fields.resize(chat.messages.size() * FIELDS_PER_MESSAGE);
   out->timestamps.resize(chat.messages.size());
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
@@ -124,24 +121,11 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     std::int32_t* f = &out->fields[i * FIELDS_PER_MESSAGE];
     f[0] = static_cast<std::int32_t>(m.type);
     f[1] = m.senderIndex == NO_SENDER ? -1 : static_cast<std::int32_t>(m.senderIndex);
-    f[2] = static_cast<std::int32_t>(positions.at(m.text.offset));
-    f[3] = static_cast<std::int32_t>(positions.at(m.text.offset + m.text.length));
+    f[2] = static_cast<std::int32_t>(m.text.offset);
+    f[3] = static_cast<std::int32_t>(m.text.offset + m.text.length);
+    f[4] = m.hasAttachment ? static_cast<std::int32_t>(m.attachmentFileName.offset) : -1;
+    f[5] = m.hasAttachment ? static_cast<std::int32_t>(m.attachmentFileName.offset + m.attachmentFileName.length) : -1;
     out->timestamps[i] = static_cast<double>(m.timestamp) * 1000.0;
-  }
-  for (std::size_t i = 0; i < chat.messages.size(); ++i) {
-    const Message& m = chat.messages[i];
-    std::int32_t* f = &out->fields[i * FIELDS_PER_MESSAGE];
-    if (!m.hasAttachment) {
-      f[4] = f[5] = -1;
-      continue;
-    }
-    f[4] = static_cast<std::int32_t>(positions.at(m.attachmentFileName.offset));
-    f[5] = static_cast<std::int32_t>(positions.at(m.attachmentFileName.offset + m.attachmentFileName.length));
-  }
-  positions.at(textEnd);
-  for (std::size_t s = 0; s < chat.senders.size(); ++s) {
-    out->senderSpans.push_back(positions.at(senderStarts[s]));
-    out->senderSpans.push_back(positions.at(senderStarts[s] + chat.senders[s].size()));
   }
   out->header = ParseResult{static_cast<std::uint32_t>(chat.messages.size()),
                             static_cast<std::uint32_t>(chat.senders.size()),

@@ -11,10 +11,15 @@ import { seededRandom } from './testing/seededRandom';
 
 beforeAll(() => initEngine());
 
+/** The chat with every message as plain fields (the engine's messages make text and date on first read). */
 function comparable(chat: ParsedChat) {
   return {
     ...chat,
-    messages: chat.messages.map((m) => ({ ...m, timestamp: m.timestamp.getTime() })),
+    messages: chat.messages.map(({ id, timestamp, sender, type, text, attachmentFileName }) =>
+      attachmentFileName === undefined
+        ? { id, timestamp: timestamp.getTime(), sender, type, text }
+        : { id, timestamp: timestamp.getTime(), sender, type, text, attachmentFileName },
+    ),
   };
 }
 
@@ -22,14 +27,25 @@ describe('parseChatText', () => {
   it('delivers messages with dates, senders and attachments', () => {
     const chat = parseChatText('12/03/20, 10:15 - Juan: hola 😀\n13/03/20, 09:00 - Ana: <adjunto: foto.jpg>\n');
     expect(chat.messages).toHaveLength(2);
-    expect(chat.messages[0]).toEqual({
+    expect(comparable(chat).messages[0]).toEqual({
       id: 0,
-      timestamp: new Date(2020, 2, 12, 10, 15, 0),
+      timestamp: new Date(2020, 2, 12, 10, 15, 0).getTime(),
       sender: 'Juan',
       type: 'text',
       text: 'hola 😀',
     });
-    expect(chat.messages[0]).not.toHaveProperty('attachmentFileName');
+    expect('attachmentFileName' in chat.messages[0]).toBe(false);
+    // Text and date are made once: every read gives the same objects.
+    expect(chat.messages[0].timestamp).toBe(chat.messages[0].timestamp);
+    expect(chat.messages[0].timestampMs).toBe(new Date(2020, 2, 12, 10, 15, 0).getTime());
+    expect(JSON.parse(JSON.stringify(chat.messages[1]))).toEqual({
+      id: 1,
+      timestamp: new Date(2020, 2, 13, 9, 0, 0).toISOString(),
+      sender: 'Ana',
+      type: 'image',
+      text: '',
+      attachmentFileName: 'foto.jpg',
+    });
     expect(chat.messages[1]).toMatchObject({ type: 'image', text: '', attachmentFileName: 'foto.jpg' });
     expect(chat.senders).toEqual(['Juan', 'Ana']);
     expect(chat.detectedDateOrder).toBe('DMY');

@@ -1,4 +1,4 @@
-// The chat text parser of the engine, delivered as plain message objects.
+// The chat text parser of the engine, delivered as message objects that make their text and date on first read.
 import { EngineMemoryError, engineModule, withBytes, withUtf8 } from './module';
 import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
@@ -6,7 +6,8 @@ import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from '
 
 const TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
 const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
-const utf8 = new TextDecoder('utf-8');
+// A span never starts with a byte-order mark (the parser deletes it), but one must never be dropped either.
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 
 /**
  * A chat text as a string, or as its UTF-8 bytes straight from the archive (malformed sequences read as
@@ -54,9 +55,68 @@ export function containsLink(text: string): boolean {
   return withUtf8(text, (pointer, length) => module._charlario_contains_link(pointer, length)) === 1;
 }
 
-// Reads the engine's ParseResult: 32-bit words pointing at the texts, fields and timestamps.
+/** What one parse delivers, shared by its messages: they read their text and date from here on first use. */
+interface Columns {
+  /** Every text of the chat as UTF-8, back to back; spans hold whole characters. */
+  readonly bytes: Uint8Array;
+  readonly fields: Int32Array;
+  /** Milliseconds since the epoch, per message. */
+  readonly times: Float64Array;
+}
+
+/**
+ * A delivered message. `text` and `timestamp` are made from the chat's columns when first read (most of a long
+ * chat's messages never are) and kept, so every read gives the same string and the same Date. They are
+ * accessors of the class: a spread copy of a message leaves them out (`toJSON` gives the plain fields).
+ */
+class ChatMessage implements Message {
+  declare readonly attachmentFileName?: string;
+  readonly #columns: Columns;
+  #text: string | undefined = undefined;
+  #timestamp: Date | undefined = undefined;
+
+  constructor(
+    readonly id: number,
+    readonly sender: string,
+    readonly type: MessageType,
+    columns: Columns,
+  ) {
+    this.#columns = columns;
+  }
+
+  get text(): string {
+    if (this.#text === undefined) {
+      const { bytes, fields } = this.#columns;
+      const f = this.id * FIELDS_PER_MESSAGE;
+      this.#text = spanText(bytes, fields[f + FIELD.textStart], fields[f + FIELD.textEnd]);
+    }
+    return this.#text;
+  }
+
+  get timestamp(): Date {
+    return (this.#timestamp ??= new Date(this.#columns.times[this.id]));
+  }
+
+  /** `timestamp` as milliseconds since the epoch, without making the Date (for comparisons over many messages). */
+  get timestampMs(): number {
+    return this.#columns.times[this.id];
+  }
+
+  toJSON(): Message {
+    const { id, timestamp, sender, type, text, attachmentFileName } = this;
+    return attachmentFileName === undefined
+      ? { id, timestamp, sender, type, text }
+      : { id, timestamp, sender, type, text, attachmentFileName };
+  }
+}
+
+function spanText(bytes: Uint8Array, start: number, end: number): string {
+  return start === end ? '' : utf8.decode(bytes.subarray(start, end));
+}
+
+// Reads the engine's ParseResult and copies out the few flat arrays the messages read from.
 function decode(module: ReturnType<typeof engineModule>, result: number): ParsedChat {
-  const { HEAPU32: u32, HEAP32: i32, HEAPF64: f64, HEAPU8: u8 } = module;
+  const { HEAPU32: u32, HEAPU8: u8 } = module;
   const h = result >>> 2;
   const messageCount = u32[h + PARSE_RESULT.messageCount];
   const senderCount = u32[h + PARSE_RESULT.senderCount];
@@ -64,28 +124,27 @@ function decode(module: ReturnType<typeof engineModule>, result: number): Parsed
   const dateOrderAmbiguous = u32[h + PARSE_RESULT.ambiguous] === 1;
   const textsPointer = u32[h + PARSE_RESULT.texts];
   const textsBytes = u32[h + PARSE_RESULT.textsBytes];
-  const fields = u32[h + PARSE_RESULT.fields] >>> 2;
-  const timestamps = u32[h + PARSE_RESULT.timestamps] >>> 3;
   const senderSpans = u32[h + PARSE_RESULT.senderSpans] >>> 2;
+  const columns: Columns = {
+    bytes: u8.slice(textsPointer, textsPointer + textsBytes),
+    fields: new Int32Array(u8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice(),
+    times: new Float64Array(u8.buffer, u32[h + PARSE_RESULT.timestamps], messageCount).slice(),
+  };
+  const { bytes, fields } = columns;
 
-  // One decode for all texts; each field is then a cheap slice of it, by UTF-16 start and end.
-  const all = utf8.decode(u8.subarray(textsPointer, textsPointer + textsBytes));
   const senders: string[] = new Array(senderCount);
-  for (let s = 0; s < senderCount; s++) senders[s] = all.slice(u32[senderSpans + 2 * s], u32[senderSpans + 2 * s + 1]);
+  for (let s = 0; s < senderCount; s++) senders[s] = spanText(bytes, u32[senderSpans + 2 * s], u32[senderSpans + 2 * s + 1]);
   const messages: Message[] = new Array(messageCount);
   for (let i = 0; i < messageCount; i++) {
-    const f = fields + FIELDS_PER_MESSAGE * i;
-    const senderIndex = i32[f + FIELD.sender];
-    const text = all.slice(i32[f + FIELD.textStart], i32[f + FIELD.textEnd]);
-    const attachmentStart = i32[f + FIELD.attachmentStart];
-    const timestamp = new Date(f64[timestamps + i]);
-    const sender = senderIndex < 0 ? '' : senders[senderIndex];
-    const type = TYPES[i32[f + FIELD.type]];
-    // Two literal shapes rather than a spread: the attachment field exists only where there is one.
-    messages[i] =
-      attachmentStart < 0
-        ? { id: i, timestamp, sender, type, text }
-        : { id: i, timestamp, sender, type, text, attachmentFileName: all.slice(attachmentStart, i32[f + FIELD.attachmentEnd]) };
+    const f = FIELDS_PER_MESSAGE * i;
+    const senderIndex = fields[f + FIELD.sender];
+    const message = new ChatMessage(i, senderIndex < 0 ? '' : senders[senderIndex], TYPES[fields[f + FIELD.type]], columns);
+    const attachmentStart = fields[f + FIELD.attachmentStart];
+    // The field exists only where there is an attachment, as on every message of the interface.
+    if (attachmentStart >= 0) {
+      (message as { attachmentFileName?: string }).attachmentFileName = spanText(bytes, attachmentStart, fields[f + FIELD.attachmentEnd]);
+    }
+    messages[i] = message;
   }
   return { messages, senders, detectedDateOrder, dateOrderAmbiguous };
 }

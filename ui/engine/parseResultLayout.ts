@@ -15,7 +15,7 @@ export const PARSE_RESULT = {
   searchIndex: 9,
 } as const;
 
-/** Words per message in the fields array, and what each holds (UTF-16 positions in the text block). */
+/** Words per message in the fields array, and what each holds (byte offsets in the UTF-8 text block). */
 export const FIELDS_PER_MESSAGE = 6;
 export const FIELD = {
   type: 0,

@@ -9,6 +9,11 @@ export interface Message {
   readonly id: number;
   /** The header's date and time read as local time, whole seconds. */
   readonly timestamp: Date;
+  /**
+   * `timestamp` in milliseconds since the epoch, where the message offers it (the engine's messages do, without
+   * making the Date): filters and sorts over a whole chat compare these numbers.
+   */
+  readonly timestampMs?: number;
   /** The author, trimmed; empty for "system" messages. */
   readonly sender: string;
   readonly type: MessageType;
