@@ -36,7 +36,6 @@ async function openWithChats(): Promise<Page> {
 }
 
 const field = () => page.getByRole('textbox', { name: 'Buscar en todos los chats' });
-const shownTitle = () => page.textContent('.chat-id h2');
 
 describe('search across all chats in Chromium', () => {
   it('lists one person with a chip per chat; a chip shows that chat filtered by the person', async () => {
