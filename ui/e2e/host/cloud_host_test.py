@@ -161,14 +161,14 @@ def start_fake() -> Fake:
     return Fake(process, json.loads(process.stdout.readline()))
 
 
-def build_cloud_host(fake_url: str, build: str) -> str:
+def build_cloud_host(fake_url: str, build: str, ui: str) -> str:
     """The cloud page for this fake, embedded in an automation host of its own build tree; returns the app."""
     tree = os.path.join(build, "cloud-host")
     dist = os.path.join(tree, "ui-dist")
     env = {**os.environ, "VITE_SIGNIN_CLIENT_ID": "charlario-host-test", "VITE_CLOUD_API_BASE": fake_url,
            "VITE_SIGNIN_SCRIPT": fake_url + "/provider.js"}
     subprocess.run(["npx", "vite", "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"],
-                   cwd=os.path.join(ROOT, "ui"), env=env, check=True)
+                   cwd=ui, env=env, check=True)
     if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
         subprocess.run(["cmake", "-S", ROOT, "-B", tree, "-DCMAKE_BUILD_TYPE=Release", f"-DCHARLARIO_UI_DIST={dist}",
                         "-DCHARLARIO_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
@@ -182,13 +182,14 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the main build tree (its automation host is the shipped page)")
     parser.add_argument("--out", required=True)
+    parser.add_argument("--ui", default=os.path.join(ROOT, "ui"), help="the interface sources to build the cloud page from")
     ARGS, rest = parser.parse_known_args()
     ARGS.out = os.path.abspath(ARGS.out)
     build = os.path.abspath(ARGS.build)
     ARGS.shipped_app = os.path.join(build, "host-tests", "bin", "charlario-automation")
     FAKE = start_fake()
     try:
-        ARGS.cloud_app = build_cloud_host(FAKE.url, build)
+        ARGS.cloud_app = build_cloud_host(FAKE.url, build, os.path.abspath(ARGS.ui))
         program = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False)
     finally:
         FAKE.process.stdin.close()
