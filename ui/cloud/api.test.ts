@@ -4,6 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import {
   deleteCloudChat,
   downloadCloudArchive,
+  getDownloadUrl,
   listCloudChats,
   saveSession,
   SESSION_KEY,
@@ -171,6 +172,16 @@ describe('downloadCloudArchive', () => {
     fake.inject('download', { status: 200, body: '<html>no json</html>', times: 1 });
     expect(await downloadCloudArchive(token, entry)).toEqual(bytes);
     expect(fake.requestsTo('download:proxy').map((r) => r.authorization)).toEqual([`Bearer ${token}`, `Bearer ${token}`]);
+  });
+
+  it('takes only http(s) download addresses, and falls back to the proxy for any other', async () => {
+    for (const url of ['javascript:alert(1)', 'data:application/zip;base64,UEs=', '/relativa', '']) {
+      fake.inject('download', { status: 200, body: { url }, times: 1 });
+      await expect(getDownloadUrl(token, ANA.sub, entry.id)).rejects.toThrow('El servicio no dio una dirección de descarga válida');
+    }
+    fake.inject('download', { status: 200, body: { url: 'javascript:alert(1)' }, times: 1 });
+    expect(await downloadCloudArchive(token, entry)).toEqual(bytes);
+    expect(fake.requestsTo('download:proxy')).toHaveLength(1);
   });
 
   it('names the chat when the proxy fails, and does not fall back when the address is refused', async () => {

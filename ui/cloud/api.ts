@@ -110,11 +110,22 @@ export function fetchAdminOverview(token: string): Promise<AdminOverview> {
   return apiRequest<AdminOverview>('admin', { token });
 }
 
-/** The direct address of a stored archive at the storage service. */
+/**
+ * The direct address of a stored archive at the storage service. Only an absolute http(s) address is taken: the
+ * address is fetched and handed to the web view as a link, where a "javascript:" one would run in the page.
+ */
 export async function getDownloadUrl(token: string, owner: string, id: string): Promise<string> {
   const answer = await apiRequest<{ url?: unknown }>('download', { token, query: { owner, id } });
-  if (typeof answer.url !== 'string' || answer.url === '') throw new Error('el servicio no dio una dirección de descarga');
-  return answer.url;
+  let url: URL | null = null;
+  try {
+    url = typeof answer.url === 'string' ? new URL(answer.url) : null;
+  } catch {
+    // Not an absolute address.
+  }
+  if (!url || (url.protocol !== 'https:' && url.protocol !== 'http:')) {
+    throw new Error('El servicio no dio una dirección de descarga válida');
+  }
+  return url.href;
 }
 
 /** Bytes [start, end) of an archive, whichever kind of handle it is. */
