@@ -135,7 +135,8 @@ def main() -> None:
             f"before, peak {r['peak_kb'] // 1024} MiB")
 
     print(json.dumps({
-        "paint_app_ms": statistics.median(app_paints), "paint_floor_ms": statistics.median(floor_paints),
+        "paint_app_ms": statistics.median(app_paints) if app_paints else None,
+        "paint_floor_ms": statistics.median(floor_paints) if floor_paints else None,
         "paint_app_all": app_paints, "paint_floor_all": floor_paints, "imports": imports,
     }))
 

@@ -56,7 +56,7 @@ export function filterMessages(messages: readonly Message[], filters: ChatFilter
     if (senderFilter !== '' && msg.sender !== senderFilter) continue;
     if (typeFilter !== '' && msg.type !== typeFilter) continue;
     if (hasFrom || hasTo) {
-      const t = msg.timestamp.getTime();
+      const t = msg.timestampMs ?? msg.timestamp.getTime();
       if ((hasFrom && t < from) || (hasTo && t > to)) continue;
     }
     shown.push(msg);

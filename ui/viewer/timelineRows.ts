@@ -54,9 +54,10 @@ export class TimelineRows {
     let dayStart = Infinity;
     let dayEnd = -Infinity;
     for (let i = 0; i < n; i++) {
-      const date = messages[i].timestamp;
-      const t = date.getTime();
+      // The number where the message offers it: a Date is made only for the first message of each day.
+      const t = messages[i].timestampMs ?? messages[i].timestamp.getTime();
       if (!(t >= dayStart && t < dayEnd)) {
+        const date = messages[i].timestamp;
         const y = date.getFullYear();
         const m = date.getMonth();
         const d = date.getDate();
