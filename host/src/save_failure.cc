@@ -27,8 +27,8 @@ std::string saveProblemOf(const std::string& path) {
     if (access(path.c_str(), W_OK) != 0) return "no hay permiso para reemplazar ese archivo";
   }
   struct statvfs fs {};
-  // The superuser may also fill the blocks reserved for it.
-  if (statvfs(folder.c_str(), &fs) == 0 && (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0) {
+  // The superuser may also fill the blocks reserved for it; file systems without blocks (/proc) are never full.
+  if (statvfs(folder.c_str(), &fs) == 0 && fs.f_blocks > 0 && (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0) {
     return "no queda espacio en el disco";
   }
   return {};

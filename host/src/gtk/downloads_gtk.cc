@@ -35,7 +35,10 @@ void reportFailure(SaveJob& job, const std::string& reason) {
   GtkWindow* parent = job.parent ? job.parent() : nullptr;
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", message.c_str());
+                             GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", message.c_str());
+  // Our own words on the button: the stock label follows the system's locale, the interface is Spanish.
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cerrar", GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }

@@ -22,6 +22,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 from charlario import ORIGIN, CharlarioApp  # noqa: E402
 from webdriver import WebDriverError  # noqa: E402
+from xdisplay import key, screenshot, xdotool  # noqa: E402
 
 ARGS: argparse.Namespace
 
@@ -299,8 +300,75 @@ class LinksSavesMediaTest(unittest.TestCase):
             self.assertEqual(f.read(), z.read(name))
         self.assert_still_home()
 
+    def test_7_the_real_save_dialog_suggests_the_downloads_name(self) -> None:
+        # A launch without the dialog's stand-in; its downloads folder is a fresh one, so Return saves the
+        # suggested name there without a question about replacing.
+        app = CharlarioApp(ARGS.app, out=ARGS.out)
+        downloads = os.path.join(app.tmp, "descargas")
+        os.makedirs(downloads)
+        os.makedirs(app.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(app.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+        with app:
+            dialog = self.click_download_in(app, "Presupuesto asado.pdf")
+            screenshot(dialog, os.path.join(ARGS.out, "saves-7-real-dialog.png"))
+            key(dialog, "Return")
+            target = os.path.join(downloads, "Presupuesto asado.pdf")
+            deadline = time.monotonic() + 15
+            while not (os.path.exists(target) and os.path.getsize(target) == len(BYTES)):
+                if time.monotonic() > deadline:
+                    self.fail(f"nothing saved; the folder holds {os.listdir(downloads)}")
+                time.sleep(0.2)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), BYTES)
+
+            # A folder the dialog accepts but where no file can be made (/proc): once the dialog has closed, the
+            # failure shows in a dialog of its own.
+            dialog = self.click_download_in(app, "informe.pdf")
+            key(dialog, "ctrl+a")
+            xdotool("type", "--delay", "10", "/proc/informe.pdf")
+            key(dialog, "Return")
+            self.wait_window(lambda w: w == dialog, gone=True)
+            report = self.wait_window(lambda w: w != app.window and self.is_dialog_of(app, w))
+            screenshot(report, os.path.join(ARGS.out, "saves-7-failure-dialog.png"))
+            key(report, "Return")
+            self.wait_window(lambda w: w == report, gone=True)
+            self.assertFalse(os.path.exists("/proc/informe.pdf"))
+            self.assertEqual(app.session.execute("return location.href"), PAGE)
+
+    @staticmethod
+    def visible_windows() -> list[int]:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True, text=True)
+        return [int(w) for w in found.stdout.split()]
+
+    @staticmethod
+    def is_dialog_of(app: CharlarioApp, window: int) -> bool:
+        pid = subprocess.run(["xdotool", "getwindowpid", str(window)], capture_output=True, text=True).stdout.strip()
+        main = subprocess.run(["xdotool", "getwindowpid", str(app.window)], capture_output=True, text=True).stdout
+        return bool(pid) and pid == main.strip()
+
+    def wait_window(self, test, gone: bool = False, timeout: float = 15) -> int:
+        deadline = time.monotonic() + timeout
+        while True:
+            matches = [w for w in self.visible_windows() if test(w)]
+            if gone and not matches:
+                return 0
+            if not gone and matches:
+                time.sleep(0.5)  # let it draw
+                return matches[-1]
+            if time.monotonic() > deadline:
+                self.fail("window did not " + ("go" if gone else "show"))
+            time.sleep(0.2)
+
+    def click_download_in(self, app: CharlarioApp, name: str) -> int:
+        """Clicks a download named `name` in `app` and returns the save dialog's window."""
+        app.session.execute(ADD_DOWNLOAD, "dl", name, base64.b64encode(BYTES).decode(), "application/pdf")
+        app.session.click(app.session.find("#dl"))
+        app.session.execute(REMOVE, "dl")
+        return self.wait_window(lambda w: xdotool("getwindowname", str(w)) == "Guardar archivo")
+
     # -- media ------------------------------------------------------------------------------------------------
-    def test_7_every_media_kind_of_real_exports_loads_and_plays(self) -> None:
+    def test_8_every_media_kind_of_real_exports_loads_and_plays(self) -> None:
         with open(os.path.join(ARGS.media, "media-kinds.json"), encoding="utf-8") as f:
             kinds = json.load(f)
         failures = []

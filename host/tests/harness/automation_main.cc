@@ -9,8 +9,9 @@
 //                                this file, one per line, instead of being opened
 //   CHARLARIO_TEST_SAVE_CHOICE   a file read at each download in place of the save dialog: its first line is
 //                                the path to save to, or "cancel" (a missing file also cancels)
-//   CHARLARIO_TEST_SAVE_LOG      the saves are appended to this file, one per line, tab-separated:
-//                                "ask <suggested name>", "saved <path>", "failed <message shown>"
+//   CHARLARIO_TEST_SAVE_LOG      the saves are appended to this file, one per line, tab-separated, and the
+//                                failure dialog is not shown: "ask <suggested name>", "saved <path>",
+//                                "failed <message shown>"
 //   CHARLARIO_TEST_FAIL_START    any value: setting up the web view fails, as a broken installation would
 #include <webkit2/webkit2.h>
 
@@ -108,9 +109,14 @@ int main() {
   hooks.onWebContext = allowAutomation;
   hooks.controlledByAutomation = true;
   hooks.openExternal = recordExternal;
-  hooks.chooseSaveDestination = chooseSaveDestination;
-  hooks.reportSaveFailure = recordSaveFailure;
-  hooks.onSaved = recordSaved;
+  // Without these variables the real save dialog and failure dialog show, as in the shipped program.
+  if (const char* choice = std::getenv("CHARLARIO_TEST_SAVE_CHOICE"); choice && *choice) {
+    hooks.chooseSaveDestination = chooseSaveDestination;
+  }
+  if (const char* log = std::getenv("CHARLARIO_TEST_SAVE_LOG"); log && *log) {
+    hooks.reportSaveFailure = recordSaveFailure;
+    hooks.onSaved = recordSaved;
+  }
   gtk::setTestHooks(hooks);
   run();
   return 0;
