@@ -269,11 +269,16 @@ class LinksSavesMediaTest(unittest.TestCase):
         folder = os.path.join(self.app.tmp, "cancelados")
         os.makedirs(folder)
         self.choose("cancel")
-        events = self.download("informe.pdf", BYTES)
+        before = len(self.save_events())
+        self.download("informe-cancelado.pdf", BYTES)
         time.sleep(1)
-        self.assertEqual(events + self.save_events()[len(self.save_events()):], [("ask", "informe.pdf")])
+        self.assertEqual(self.save_events()[before:], [("ask", "informe-cancelado.pdf")])
         self.assertEqual(os.listdir(folder), [])
-        self.assertFalse(any(n.startswith("informe") for n in os.listdir(self.app.tmp)))
+        # Nor anywhere a download lands by default.
+        home = os.path.expanduser("~")
+        for place in (self.app.tmp, home, os.path.join(home, "Downloads"), os.path.join(home, "Descargas")):
+            if os.path.isdir(place):
+                self.assertFalse([n for n in os.listdir(place) if n.startswith("informe-cancelado")], place)
 
     def test_5_a_destination_that_cannot_be_written_is_reported_in_spanish(self) -> None:
         blocker = os.path.join(self.app.tmp, "no-es-carpeta")
