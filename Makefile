@@ -1,5 +1,5 @@
 # Entry points. Every target installs what is missing first, so a fresh Debian machine needs only `make test`.
-.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench measure fuzz clean
+.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench bench-host measure fuzz clean
 
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
@@ -63,6 +63,10 @@ test-workspace-host:
 
 bench: build
 	@scripts/bench.sh
+
+# The product in the real host under Xvfb: large import, first paint and memory, each against its baseline.
+bench-host: build
+	@BUILD=$(BUILD) scripts/bench-host.sh
 
 # Host binary size and cold start to first paint (median of RUNS launches, default 7).
 measure: build
