@@ -70,7 +70,7 @@ bool reservePeak(std::string_view text) {
   // Checked before the scan, which must not run over a length that the memory cannot even hold.
   if (std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE > MAX_BLOCK) return false;
   std::uint64_t lines = 1;
-  for (const char* at = text.data(), *end = at + text.size();
+  for (const char *at = text.data(), *end = at + text.size();
        (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
     ++lines;
   }
