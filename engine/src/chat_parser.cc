@@ -9,9 +9,11 @@
 #include <unordered_map>
 
 #include "detail/char_classes.h"
+#include "detail/fixed_pattern.h"
 #include "detail/local_time.h"
 #include "detail/message_date.h"
 #include "detail/parse_valid.h"
+#include "detail/system_notices.h"
 #include "detail/url_pattern.h"
 #include "detail/utf8.h"
 
@@ -47,23 +49,53 @@ struct Entries {
   std::vector<TextSpan> spans;
 };
 
-/// True when `line` holds a character that normalisation changes (all start with C2, E2 or EF).
-bool needsNormalizing(std::string_view line) noexcept {
+enum class LineKind { Plain, Normalize, Invalid };
+
+/// Whether `line` holds a character that normalisation changes (all start with C2, E2 or EF) and, with
+/// `validate`, whether it is valid UTF-8: checking each line while it is read spares a pass over the text.
+LineKind scanLine(std::string_view line, bool validate) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  bool normalize = false;
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < n) {
     i = detail::skipAsciiBlocks(line, i);
-    if (i >= line.size()) break;
-    const auto b = static_cast<unsigned char>(line[i]);
-    if (b == 0xC2 || b == 0xE2 || b == 0xEF) return true;
-    ++i;
+    if (i >= n) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b == 0xC2 || b == 0xE2 || b == 0xEF) {
+      normalize = true;
+      if (!validate) return LineKind::Normalize;
+    }
+    if (!validate) {
+      ++i;
+      continue;
+    }
+    // The common two- and three-byte forms in place; anything else through the decoder, where a U+FFFD
+    // that the text itself holds is told from one standing for an error.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+    } else if (b >= 0xE1 && b <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      i += 3;
+    } else {
+      const detail::Decoded d = detail::decodeUtf8(line, i);
+      if (d.cp == detail::REPLACEMENT_CHARACTER && line.compare(i, 3, "\xEF\xBF\xBD") != 0) return LineKind::Invalid;
+      i += d.len;
+    }
   }
-  return false;
+  return normalize ? LineKind::Normalize : LineKind::Plain;
 }
 
 /// First pass: groups the lines into entries and appends each entry's text to the arena. Normalised
 /// lines and entries joined with LF are never longer than their source, so the arena, reserved for the
 /// whole text, never moves; lines without anything to normalise are copied once, straight from the text.
-void readEntries(std::string_view text, std::string& arena, Entries& entries) {
+/// With `validate`, stops at the first line that is not valid UTF-8 and returns false (the caller then
+/// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
+/// one by one.
+bool readEntries(std::string_view text, std::string& arena, Entries& entries, bool validate) {
   arena.reserve(text.size());
   entries.headers.reserve(text.size() / 64 + 16); // about one entry a line of that length
   entries.spans.reserve(text.size() / 64 + 16);
@@ -76,13 +108,15 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
     std::size_t contentEnd = lineEnd;
     if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd; // CR LF separates
     std::string_view line = text.substr(pos, contentEnd - pos);
-    if (needsNormalizing(line)) {
+    const LineKind kind = scanLine(line, validate);
+    if (kind == LineKind::Invalid) return false;
+    if (kind == LineKind::Normalize) {
       normalized.clear();
       normalizeLine(line, normalized);
       line = normalized;
     }
     if (const auto header = matchMessageHeader(line)) {
-      entries.headers.push_back(detail::headerFields(header->date, header->time));
+      entries.headers.push_back(detail::matchedHeaderFields(header->date, header->time));
       entries.spans.push_back(
           {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(header->body.size())});
       arena.append(header->body);
@@ -95,28 +129,38 @@ void readEntries(std::string_view text, std::string& arena, Entries& entries) {
     if (lf == nullptr) break;
     pos = lineEnd + 1;
   }
+  return true;
 }
 
-/// Which bytes a message text holds, as far as attachments and links need them: one pass over the
-/// text decides which of the (much costlier) searches can find anything at all.
-enum ByteFeature : unsigned { ANGLE = 1, PAREN = 2, COLON = 4, SLASH = 8, DOT = 16, LETTER_W = 32 };
+/// Which bytes a message text holds, as far as notices, attachments and links need them: one pass over
+/// the text decides which of the (much costlier) searches can find anything at all. The low 32 bits are
+/// the ASCII letters (see `detail::letterBit`), the rest the punctuation below.
+enum ByteFeature : std::uint64_t {
+  ANGLE = 1ull << 32,
+  PAREN = 2ull << 32,
+  COLON = 4ull << 32,
+  SLASH = 8ull << 32,
+  DOT = 16ull << 32,
+  LETTER_W = 32ull << 32
+};
 
 struct FeatureTable {
-  unsigned char of[256] = {};
+  std::uint64_t of[256] = {};
   constexpr FeatureTable() {
-    of[static_cast<unsigned char>('<')] = ANGLE;
-    of[static_cast<unsigned char>('(')] = PAREN;
-    of[static_cast<unsigned char>(':')] = COLON;
-    of[static_cast<unsigned char>('/')] = SLASH;
-    of[static_cast<unsigned char>('.')] = DOT;
-    of[static_cast<unsigned char>('w')] = LETTER_W;
-    of[static_cast<unsigned char>('W')] = LETTER_W;
+    for (unsigned b = 0; b < 256; ++b) of[b] = detail::letterBit(static_cast<unsigned char>(b));
+    of[static_cast<unsigned char>('<')] |= ANGLE;
+    of[static_cast<unsigned char>('(')] |= PAREN;
+    of[static_cast<unsigned char>(':')] |= COLON;
+    of[static_cast<unsigned char>('/')] |= SLASH;
+    of[static_cast<unsigned char>('.')] |= DOT;
+    of[static_cast<unsigned char>('w')] |= LETTER_W;
+    of[static_cast<unsigned char>('W')] |= LETTER_W;
   }
 };
 
-unsigned byteFeatures(std::string_view text) noexcept {
+std::uint64_t byteFeatures(std::string_view text) noexcept {
   static constexpr FeatureTable table;
-  unsigned features = 0;
+  std::uint64_t features = 0;
   for (const char c : text) features |= table.of[static_cast<unsigned char>(c)];
   return features;
 }
@@ -148,6 +192,12 @@ class SenderIndex {
 
 } // namespace
 
+namespace {
+/// Both passes into `chat`. With `validate`, false (and `chat` to be dropped) when the text turns out not
+/// to be valid UTF-8.
+bool parseInto(std::string_view text, const ParseOptions& options, bool validate, ParsedChat& chat);
+} // namespace
+
 ParsedChat detail::refusedChat(ParseStatus status) noexcept {
   ParsedChat chat;
   chat.status = status;
@@ -160,8 +210,10 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) no
 #if defined(__cpp_exceptions)
   try {
 #endif
-    // Malformed UTF-8 reads as U+FFFD; valid input is used as it is.
-    if (detail::isValidUtf8(input)) return detail::parseValidChatText(input, options);
+    // Valid input is read as it is, checked line by line on the way; malformed UTF-8 reads as U+FFFD, so
+    // such a text is repaired and read again.
+    ParsedChat chat;
+    if (parseInto(input, options, true, chat)) return chat;
     return detail::parseValidChatText(detail::sanitizeUtf8(input), options);
 #if defined(__cpp_exceptions)
   } catch (const std::bad_alloc&) {
@@ -175,8 +227,15 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) no
 ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) {
   if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
   ParsedChat chat;
+  parseInto(text, options, false, chat);
+  return chat;
+}
+
+namespace {
+
+bool parseInto(std::string_view text, const ParseOptions& options, bool validate, ParsedChat& chat) {
   Entries entries;
-  readEntries(text, chat.textArena, entries);
+  if (!readEntries(text, chat.textArena, entries, validate)) return false;
   const std::size_t count = entries.spans.size();
 
   std::vector<std::int64_t> dmyInstants, mdyInstants;
@@ -213,12 +272,12 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
     const std::string_view body = entryText.substr(colon + 2);
     const auto bodyOffset = static_cast<std::uint32_t>(e.offset + colon + 2);
     m.text = {bodyOffset, static_cast<std::uint32_t>(body.size())};
-    if (isSystemNotice(body)) {
+    const std::uint64_t features = byteFeatures(body);
+    if (detail::isSystemNotice(body, static_cast<std::uint32_t>(features))) {
       m.type = MessageType::System;
       continue;
     }
     m.senderIndex = senders.indexOf(detail::trimWhiteSpace(entryText.substr(0, colon)));
-    const unsigned features = byteFeatures(body);
     // A tag needs "<", a suffix line "(": most texts have neither.
     std::optional<Attachment> attachment;
     if ((features & (ANGLE | PAREN)) != 0) attachment = extractAttachment(body);
@@ -233,7 +292,8 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
       m.text.length = static_cast<std::uint32_t>(attachment->text.size());
       // File names grow the arena past the text's own length.
       if (!chatTextLengthFits(std::uint64_t{chat.textArena.size()} + attachment->fileName.size())) {
-        return refusedChat(ParseStatus::TooLarge);
+        chat = detail::refusedChat(ParseStatus::TooLarge);
+        return true;
       }
       m.attachmentFileName = {static_cast<std::uint32_t>(chat.textArena.size()),
                               static_cast<std::uint32_t>(attachment->fileName.size())};
@@ -245,7 +305,9 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
         (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
     m.type = mayLink && containsLink(body) ? MessageType::Link : MessageType::Text;
   }
-  return chat;
+  return true;
 }
+
+} // namespace
 
 } // namespace charlario

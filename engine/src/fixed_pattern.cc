@@ -125,6 +125,25 @@ FixedPattern::FixedPattern(std::string_view source) {
     literalPrefix_.push_back(static_cast<char>(n.set[0]));
   }
   if (literalPrefix_.size() < 3) leadingTriples_ = leadingPrefixes(3);
+
+  // Letters of single-character items that must match; a group needs what all its alternatives need.
+  auto required = [&](auto&& self, const Seq& seq) -> std::uint32_t {
+    std::uint32_t letters = 0;
+    for (const Node& n : seq) {
+      if (n.optional) continue;
+      if (n.kind == Node::Kind::Set && !n.word && n.set.size() == 1) {
+        letters |= patternLetterBit(n.set[0]);
+      } else if (n.kind == Node::Kind::Group && !n.alternatives.empty()) {
+        std::uint32_t common = ~std::uint32_t{0};
+        for (const Seq& alt : n.alternatives) common &= self(self, alt);
+        letters |= common;
+      } else if (n.kind == Node::Kind::AnyPlus) {
+        letters |= self(self, n.tail);
+      }
+    }
+    return letters;
+  };
+  requiredLetters_ = required(required, root_);
 }
 
 std::vector<std::u32string> FixedPattern::leadingPrefixes(std::size_t n) const {

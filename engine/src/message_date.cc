@@ -31,6 +31,30 @@ HeaderFields headerFields(std::string_view date, std::string_view time) noexcept
           static_cast<std::int16_t>(c.ss)};
 }
 
+HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) noexcept {
+  // The time matched `\d{1,2}:\d{2}(?::\d{2})?(?:\s?[ap]\.?\s?m\.?)?`: its numbers stand where the pattern
+  // puts them, a ":" after the minutes always starts the seconds, and the first "a" or "p" after them is
+  // the day half. That is what `parseClock` reads from such a text, without its copy and trim.
+  const std::size_t n = time.size();
+  std::size_t i = 0;
+  int hh = 0, mm = 0, ss = 0;
+  while (i < n && isAsciiDigit(static_cast<unsigned char>(time[i]))) hh = hh * 10 + (time[i++] - '0');
+  if (i + 3 > n || time[i] != ':') return headerFields(date, time); // not a matched header time after all
+  mm = (time[i + 1] - '0') * 10 + (time[i + 2] - '0');
+  i += 3;
+  if (i + 3 <= n && time[i] == ':') {
+    ss = (time[i + 1] - '0') * 10 + (time[i + 2] - '0');
+    i += 3;
+  }
+  for (; i < n; ++i) {
+    const char c = asciiLower(time[i]);
+    if (c == 'p' && hh < 12) hh += 12;
+    if (c == 'a' && hh == 12) hh = 0;
+    if (c == 'a' || c == 'p') break;
+  }
+  return {splitDate(date), static_cast<std::int16_t>(hh), static_cast<std::int16_t>(mm), static_cast<std::int16_t>(ss)};
+}
+
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
   CivilTime t;
   if (n.first > 31) {

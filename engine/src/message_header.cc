@@ -1,4 +1,5 @@
 // Line normalisation and the two header layouts: "[date, time] body" and "date, time - body".
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -86,34 +87,52 @@ bool holdsLineTerminator(std::string_view s) noexcept {
   return false;
 }
 
-/// Writes the normal form of `line` at `out`, which has room for `line.size()` bytes, and returns the
-/// end of what it wrote.
+/// Writes the normal form of valid UTF-8 `line` at `out`, which has room for `line.size()` bytes, and
+/// returns the end of what it wrote.
 char* normalizeLineInto(std::string_view line, char* out) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < n) {
     // Everything to change starts with C2, E2 or EF; copy the runs between them whole.
     std::size_t j = i;
-    while (j < line.size()) {
+    while (j < n) {
       j = detail::skipAsciiBlocks(line, j);
-      if (j >= line.size()) break;
-      const auto b = static_cast<unsigned char>(line[j]);
+      if (j >= n) break;
+      const unsigned char b = p[j];
       if (b == 0xC2 || b == 0xE2 || b == 0xEF) break;
       ++j;
     }
     std::memcpy(out, line.data() + i, j - i);
     out += j - i;
-    if (j >= line.size()) break;
-    const detail::Decoded d = detail::decodeUtf8(line, j);
-    const char32_t c = d.cp;
-    const bool invisible = c == 0x200B || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
-    if (c == 0x00A0 || c == 0x202F) {
-      *out++ = ' ';
-    } else if (!invisible) {
-      std::memcpy(out, line.data() + j, d.len);
-      out += d.len;
+    if (j >= n) break;
+    // The text is valid UTF-8, so the bytes after a lead byte are there; read the few sequences of
+    // interest straight from them: U+00A0 (C2 A0) and U+202F (E2 80 AF) become a space; U+200B, U+200E,
+    // U+200F (E2 80 8B, 8E, 8F), U+202A..U+202E (E2 80 AA..AE), U+2066..U+2069 (E2 81 A6..A9) and
+    // U+FEFF (EF BB BF) go.
+    const unsigned char b0 = p[j];
+    const unsigned char b1 = j + 1 < n ? p[j + 1] : 0;
+    const unsigned char b2 = j + 2 < n ? p[j + 2] : 0;
+    std::size_t len = b0 == 0xC2 ? 2 : 3;
+    bool space = false, drop = false;
+    if (b0 == 0xC2) {
+      space = b1 == 0xA0;
+    } else if (b0 == 0xE2 && b1 == 0x80) {
+      space = b2 == 0xAF;
+      drop = b2 == 0x8B || b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE);
+    } else if (b0 == 0xE2 && b1 == 0x81) {
+      drop = b2 >= 0xA6 && b2 <= 0xA9;
+    } else if (b0 == 0xEF) {
+      drop = b1 == 0xBB && b2 == 0xBF;
     }
-    i = j + d.len;
+    len = std::min(len, n - j);
+    if (space) {
+      *out++ = ' ';
+    } else if (!drop) {
+      std::memcpy(out, line.data() + j, len);
+      out += len;
+    }
+    i = j + len;
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "charlario/chat_parser.h"
 #include "detail/fixed_pattern.h"
+#include "detail/system_notices.h"
 #include "detail/utf8.h"
 
 namespace charlario {
@@ -43,10 +44,12 @@ const std::array<detail::FixedPattern, 20>& noticePatterns() {
 struct StartTable {
   std::uint32_t byFirst[256] = {};
   std::uint32_t bySecond[256] = {};
+  std::uint32_t requiredLetters[20] = {};
 
   StartTable() {
     const auto& patterns = noticePatterns();
     for (std::size_t i = 0; i < patterns.size(); ++i) {
+      requiredLetters[i] = patterns[i].requiredLetters();
       const auto pairs = patterns[i].leadingPairs();
       // Every notice starts with two plain characters; a pattern that did not would be tried everywhere.
       if (pairs.empty()) {
@@ -76,14 +79,30 @@ const StartTable& startTable() {
 
 } // namespace
 
+std::uint32_t detail::asciiLettersOf(std::string_view text) noexcept {
+  std::uint32_t letters = 0;
+  for (const char c : text) letters |= detail::letterBit(static_cast<unsigned char>(c));
+  return letters;
+}
+
 bool isSystemNotice(std::string_view text) noexcept {
+  return detail::isSystemNotice(text, detail::asciiLettersOf(text));
+}
+
+bool detail::isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
   const StartTable& table = startTable();
   const auto& patterns = noticePatterns();
+  // Only the patterns whose every letter the text holds can match; in most texts none is left.
+  std::uint32_t candidates = 0;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if ((table.requiredLetters[i] & ~letters) == 0) candidates |= 1u << i;
+  }
+  if (candidates == 0) return false;
   std::array<detail::FixedPattern::Memo, 20> memos{};
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   // The last byte alone can start nothing: every notice is longer than one character.
   for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
-    std::uint32_t mask = table.byFirst[bytes[pos]];
+    std::uint32_t mask = table.byFirst[bytes[pos]] & candidates;
     if (mask == 0) continue;
     mask &= table.bySecond[bytes[pos + 1]];
     while (mask != 0) {

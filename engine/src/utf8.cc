@@ -48,12 +48,26 @@ Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept {
 }
 
 bool isValidUtf8(std::string_view s) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
+  while (i < n) {
     i = skipAsciiBlocks(s, i);
-    if (i >= s.size()) break;
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
+    if (i >= n) break;
+    const unsigned char b0 = p[i];
+    if (b0 < 0x80) {
       ++i;
+      continue;
+    }
+    // The two- and three-byte forms (accents, most symbols, U+202F) are checked in place; the rest, and
+    // everything near the end, by the full decoder, which also tells a U+FFFD written in the text from
+    // one standing for an error.
+    if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
+    if (b0 >= 0xE1 && b0 <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      i += 3;
       continue;
     }
     const Decoded d = decodeUtf8(s, i);

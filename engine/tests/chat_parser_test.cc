@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <tuple>
+
+#include "detail/message_date.h"
 
 namespace charlario {
 namespace {
@@ -214,6 +217,26 @@ TEST(ChatParser, Clocks) {
     EXPECT_EQ(k.hh, c.hh) << c.time;
     EXPECT_EQ(k.mm, c.mm) << c.time;
     EXPECT_EQ(k.ss, c.ss) << c.time;
+  }
+}
+
+TEST(ChatParser, HeaderFieldsOfMatchedHeadersReadLikeTheClockParser) {
+  // The parser reads the numbers of a matched header in place; they must be what parseClock reads.
+  for (const char* hour : {"1", "09", "12", "23", "99"}) {
+    for (const char* seconds : {"", ":05", ":59"}) {
+      for (const char* half : {"", " a. m.", "a.m.", " PM", "pm", " a m", "\u2009p.\u2009m.", "\u3000P\u3000M"}) {
+        const std::string time = std::string(hour) + ":30" + seconds + half;
+        for (const std::string& line : {"[3/12/20, " + time + "] Juan: x", "3/12/20 " + time + " - Juan: x"}) {
+          const auto header = matchMessageHeader(line);
+          ASSERT_TRUE(header.has_value()) << line;
+          ASSERT_EQ(header->time, time) << line;
+          const detail::HeaderFields fast = detail::matchedHeaderFields(header->date, header->time);
+          const detail::HeaderFields plain = detail::headerFields(header->date, header->time);
+          EXPECT_EQ(std::tie(fast.hh, fast.mm, fast.ss), std::tie(plain.hh, plain.mm, plain.ss)) << line;
+          EXPECT_EQ(fast.date.first, 3) << line;
+        }
+      }
+    }
   }
 }
 

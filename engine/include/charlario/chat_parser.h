@@ -88,8 +88,8 @@ bool containsLink(std::string_view text) noexcept;
 
 // The inner operations of the parser, public for tests and tools.
 
-/// Deletes the invisible marks (U+200B, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069, U+FEFF) and
-/// turns U+00A0 and U+202F into plain spaces. Appends the result to `out`.
+/// Deletes from valid UTF-8 `line` the invisible marks (U+200B, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069,
+/// U+FEFF) and turns U+00A0 and U+202F into plain spaces. Appends the result to `out`.
 void normalizeLine(std::string_view line, std::string& out);
 
 struct MessageHeader {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,10 @@ class FixedPattern {
 
   /// True when the pattern matches starting exactly at byte `pos` of `text`.
   bool matchesAt(std::string_view text, std::size_t pos, Memo& memo) const noexcept;
+
+  /// The letters every match holds, as bits (see `letterBit`): a text that lacks one of them cannot
+  /// match, which one pass over the text's bytes tells cheaply.
+  std::uint32_t requiredLetters() const noexcept { return requiredLetters_; }
 
   /// True when a match can start with byte `b` (ASCII capitals count as their small letters).
   bool canStartWith(unsigned char b) const noexcept { return anyFirst_ || firstBytes_[b]; }
@@ -68,7 +73,26 @@ class FixedPattern {
   std::vector<std::u32string> leadingTriples_; ///< the folded first three characters of every match
   bool firstBytes_[256] = {};                  ///< folded bytes a match can start with
   bool anyFirst_ = false;                      ///< the pattern can start with something not captured in firstBytes_
+  std::uint32_t requiredLetters_ = 0;
 };
+
+/// Bit 26 of `requiredLetters`: ñ or Ñ (C3 B1, C3 91), told by their last byte alone. Other characters
+/// that end with either byte set it too, which costs only a needless search.
+inline constexpr std::uint32_t LETTER_ENYE = std::uint32_t{1} << 26;
+
+/// The bit of `requiredLetters` that byte `b` of a text sets: an ASCII letter in either case (bit 0 for
+/// a, …, bit 25 for z) or the last byte of ñ; 0 for anything else.
+constexpr std::uint32_t letterBit(unsigned char b) noexcept {
+  if (b == 0xB1 || b == 0x91) return LETTER_ENYE;
+  const unsigned char lower = b | 0x20;
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ? std::uint32_t{1} << (lower - 'a') : 0;
+}
+
+/// The bit of `requiredLetters` for a pattern character (folded to small letters); 0 when it has none.
+constexpr std::uint32_t patternLetterBit(char32_t c) noexcept {
+  if (c == 0xF1) return LETTER_ENYE;
+  return c < 0x80 ? letterBit(static_cast<unsigned char>(c)) & ~LETTER_ENYE : 0;
+}
 
 /// Folds a code point for case-insensitive comparison: ASCII and Latin-1 capitals to small letters.
 constexpr char32_t foldCase(char32_t c) noexcept {

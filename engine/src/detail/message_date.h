@@ -30,6 +30,9 @@ DateNumbers splitDate(std::string_view date) noexcept;
 /// The header fields of a date and a time text.
 HeaderFields headerFields(std::string_view date, std::string_view time) noexcept;
 
+/// `headerFields` of a date and a time text that `matchMessageHeader` found (the parser's fast path).
+HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) noexcept;
+
 /// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
 

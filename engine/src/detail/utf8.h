@@ -27,6 +27,14 @@ Decoded decodeUtf8Before(std::string_view s, std::size_t i) noexcept;
 /// Skips whole eight-byte blocks of ASCII from `i` on and returns where the first block holding a byte
 /// of 0x80 or more (or the tail shorter than eight bytes) starts: a fast way over plain text.
 inline std::size_t skipAsciiBlocks(std::string_view s, std::size_t i) noexcept {
+  // Two words a step: chat text is mostly ASCII, and the test of both costs one branch.
+  while (i + 16 <= s.size()) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s.data() + i, 8);
+    std::memcpy(&b, s.data() + i + 8, 8);
+    if (((a | b) & 0x8080808080808080ull) != 0) break;
+    i += 16;
+  }
   while (i + 8 <= s.size()) {
     std::uint64_t block;
     std::memcpy(&block, s.data() + i, 8);
