@@ -1,5 +1,5 @@
 # Entry points. Every target installs what is missing first, so a fresh Debian machine needs only `make test`.
-.PHONY: deps build run test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench bench-host measure fuzz clean
+.PHONY: deps build build-only run lint lint-fast lint-tidy check test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench bench-host measure fuzz clean
 
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
@@ -7,6 +7,9 @@ BUILD  ?= build
 EMENV  := NODE_PATH=/usr/share/nodejs EM_CACHE=/usr/share/emscripten/cache
 # Two zones, one with daylight saving, for everything that turns header fields into instants.
 TEST_ZONES ?= Europe/Madrid America/Argentina/Buenos_Aires
+# WERROR=ON makes compiler warnings errors (make test and CI); unset, each build tree keeps what it had.
+WERROR ?=
+CMAKE_WERROR = $(if $(WERROR),-DCHARLARIO_WERROR=$(WERROR))
 
 deps:
 	@scripts/deps.sh
@@ -15,18 +18,43 @@ build: deps
 	@$(MAKE) --no-print-directory build-only
 
 build-only:
-	$(EMENV) emcmake cmake -S . -B $(BUILD)/wasm -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/null
+	$(EMENV) emcmake cmake -S . -B $(BUILD)/wasm -DCMAKE_BUILD_TYPE=Release $(CMAKE_WERROR) -Wno-dev >/dev/null
 	$(EMENV) cmake --build $(BUILD)/wasm -j $(JOBS)
 	cd ui && npm run --silent build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	@BUILD=$(BUILD) scripts/run.sh
 
-test: build
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host
+# Lint first (the quick checks before the build, clang-tidy after it), then every suite; warnings are errors.
+test: deps
+	@$(MAKE) --no-print-directory lint-fast
+	@$(MAKE) --no-print-directory build-only WERROR=ON
+	@$(MAKE) --no-print-directory lint-tidy
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host WERROR=ON
 	@echo "make test: all suites passed"
+
+# Wording, C++ format, tsc and ESLint, then clang-tidy on every engine and host source (scripts/lint.sh).
+lint: lint-fast lint-tidy
+
+lint-fast: deps
+	@scripts/lint.sh fast
+
+lint-tidy: deps
+	@[ -f $(BUILD)/compile_commands.json ] || $(MAKE) --no-print-directory build-only
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/lint.sh tidy
+
+# The quick loop: engine and host unit tests and Vitest in one zone; no display, no sanitizers, no fuzzing.
+# Builds incrementally what the tests load (the native tree and the engine's WebAssembly).
+check: deps
+	@[ -f ui/dist/index.html ] && [ -f $(BUILD)/CMakeCache.txt ] && [ -f $(BUILD)/wasm/CMakeCache.txt ] || \
+	  $(MAKE) --no-print-directory build-only
+	$(EMENV) cmake --build $(BUILD)/wasm -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE display
+	cd ui && TZ=$(firstword $(TEST_ZONES)) npx vitest run
+	@echo "make check: passed (the full run is make test)"
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -37,7 +65,7 @@ test-host:
 
 test-sanitize:
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DCHARLARIO_ENGINE_ONLY=ON -DCHARLARIO_SANITIZE=ON \
-	  -DCHARLARIO_BENCH=OFF >/dev/null
+	  -DCHARLARIO_BENCH=OFF $(CMAKE_WERROR) >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -47,6 +75,7 @@ $(BUILD)/fuzz/CMakeCache.txt:
 
 # Short runs of every fuzzer on its seeds (the long runs are `make fuzz`).
 test-fuzz: $(BUILD)/fuzz/CMakeCache.txt
+	$(if $(WERROR),cmake $(BUILD)/fuzz $(CMAKE_WERROR) >/dev/null)
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	cd $(BUILD)/fuzz && ctest --output-on-failure -R '_smoke$$'
 

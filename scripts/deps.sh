@@ -12,6 +12,8 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli
   # WebAssembly, fuzzing, sanitizers
   emscripten clang libclang-rt-14-dev
+  # lint (make lint): format and static checks of the C++
+  clang-format clang-tidy
   # Unicode tables for the search normalisation
   unicode-data
   # headless runs, screenshots, browser tests, the host's display tests

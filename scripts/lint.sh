@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Static checks, quickest first. `fast` needs no build: wording, C++ format, the interface's types and lint.
+# `tidy` runs clang-tidy (.clang-tidy) on every engine and host source, test and tool of the native build's
+# compile_commands.json.
+#
+#   scripts/lint.sh [fast|tidy|all]        (default all; BUILD=build, JOBS=nproc)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+JOBS=${JOBS:-$(nproc)}
+what=${1:-all}
+
+step() { printf 'lint: %s\n' "$*"; }
+
+fast() {
+  step "wording of comments, prose, test and file names"
+  python3 scripts/lint-wording.py
+
+  step "clang-format"
+  mapfile -t sources < <(git ls-files -co --exclude-standard -- 'engine/*.cc' 'engine/*.h' 'host/*.cc' 'host/*.h')
+  clang-format --dry-run --Werror "${sources[@]}"
+
+  step "tsc and eslint"
+  (cd ui && npx tsc --noEmit && npx eslint --max-warnings 0 .)
+}
+
+tidy() {
+  if [ ! -f "$BUILD/compile_commands.json" ]; then
+    echo "lint: $BUILD/compile_commands.json is missing; run make build first" >&2
+    exit 1
+  fi
+  step "clang-tidy on $(grep -c '"file": "'"$PWD"'/\(engine\|host\)/' "$BUILD/compile_commands.json") sources ($JOBS jobs)"
+  local out
+  out=$(mktemp)
+  trap 'rm -f "$out"' RETURN
+  # clang-tidy exits 0 on warnings; any diagnostic in the project's files fails the lint.
+  run-clang-tidy -p "$BUILD" -j "$JOBS" -quiet "^$PWD/(engine|host)/" >"$out" 2>/dev/null || true
+  if grep -E ': (warning|error): ' "$out" >/dev/null; then
+    grep -v -E '^(clang-tidy|/usr/bin/clang-tidy)' "$out"
+    echo "lint: clang-tidy found the problems above" >&2
+    exit 1
+  fi
+}
+
+case "$what" in
+  fast) fast ;;
+  tidy) tidy ;;
+  all) fast && tidy ;;
+  *) echo "usage: scripts/lint.sh [fast|tidy|all]" >&2; exit 2 ;;
+esac
+echo "lint: $what passed"
