@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,14 +25,15 @@ struct ParseResult {
   std::uint32_t senderCount;
   std::uint32_t detectedOrder;      ///< 0 DMY, 1 MDY
   std::uint32_t ambiguous;          ///< 0 or 1
-  const char* texts;                ///< every text and sender, UTF-8, in one valid block
+  const char* texts;                ///< every message text and attachment name, UTF-8, in one valid block
   std::uint32_t textsBytes;         ///< its length in bytes
   const std::int32_t* fields;       ///< per message FIELDS_PER_MESSAGE words: type, sender index or -1,
                                     ///< text start, text end, attachment start or -1, attachment end
                                     ///< (byte offsets in the block)
   const double* timestamps;         ///< per message: milliseconds since the epoch
-  const std::uint32_t* senderSpans; ///< per sender: start, end (byte offsets in the block)
+  const std::uint32_t* senderSpans; ///< per sender: start, end (byte offsets in `senderTexts`)
   std::uint32_t searchIndex;        ///< handle of the chat's search index, 0 when none was asked for
+  const char* senderTexts;          ///< the senders, UTF-8, back to back
 };
 
 constexpr std::size_t FIELDS_PER_MESSAGE = 6;
@@ -47,11 +49,13 @@ static_assert(offsetof(ParseResult, fields) == 6 * 4);
 static_assert(offsetof(ParseResult, timestamps) == 7 * 4);
 static_assert(offsetof(ParseResult, senderSpans) == 8 * 4);
 static_assert(offsetof(ParseResult, searchIndex) == 9 * 4);
-static_assert(sizeof(ParseResult) == 10 * 4);
+static_assert(offsetof(ParseResult, senderTexts) == 10 * 4);
+static_assert(sizeof(ParseResult) == 11 * 4);
 
 struct ParseOutput {
   ParseResult header{};
-  ParsedChat chat; ///< its arena, with the senders appended, is the text block
+  ParsedChat chat; ///< its arena is the text block
+  std::string senderTexts;
   std::vector<std::int32_t> fields;
   std::vector<double> timestamps;
   std::vector<std::uint32_t> senderSpans;
@@ -86,7 +90,8 @@ bool reservePeak(std::string_view text) {
 
 extern "C" {
 
-/// Parses `length` bytes of UTF-8 at `text`; `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
+/// Parses `length` bytes of UTF-8 at `text`, a block from malloc that this call takes over and frees as soon
+/// as the parse no longer needs it (also when it fails); `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
 /// without it they must be valid UTF-8 (as the page's encoder writes it). With `withSearchIndex` the
 /// chat's search index is built while its texts are still here, which spares sending every text back in
@@ -98,21 +103,24 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;
   const std::string_view input{text, length};
+  // Freed before the results are laid out, so they can take its room.
+  std::unique_ptr<char, decltype(&std::free)> owned{const_cast<char*>(text), &std::free};
   if (!reservePeak(input)) return nullptr;
 
   auto* out = new (std::nothrow) ParseOutput;
   if (out == nullptr) return nullptr;
   ParsedChat& chat = out->chat;
   chat = checkUtf8 != 0 ? parseChatText(input, options) : detail::parseValidChatText(input, options);
+  owned.reset();
   const std::uint32_t searchIndex = withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u;
 
   // The page keeps the block's bytes and decodes each text only when it is first read, so the spans
-  // handed over are byte offsets in the block (every span holds whole characters): message texts and
-  // attachment names as the arena holds them, then the senders appended after them.
+  // handed over are byte offsets in the block (every span holds whole characters). The senders go to a
+  // small block of their own: appending them to the arena could make it grow, a copy of the whole chat.
   for (const std::string& sender : chat.senders) {
-    out->senderSpans.push_back(static_cast<std::uint32_t>(chat.textArena.size()));
-    chat.textArena.append(sender);
-    out->senderSpans.push_back(static_cast<std::uint32_t>(chat.textArena.size()));
+    out->senderSpans.push_back(static_cast<std::uint32_t>(out->senderTexts.size()));
+    out->senderTexts.append(sender);
+    out->senderSpans.push_back(static_cast<std::uint32_t>(out->senderTexts.size()));
   }
   out->fields.resize(chat.messages.size() * FIELDS_PER_MESSAGE);
   out->timestamps.resize(chat.messages.size());
@@ -136,7 +144,8 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
                             out->fields.data(),
                             out->timestamps.data(),
                             out->senderSpans.data(),
-                            searchIndex};
+                            searchIndex,
+                            out->senderTexts.data()};
   return &out->header;
 }
 

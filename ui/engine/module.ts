@@ -102,18 +102,3 @@ export function withUtf8<T>(text: string, use: (pointer: number, length: number)
     module._free(pointer);
   }
 }
-
-/**
- * Copies `bytes` into engine memory for the duration of `use`, without any conversion. Throws
- * `EngineMemoryError` when the engine cannot hold them.
- */
-export function withBytes<T>(bytes: Uint8Array, use: (pointer: number, length: number) => T): T {
-  const module = engineModule();
-  const pointer = module._malloc(bytes.length);
-  try {
-    module.HEAPU8.set(bytes, pointer);
-    return use(pointer, bytes.length);
-  } finally {
-    module._free(pointer);
-  }
-}

@@ -14,7 +14,9 @@ beforeAll(() => initEngine());
 /** The chat with every message as plain fields (the engine's messages make text and date on first read). */
 function comparable(chat: ParsedChat) {
   return {
-    ...chat,
+    senders: chat.senders,
+    detectedDateOrder: chat.detectedDateOrder,
+    dateOrderAmbiguous: chat.dateOrderAmbiguous,
     messages: chat.messages.map(({ id, timestamp, sender, type, text, attachmentFileName }) =>
       attachmentFileName === undefined
         ? { id, timestamp: timestamp.getTime(), sender, type, text }
@@ -70,7 +72,7 @@ describe('parseChatText', () => {
     const { chat, index } = parseChatTextWithIndex(text);
     const fromMessages = ChatSearchIndex.build(chat.messages);
     try {
-      expect(chat).toEqual(parseChatText(text));
+      expect(comparable(chat)).toEqual(comparable(parseChatText(text)));
       for (const query of ['arbol', 'ana', 'juan', 'zzz']) {
         expect(Array.from(index.find(normalizeQuery(query)))).toEqual(Array.from(fromMessages.find(normalizeQuery(query))));
       }
@@ -112,13 +114,9 @@ describe('the engine boundary', () => {
 
   it('refuses a chat too large for the engine and stays usable for the next one', () => {
     const module = engineModule();
-    // A length whose parse could never fit in 4 GiB: refused before a byte of it is read.
-    const small = module._malloc(16);
-    try {
-      expect(module._charlario_parse_chat(small, 0x6000_0000, -1, 1, 1)).toBe(0);
-    } finally {
-      module._free(small);
-    }
+    // A length whose parse could never fit in 4 GiB: refused before a byte of it is read (the engine frees
+    // the block it was handed, as after every parse).
+    expect(module._charlario_parse_chat(module._malloc(16), 0x6000_0000, -1, 1, 1)).toBe(0);
     // The page turns that refusal, or an allocation that fails on the way in, into EngineMemoryError.
     const parse = module._charlario_parse_chat;
     module._charlario_parse_chat = () => 0;

@@ -1,11 +1,12 @@
 // The chat text parser of the engine, delivered as message objects that make their text and date on first read.
-import { EngineMemoryError, engineModule, withBytes, withUtf8 } from './module';
+import { EngineMemoryError, engineModule, withUtf8 } from './module';
 import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
+import { MESSAGE_TYPES } from './types';
 import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 
-const TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
 const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
+const encoder = new TextEncoder();
 // A span never starts with a byte-order mark (the parser deletes it), but one must never be dropped either.
 const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 
@@ -38,10 +39,14 @@ function parse(text: ChatTextInput, options: ParseOptions, withIndex: boolean): 
   const module = engineModule();
   const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
   const raw = typeof text !== 'string';
-  const call = (pointer: number, length: number) =>
-    module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0, raw ? 1 : 0) >>> 0;
-  const result = raw ? withBytes(text, call) : withUtf8(text, call);
-  if (result === 0) throw new EngineMemoryError(raw ? text.length : text.length * 3);
+  // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
+  const capacity = raw ? text.length : text.length * 3 + 1;
+  const pointer = module._malloc(capacity);
+  let length = capacity;
+  if (raw) module.HEAPU8.set(text, pointer);
+  else length = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + capacity)).written;
+  const result = module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0, raw ? 1 : 0) >>> 0;
+  if (result === 0) throw new EngineMemoryError(capacity);
   try {
     return { chat: decode(module, result), handle: module.HEAPU32[(result >>> 2) + PARSE_RESULT.searchIndex] };
   } finally {
@@ -125,6 +130,7 @@ function decode(module: ReturnType<typeof engineModule>, result: number): Parsed
   const textsPointer = u32[h + PARSE_RESULT.texts];
   const textsBytes = u32[h + PARSE_RESULT.textsBytes];
   const senderSpans = u32[h + PARSE_RESULT.senderSpans] >>> 2;
+  const senderTexts = u32[h + PARSE_RESULT.senderTexts];
   const columns: Columns = {
     bytes: u8.slice(textsPointer, textsPointer + textsBytes),
     fields: new Int32Array(u8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice(),
@@ -133,12 +139,18 @@ function decode(module: ReturnType<typeof engineModule>, result: number): Parsed
   const { bytes, fields } = columns;
 
   const senders: string[] = new Array(senderCount);
-  for (let s = 0; s < senderCount; s++) senders[s] = spanText(bytes, u32[senderSpans + 2 * s], u32[senderSpans + 2 * s + 1]);
+  for (let s = 0; s < senderCount; s++) {
+    senders[s] = spanText(u8, senderTexts + u32[senderSpans + 2 * s], senderTexts + u32[senderSpans + 2 * s + 1]);
+  }
   const messages: Message[] = new Array(messageCount);
+  const typeCodes = new Uint8Array(messageCount);
+  const senderCodes = new Int32Array(messageCount);
   for (let i = 0; i < messageCount; i++) {
     const f = FIELDS_PER_MESSAGE * i;
     const senderIndex = fields[f + FIELD.sender];
-    const message = new ChatMessage(i, senderIndex < 0 ? '' : senders[senderIndex], TYPES[fields[f + FIELD.type]], columns);
+    typeCodes[i] = fields[f + FIELD.type];
+    senderCodes[i] = senderIndex;
+    const message = new ChatMessage(i, senderIndex < 0 ? '' : senders[senderIndex], MESSAGE_TYPES[fields[f + FIELD.type]], columns);
     const attachmentStart = fields[f + FIELD.attachmentStart];
     // The field exists only where there is an attachment, as on every message of the interface.
     if (attachmentStart >= 0) {
@@ -146,5 +158,6 @@ function decode(module: ReturnType<typeof engineModule>, result: number): Parsed
     }
     messages[i] = message;
   }
-  return { messages, senders, detectedDateOrder, dateOrderAmbiguous };
+  const messageColumns = { timesMs: columns.times, typeCodes, senderCodes };
+  return { messages, senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

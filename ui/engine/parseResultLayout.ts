@@ -13,6 +13,7 @@ export const PARSE_RESULT = {
   timestamps: 7,
   senderSpans: 8,
   searchIndex: 9,
+  senderTexts: 10,
 } as const;
 
 /** Words per message in the fields array, and what each holds (byte offsets in the UTF-8 text block). */

@@ -22,12 +22,30 @@ export interface Message {
   readonly attachmentFileName?: string;
 }
 
+/** The order of `MessageColumns.typeCodes`. */
+export const MESSAGE_TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
+
+/**
+ * Numbers of every message by id, where a parse offers them: passes over a whole chat (filters, the timeline's
+ * days) read these instead of a million message objects.
+ */
+export interface MessageColumns {
+  /** `timestamp` in milliseconds since the epoch. */
+  readonly timesMs: Float64Array;
+  /** Index of the `type` in `MESSAGE_TYPES`. */
+  readonly typeCodes: Uint8Array;
+  /** Index of the `sender` in `senders`; -1 for system messages. */
+  readonly senderCodes: Int32Array;
+}
+
 export interface ParsedChat {
   readonly messages: readonly Message[];
   /** Every non-system sender, once, in order of first appearance. */
   readonly senders: readonly string[];
   readonly detectedDateOrder: DateOrder;
   readonly dateOrderAmbiguous: boolean;
+  /** The messages' numbers as columns, when the parser keeps them. */
+  readonly columns?: MessageColumns;
 }
 
 export interface ParseOptions {
