@@ -55,7 +55,11 @@ function importInPage(bridged?: { name: string; size: number; type: string; url:
       messages: chat?.parsed.messages.length,
       senders: chat ? [...chat.parsed.senders] : [],
       order: chat?.dateOrder,
-      photo: chat?.parsed.messages.find((m) => m.attachmentFileName === 'IMG-20240314-WA0001.jpg'),
+      // Its fields read out here: the engine's messages make their text on first read, so a copy of the object
+      // would leave it out.
+      photo: ((m) => m && { type: m.type, sender: m.sender, text: m.text })(
+        chat?.parsed.messages.find((m) => m.attachmentFileName === 'IMG-20240314-WA0001.jpg'),
+      ),
       mediaKeys: chat ? [...chat.mediaMap.keys()] : [],
     };
   }, bridged);

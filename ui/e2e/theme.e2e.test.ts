@@ -127,7 +127,7 @@ const box = (page: Page, selector: string) =>
   });
 
 describe('the build', () => {
-  it('emits the page, one script, one style sheet and the two logos, nothing else', async () => {
+  it('emits the page, one script, one style sheet, the two logos and the engine binary, nothing else', async () => {
     expect(await readdir(DIST_DIR)).toEqual(['assets', 'index.html']);
     // Sorted by their pattern rather than by name: the hashes decide where a name sorts.
     const assets = await readdir(join(DIST_DIR, 'assets'));
@@ -136,8 +136,10 @@ describe('the build', () => {
       /^index-[\w-]{8}\.js$/,
       /^solandria-lockup-ondark-[\w-]{8}\.svg$/,
       /^solandria-lockup-onlight-[\w-]{8}\.svg$/,
+      // Fetched by the script and compiled while it streams in, off the path of the first paint.
+      /^charlario-engine-[\w-]{8}\.wasm$/,
     ];
-    expect(assets).toHaveLength(4);
+    expect(assets).toHaveLength(5);
     const byPattern = patterns.map((p) => assets.find((a) => p.test(a)));
     expect(byPattern.every(Boolean), assets.join(', ')).toBe(true);
 
