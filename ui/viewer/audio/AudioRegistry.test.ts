@@ -28,6 +28,15 @@ describe('AudioRegistry', () => {
     expect(registry.currentPlayer).toBe(b);
   });
 
+  it('puts a player back to the start when it ends, with no view watching', () => {
+    const fake = fakeAudioFactory();
+    new AudioRegistry(fake.create).playerFor('blob:a');
+    const audio = fake.made[0];
+    audio.currentTime = 4;
+    audio.emit('ended', { paused: true });
+    expect(audio.currentTime).toBe(0);
+  });
+
   it('releases players: paused, emptied, forgotten; unknown references are skipped', async () => {
     const fake = fakeAudioFactory();
     const registry = new AudioRegistry(fake.create);

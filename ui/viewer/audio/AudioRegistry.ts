@@ -46,7 +46,13 @@ export class AudioRegistry {
   playerFor(url: string): AudioPlayerElement {
     let player = this.players.get(url);
     if (player === undefined) {
-      player = this.createPlayer(url);
+      const created = this.createPlayer(url);
+      // Back to the start at the end, also when no view shows the player then (its bubble scrolled away or
+      // another chat is on screen), so the next play and the next view start from 0:00.
+      created.addEventListener('ended', () => {
+        created.currentTime = 0;
+      });
+      player = created;
       this.players.set(url, player);
     }
     return player;
