@@ -24,7 +24,7 @@ const TARGET_MS = 30;
 const runsAt = process.argv.indexOf('--runs');
 const RUNS = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 9;
 /** [what, typed query]: from a hit in nearly every message to none at all. */
-export const QUERIES: [string, string][] = [
+const QUERIES: [string, string][] = [
   ['one letter', 'a'],
   ['word', 'asado'],
   ['sender', 'lucía'],
@@ -38,7 +38,7 @@ const cell = (c: string, i: number) => c.padStart(i === 0 ? 30 : 12);
 const line = (cells: string[]) => console.log(cells.map(cell).join(''));
 
 /** The ten archives of 100,000 messages each (written once under build/bench). */
-export function archives(): string[] {
+function archives(): string[] {
   return Array.from({ length: CHATS }, (_, i) => {
     const path = join(BENCH_DIR, 'global-search', `Grupo ${i + 1}.zip`);
     if (!existsSync(path)) writeMillionArchive(path, TOTAL / CHATS);
