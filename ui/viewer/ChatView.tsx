@@ -36,7 +36,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
   const listRef = useRef<MessageListHandle>(null);
   const inputRef = useRef<HTMLInputElement>(null);
 
-  const shown = useMemo(() => filterMessages(messages, filters), [messages, filters]);
+  const shown = useMemo(() => filterMessages(messages, filters, chat.parsed), [messages, filters, chat.parsed]);
   const search = useChatSearch(shown, chat.searchIndex);
   const hitPosition = search.currentPosition;
   const activeMessageId = hitPosition >= 0 ? shown[hitPosition].id : jump.id;
@@ -140,6 +140,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
               normQuery={search.normQuery}
               activeMessageId={activeMessageId}
               chatKey={chat.id}
+              timesMs={chat.parsed.columns?.timesMs}
               onOpenImage={(url, name) => setLightbox({ url, name })}
             />
             <JumpButtons

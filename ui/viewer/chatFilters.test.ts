@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { MESSAGE_TYPES } from '../engine/types';
 import type { Message, MessageType } from '../engine/types';
 import { dayBound, filterMessages, NO_FILTERS, positionOfId } from './chatFilters';
 
@@ -27,8 +28,16 @@ describe('filters', () => {
     { filters: { senderFilter: 'Ana' }, shown: [1, 3, 4] },
     { filters: { typeFilter: 'image' as const }, shown: [2, 3] },
     { filters: { typeFilter: 'text' as const, dateTo: '2024-03-05' }, shown: [1] },
-  ])('keeps $shown for $filters', ({ filters, shown }) => {
+    { filters: { senderFilter: 'Nadie' }, shown: [] },
+  ])('keeps $shown for $filters, from the messages and from the columns alike', ({ filters, shown }) => {
     expect(ids(filterMessages(messages, { ...NO_FILTERS, ...filters }))).toEqual(shown);
+    const columns = {
+      timesMs: Float64Array.from(messages, (m) => m.timestamp.getTime()),
+      typeCodes: Uint8Array.from(messages, (m) => MESSAGE_TYPES.indexOf(m.type)),
+      senderCodes: Int32Array.from(messages, (m) => ['Ana', 'Beto'].indexOf(m.sender)),
+    };
+    const chat = { messages, senders: ['Ana', 'Beto'], columns };
+    expect(ids(filterMessages(messages, { ...NO_FILTERS, ...filters }, chat))).toEqual(shown);
   });
 
   it('bounds a day from its first to its last millisecond in local time', () => {

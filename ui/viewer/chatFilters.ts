@@ -1,5 +1,7 @@
 // The chat view's filters: by sender, by kind of message and by a range of local calendar days.
-import type { Message, MessageType } from '../engine/types';
+import { MESSAGE_TYPES } from '../engine/types';
+import type { Message, MessageType, ParsedChat } from '../engine/types';
+import { rememberIds } from './shownIds';
 
 export interface ChatFilters {
   /** Only this sender's messages; empty for everyone. */
@@ -42,13 +44,19 @@ export function dayBound(day: string, end: boolean): number {
 
 /**
  * The messages that pass every filter, in order. With no filter set it is `messages` itself (not a copy), so
- * what depends on the list is not recomputed.
+ * what depends on the list is not recomputed. `chat` gives the chat's columns, read instead of the messages
+ * when `messages` is its whole list.
  */
-export function filterMessages(messages: readonly Message[], filters: ChatFilters): readonly Message[] {
+export function filterMessages(
+  messages: readonly Message[],
+  filters: ChatFilters,
+  chat?: Pick<ParsedChat, 'messages' | 'senders' | 'columns'>,
+): readonly Message[] {
   if (!hasFilters(filters)) return messages;
-  const { senderFilter, typeFilter } = filters;
   const from = dayBound(filters.dateFrom, false);
   const to = dayBound(filters.dateTo, true);
+  if (chat?.columns !== undefined && chat.messages === messages) return filterColumns(chat, filters, from, to);
+  const { senderFilter, typeFilter } = filters;
   const hasFrom = !Number.isNaN(from);
   const hasTo = !Number.isNaN(to);
   const shown: Message[] = [];
@@ -61,6 +69,36 @@ export function filterMessages(messages: readonly Message[], filters: ChatFilter
     }
     shown.push(msg);
   }
+  return shown;
+}
+
+// The same test on the numbers of a whole chat: no message object is read but those that pass.
+function filterColumns(
+  chat: Pick<ParsedChat, 'messages' | 'senders' | 'columns'>,
+  filters: ChatFilters,
+  from: number,
+  to: number,
+): Message[] {
+  const { timesMs, typeCodes, senderCodes } = chat.columns!;
+  // -2 matches no message: a name outside `senders` (or "") filters everything out, as a name compare would.
+  const sender = filters.senderFilter === '' ? -1 : chat.senders.indexOf(filters.senderFilter);
+  const wantSender = filters.senderFilter !== '';
+  const senderCode = sender < 0 ? -2 : sender;
+  const type = filters.typeFilter === '' ? -1 : MESSAGE_TYPES.indexOf(filters.typeFilter);
+  const low = Number.isNaN(from) ? -Infinity : from;
+  const high = Number.isNaN(to) ? Infinity : to;
+  const ids = new Uint32Array(typeCodes.length);
+  let n = 0;
+  for (let i = 0; i < typeCodes.length; i++) {
+    if (wantSender && senderCodes[i] !== senderCode) continue;
+    if (type >= 0 && typeCodes[i] !== type) continue;
+    const t = timesMs[i];
+    if (t < low || t > high) continue;
+    ids[n++] = i;
+  }
+  const shown: Message[] = new Array(n);
+  for (let k = 0; k < n; k++) shown[k] = chat.messages[ids[k]];
+  rememberIds(shown, ids.slice(0, n));
   return shown;
 }
 

@@ -5,6 +5,7 @@ import { normalizeQuery } from '../engine';
 import type { Message } from '../engine/types';
 import type { MessageSearchIndex } from '../import/chatLibrary';
 import { DebouncedValue } from '../search/DebouncedValue';
+import { idsOf, isWholeChat } from './shownIds';
 
 /** How long the typed query must stay unchanged before it is searched. */
 export const SEARCH_DELAY_MS = 200;
@@ -137,18 +138,10 @@ export class ChatSearch {
 
 // Shown lists that are not the whole chat are asked for by their ids (their positions in the chat), which
 // the index answers in chat positions; both ascend, so one walk turns them into positions in `list`.
-const idsOfList = new WeakMap<readonly Message[], Uint32Array>();
-
 function findAmong(list: readonly Message[], index: MessageSearchIndex | null, query: string): Uint32Array {
   if (index === null || query === '' || list.length === 0) return new Uint32Array(0);
-  const whole = list[list.length - 1].id === list.length - 1;
-  if (whole) return index.find(query);
-  let ids = idsOfList.get(list);
-  if (ids === undefined) {
-    ids = new Uint32Array(list.length);
-    for (let i = 0; i < list.length; i++) ids[i] = list[i].id;
-    idsOfList.set(list, ids);
-  }
+  if (isWholeChat(list)) return index.find(query);
+  const ids = idsOf(list);
   const found = index.find(query, ids);
   const positions = new Uint32Array(found.length);
   let at = 0;

@@ -1,6 +1,7 @@
 // The rows of a chat's timeline: a day divider wherever the local calendar day changes, then one row per
 // message. Held in typed arrays, so a chat of a million messages costs a few bytes per row.
 import type { Message } from '../engine/types';
+import { idsOf, isWholeChat } from './shownIds';
 
 /** One row of the timeline, made on demand for the rows being rendered. */
 export type TimelineRow =
@@ -39,9 +40,14 @@ export class TimelineRows {
   private readonly rowItem: Int32Array;
   private readonly days: readonly DayStart[];
 
+  /**
+   * `timesMs`, when given, holds the time of every message by id (the chat's column), read instead of the
+   * messages themselves.
+   */
   constructor(
     private readonly messages: readonly Message[],
     dayKeyIds: DayKeyIds = new Map(),
+    timesMs?: Float64Array,
   ) {
     const n = messages.length;
     const msgRow = new Int32Array(n);
@@ -53,9 +59,14 @@ export class TimelineRows {
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
+    const ids = timesMs === undefined || isWholeChat(messages) ? null : idsOf(messages);
     for (let i = 0; i < n; i++) {
-      // The number where the message offers it: a Date is made only for the first message of each day.
-      const t = messages[i].timestampMs ?? messages[i].timestamp.getTime();
+      // From the chat's column where there is one, else the number where the message offers it: a Date is
+      // made only for the first message of each day.
+      const t =
+        timesMs !== undefined
+          ? timesMs[ids === null ? i : ids[i]]
+          : (messages[i].timestampMs ?? messages[i].timestamp.getTime());
       if (!(t >= dayStart && t < dayEnd)) {
         const date = messages[i].timestamp;
         const y = date.getFullYear();

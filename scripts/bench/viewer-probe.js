@@ -1,0 +1,145 @@
+// Page side of the chat view benchmark: injected before an import, it watches frames and measures the chat view's
+// steps (first paint of a large chat, jumps, scrolling, search, filters). The same text serves the Chromium run
+// (Playwright) and the desktop host run (WebDriver). Every step resolves to plain numbers in milliseconds.
+(() => {
+  const READY_MARK = 'charlario:chat-ready';
+  const frames = [];
+  let recording = false;
+  let lastFrame = 0;
+  const longTasks = [];
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) longTasks.push(entry.duration);
+    }).observe({ entryTypes: ['longtask'] });
+  } catch {
+    // No long task timing in this engine: frame gaps tell the same story.
+  }
+  const tick = (t) => {
+    if (recording && lastFrame > 0) frames.push(t - lastFrame);
+    lastFrame = t;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+
+  const scroller = () => document.querySelector('.chat-scroll');
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+  /** Resolves with the time of the first frame in which `test` holds. */
+  const frameWhen = async (test, timeoutMs = 20_000) => {
+    const start = performance.now();
+    for (;;) {
+      const t = await nextFrame();
+      if (test()) return t;
+      if (t - start > timeoutMs) {
+        const s = scroller();
+        const rows = [...document.querySelectorAll('.vrow')].map((r) => r.getAttribute('data-row'));
+        throw new Error(`timed out at offset ${s?.scrollTop} of ${s?.scrollHeight}, rows ${rows[0]}…${rows.at(-1)}`);
+      }
+    }
+  };
+  const atEnd = () => {
+    const s = scroller();
+    return !!s && s.scrollHeight - s.clientHeight - s.scrollTop < 2;
+  };
+  const rendered = () => document.querySelectorAll('.vrow').length;
+  const visible = () => {
+    const s = scroller();
+    if (!s) return 0;
+    const box = s.getBoundingClientRect();
+    let n = 0;
+    for (const row of document.querySelectorAll('.vrow')) {
+      const r = row.getBoundingClientRect();
+      if (r.bottom > box.top && r.top < box.bottom) n++;
+    }
+    return n;
+  };
+  const windowExcess = () => rendered() - visible();
+  /** Records frames while `work` runs and a few frames after; the longest gap and long tasks. */
+  const watch = async (work) => {
+    frames.length = 0;
+    longTasks.length = 0;
+    recording = true;
+    await work();
+    for (let i = 0; i < 5; i++) await nextFrame();
+    recording = false;
+    return { maxFrameMs: Math.max(0, ...frames), maxLongTaskMs: Math.max(0, ...longTasks), maxExcess: 0 };
+  };
+  const setField = (input, value, event) => {
+    const proto = input instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(input, value);
+    input.dispatchEvent(new Event(event, { bubbles: true }));
+  };
+
+  window.__viewerBench = {
+    /** From the chat record being ready to the frame that shows the last message at the bottom. */
+    async open(lastIndexAtLeast) {
+      const painted = await frameWhen(() => {
+        const last = document.querySelector('.vrow:last-child');
+        return atEnd() && !!last && Number(last.getAttribute('data-row')) >= lastIndexAtLeast;
+      }, 120_000);
+      const ready = performance.getEntriesByName(READY_MARK).at(-1);
+      return { openMs: painted - ready.startTime, excess: windowExcess() };
+    },
+    /** Jump to the start, then to the end, through the buttons. */
+    async jumps() {
+      let maxExcess = 0;
+      const result = await watch(async () => {
+        document.querySelector('button[aria-label="Ir al inicio del chat"]').click();
+        await frameWhen(() => scroller().scrollTop === 0);
+        await nextFrame();
+        maxExcess = Math.max(maxExcess, windowExcess());
+        document.querySelector('button[aria-label="Ir al final del chat"]').click();
+        await frameWhen(atEnd);
+        await nextFrame();
+        maxExcess = Math.max(maxExcess, windowExcess());
+      });
+      return { ...result, maxExcess };
+    },
+    /** Scrolls up through `rows` rows (at the estimated 72 px a row), one screen per frame. */
+    async scroll(rows) {
+      let maxExcess = 0;
+      const result = await watch(async () => {
+        const s = scroller();
+        const target = Math.max(0, s.scrollTop - rows * 72);
+        while (s.scrollTop > target) {
+          s.scrollTop = Math.max(target, s.scrollTop - s.clientHeight);
+          await nextFrame();
+          maxExcess = Math.max(maxExcess, windowExcess());
+        }
+      });
+      return { ...result, maxExcess };
+    },
+    /** Types `query` into the chat's search field; the time from the settling delay's end to the counter. */
+    async search(query, delayMs = 200) {
+      const input = document.querySelector('input[aria-label="Buscar en el chat"]');
+      const typed = performance.now();
+      setField(input, query, 'input');
+      const shown = await frameWhen(() => {
+        const count = document.querySelector('.search-count');
+        return !!count && count.textContent.startsWith('1 de');
+      });
+      const text = document.querySelector('.search-count').textContent;
+      setField(input, '', 'input');
+      await frameWhen(() => !document.querySelector('.search-count'));
+      await new Promise((resolve) => setTimeout(resolve, delayMs + 50));
+      return { searchMs: shown - typed - delayMs, counter: text };
+    },
+    /** Chooses the second sender in the filter; the time from the choice to the count on screen. */
+    async filter() {
+      const select = document.querySelector('select[aria-label="Filtrar por remitente"]');
+      const chosen = performance.now();
+      setField(select, select.options[1].value, 'change');
+      const shown = await frameWhen(() => !!document.querySelector('.filter-count'));
+      const count = document.querySelector('.filter-count').textContent;
+      setField(select, '', 'change');
+      await frameWhen(() => !document.querySelector('.filter-count'));
+      return { filterMs: shown - chosen, count };
+    },
+    /** Sets day bounds that leave nothing, so the timeline goes and only the parsed chat stays; and back. */
+    async hideTimeline(hidden) {
+      const [from, to] = document.querySelectorAll('.date-filter input');
+      setField(from, hidden ? '2999-01-02' : '', 'change');
+      setField(to, hidden ? '2999-01-01' : '', 'change');
+      await frameWhen(() => !!document.querySelector('.empty-state') === hidden);
+    },
+  };
+})();
