@@ -54,7 +54,7 @@ constexpr std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4> makeIcon() {
         }
       }
       const int total = SAMPLES * SAMPLES;
-      std::uint8_t* p = &pixels[static_cast<std::size_t>((py * ICON_SIZE + px) * 4)];
+      std::uint8_t* p = &pixels[static_cast<std::size_t>(py * ICON_SIZE + px) * 4];
       for (int c = 0; c < 3; ++c) {
         // Premultiplied mix of white dots over the balloon colour, then un-premultiplied by coverage.
         const int mixed = cover == 0 ? 0 : (balloon[c] * (cover - dots) + 255 * dots) / cover;
