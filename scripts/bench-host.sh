@@ -23,7 +23,8 @@ if [ ! -x "$minimal" ] || [ scripts/bench-host/minimal_window.c -nt "$minimal" ]
   cc -O2 scripts/bench-host/minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o "$minimal"
 fi
 
-node_bench() { (cd ui && npx vite-node ../scripts/bench-host/node_bench.ts -- "$@"); }
+# Each driver ends with one JSON line; anything a helper process prints before it (session bus services do) is dropped.
+node_bench() { (cd ui && npx vite-node ../scripts/bench-host/node_bench.ts -- "$@") | tail -n 1; }
 archive_json=$(node_bench archive)
 archive=$(node -e 'process.stdout.write(JSON.parse(process.argv[1]).archive)' "$archive_json")
 text_bytes=$(node -e 'process.stdout.write(String(JSON.parse(process.argv[1]).textBytes))' "$archive_json")
@@ -32,7 +33,7 @@ echo "baseline: the reference reading of the chat text in node…" >&2
 baseline=$(node_bench baseline)
 echo "the app on Xvfb (first paint, then imports through the picker)…" >&2
 host=$(scripts/with-xvfb.sh python3 scripts/bench-host/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
-  --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-2}")
+  --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-2}" | tail -n 1)
 echo "the same import in headless Chromium…" >&2
 chromium=$(node_bench chromium --runs "${CHROMIUM_RUNS:-3}")
 

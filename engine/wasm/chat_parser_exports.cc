@@ -80,7 +80,9 @@ bool reservePeak(std::string_view text) {
   }
   const std::uint64_t need = std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE + lines * PEAK_BYTES_PER_LINE;
   if (need > MAX_BLOCK) return false;
-  void* probe = std::malloc(static_cast<std::size_t>(need));
+  // Through a volatile, or the compiler may drop a malloc whose block is only freed, and the check with it.
+  static void* volatile probe;
+  probe = std::malloc(static_cast<std::size_t>(need));
   if (probe == nullptr) return false;
   std::free(probe);
   return true;
