@@ -94,14 +94,15 @@
       });
       return { ...result, maxExcess };
     },
-    /** Scrolls up through `rows` rows (at the estimated 72 px a row), one screen per frame. */
+    /** Scrolls up through `rows` rows, one screen per frame (the list may move its page of rows meanwhile). */
     async scroll(rows) {
       let maxExcess = 0;
+      const topRow = () => Number(document.querySelector('.vrow')?.getAttribute('data-row') ?? 0);
       const result = await watch(async () => {
         const s = scroller();
-        const target = Math.max(0, s.scrollTop - rows * 72);
-        while (s.scrollTop > target) {
-          s.scrollTop = Math.max(target, s.scrollTop - s.clientHeight);
+        const target = Math.max(0, topRow() - rows);
+        while (topRow() > target && s.scrollTop > 0) {
+          s.scrollTop = Math.max(0, s.scrollTop - s.clientHeight);
           await nextFrame();
           maxExcess = Math.max(maxExcess, windowExcess());
         }

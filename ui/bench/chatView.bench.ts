@@ -18,6 +18,17 @@ const COUNT = countIndex > 0 ? Number(process.argv[countIndex + 1]) : 1_000_000;
 const ARCHIVE = `${BENCH_DIR}million-${COUNT}.zip`;
 const PROBE = readFileSync(fileURLToPath(new URL('../../scripts/bench/viewer-probe.js', import.meta.url)), 'utf8');
 
+/** What scripts/bench/viewer-probe.js installs in the page. */
+interface ViewerProbe {
+  open(lastRow: number): Promise<{ openMs: number; excess: number }>;
+  jumps(): Promise<{ maxLongTaskMs: number; maxFrameMs: number; maxExcess: number }>;
+  scroll(rows: number): Promise<{ maxLongTaskMs: number; maxFrameMs: number; maxExcess: number }>;
+  search(query: string): Promise<{ searchMs: number; counter: string }>;
+  filter(): Promise<{ filterMs: number; count: string }>;
+  hideTimeline(hidden: boolean): Promise<void>;
+}
+type ProbeWindow = Window & { __viewerBench: ViewerProbe };
+
 const line = (name: string, value: number, unit: string, target: number) =>
   console.log(`${name.padEnd(44)} ${value.toFixed(1).padStart(8)} ${unit.padEnd(3)} target ≤ ${target} (${(value / target).toFixed(2)}×)`);
 
@@ -37,32 +48,32 @@ async function main() {
     await page.waitForSelector('.drop-screen');
     await page.evaluate(PROBE);
     await page.locator('input[type=file]').first().setInputFiles(ARCHIVE);
-    const open = await page.evaluate((n) => (window as any).__viewerBench.open(n), COUNT);
+    const open = await page.evaluate((n) => (window as unknown as ProbeWindow).__viewerBench.open(n), COUNT);
     console.log(`chat view on ${COUNT.toLocaleString('en')} messages in Chromium`);
     line('record ready → last message painted', open.openMs, 'ms', 150);
     line('rows rendered beyond the visible, at open', open.excess, '', 20);
-    const jumps = await page.evaluate(() => (window as any).__viewerBench.jumps());
+    const jumps = await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.jumps());
     line('jump to start and to end: longest task', jumps.maxLongTaskMs, 'ms', 50);
     line('jump to start and to end: longest frame', jumps.maxFrameMs, 'ms', 50);
     line('jump to start and to end: rows beyond visible', jumps.maxExcess, '', 20);
-    const scroll = await page.evaluate(() => (window as any).__viewerBench.scroll(10_000));
+    const scroll = await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.scroll(10_000));
     line('scroll through 10,000 rows: longest task', scroll.maxLongTaskMs, 'ms', 50);
     line('scroll through 10,000 rows: longest frame', scroll.maxFrameMs, 'ms', 50);
     line('scroll through 10,000 rows: rows beyond visible', scroll.maxExcess, '', 20);
     for (const query of ['nota/5300', 'carbon', 'lucia']) {
-      const search = await page.evaluate((q) => (window as any).__viewerBench.search(q), query);
+      const search = await page.evaluate((q) => (window as unknown as ProbeWindow).__viewerBench.search(q), query);
       line(`search "${query}" after the delay (${search.counter ?? '—'})`, search.searchMs, 'ms', 30);
     }
-    const filter = await page.evaluate(() => (window as any).__viewerBench.filter());
+    const filter = await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.filter());
     line(`sender filter (${filter.count})`, filter.filterMs, 'ms', 50);
 
     const heap = async () => {
-      await page.evaluate(() => (globalThis as any).gc());
-      return page.evaluate(() => (performance as any).memory.usedJSHeapSize as number);
+      await page.evaluate(() => (globalThis as unknown as { gc(): void }).gc());
+      return page.evaluate(() => (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize);
     };
-    await page.evaluate(() => (window as any).__viewerBench.hideTimeline(true));
+    await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.hideTimeline(true));
     const without = await heap();
-    await page.evaluate(() => (window as any).__viewerBench.hideTimeline(false));
+    await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.hideTimeline(false));
     await page.waitForTimeout(500);
     const withList = await heap();
     line('memory the timeline adds per message', (withList - without) / COUNT, 'B', 50);

@@ -43,7 +43,10 @@ describe('ChatSearch', () => {
     search.setQuery('hola');
     settle();
     const seen = [search.current];
-    for (let i = 0; i < 3; i++) search.goNext(), seen.push(search.current);
+    for (let i = 0; i < 3; i++) {
+      search.goNext();
+      seen.push(search.current);
+    }
     search.goPrev();
     seen.push(search.current);
     expect(seen).toEqual([0, 1, 2, 0, 2]);

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The chat view in the desktop host on a chat of 1,000,000 messages: the archive is picked into the real app,
+then scripts/bench/viewer-probe.js times each step against its target (the Chromium run of the same probe:
+ui/bench/chatView.bench.ts, which also writes the archive).
+
+    xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- \
+        python3 scripts/bench/chat-view-host.py --app build/host-tests/bin/charlario-automation
+"""
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
+from charlario import CharlarioApp  # noqa: E402
+
+QUERIES = ["nota/5300", "carbon", "lucia"]
+
+
+def line(name: str, value: float, unit: str, target: float) -> None:
+    print(f"{name:<48} {value:8.1f} {unit:<3} target ≤ {target} ({value / target:.2f}×)")
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", required=True, help="the automation build of the host")
+    parser.add_argument("--messages", type=int, default=1_000_000)
+    args = parser.parse_args()
+    archive = os.path.join(ROOT, "build", "bench", f"million-{args.messages}.zip")
+    if not os.path.exists(archive):
+        sys.exit(f"{archive} is missing: run (cd ui && npx vite-node bench/chatView.bench.ts) once first")
+    with open(os.path.join(HERE, "viewer-probe.js"), encoding="utf-8") as f:
+        probe = f.read()
+
+    def step(session, call: str, timeout: float = 300):
+        script = ("const done = arguments[arguments.length - 1];"
+                  f"{call}.then(done, (e) => done({{error: String(e)}}));")
+        result = session.execute_async(script, timeout=timeout)
+        if isinstance(result, dict) and "error" in result:
+            sys.exit(result["error"])
+        return result
+
+    with CharlarioApp(app=os.path.abspath(args.app)) as app:
+        app.session.execute(probe)
+        app.pick_files("input[type=file]", [archive])
+        bench = "window.__viewerBench"
+        opened = step(app.session, f"{bench}.open({args.messages})", timeout=600)
+        print(f"chat view on {args.messages:,} messages in the desktop host")
+        line("record ready → last message painted", opened["openMs"], "ms", 150)
+        line("rows rendered beyond the visible, at open", opened["excess"], "", 20)
+        for name, call in (("jump to start and to end", f"{bench}.jumps()"),
+                           ("scroll through 10,000 rows", f"{bench}.scroll(10000)")):
+            r = step(app.session, call)
+            line(f"{name}: longest frame", r["maxFrameMs"], "ms", 50)
+            line(f"{name}: rows beyond visible", r["maxExcess"], "", 20)
+        for query in QUERIES:
+            r = step(app.session, f"{bench}.search({json.dumps(query)})")
+            line(f'search "{query}" after the delay ({r["counter"]})', r["searchMs"], "ms", 30)
+        r = step(app.session, f"{bench}.filter()")
+        line(f"sender filter ({r['count']})", r["filterMs"], "ms", 50)
+
+
+if __name__ == "__main__":
+    main()
