@@ -33,8 +33,9 @@ tidy() {
   local out
   out=$(mktemp)
   trap 'rm -f "$out"' RETURN
-  # clang-tidy exits 0 on warnings; any diagnostic in the project's files fails the lint.
-  run-clang-tidy -p "$BUILD" -j "$JOBS" -quiet "^$PWD/(engine|host)/" >"$out" 2>/dev/null || true
+  # clang-tidy exits 0 on warnings; any diagnostic in the project's files fails the lint. run-clang-tidy
+  # always asks for colour, so the escapes go before the search.
+  run-clang-tidy -p "$BUILD" -j "$JOBS" -quiet "^$PWD/(engine|host)/" 2>/dev/null | sed -E 's/\x1b\[[0-9;]*m//g' >"$out" || true
   if grep -E ': (warning|error): ' "$out" >/dev/null; then
     grep -v -E '^(clang-tidy|/usr/bin/clang-tidy)' "$out"
     echo "lint: clang-tidy found the problems above" >&2
