@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "charlario/vcard.h"
+#include "detail/vcard_parts.h"
 
 namespace {
 
@@ -50,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(validUtf8(initials));
   }
   check(validUtf8(charlario::contactsToJson(contacts)));
-  check(validUtf8(charlario::decodeQuotedPrintable(text)));
+  check(validUtf8(charlario::detail::decodeQuotedPrintable(text)));
   return 0;
 }

@@ -2,12 +2,12 @@
 #include <array>
 #include <vector>
 
-#include "charlario/chat_parser.h"
 #include "detail/char_classes.h"
+#include "detail/chat_parser_parts.h"
 #include "detail/fixed_pattern.h"
 #include "detail/utf8.h"
 
-namespace charlario {
+namespace charlario::detail {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -191,4 +191,4 @@ MessageType classifyAttachment(std::string_view fileName) noexcept {
   return MessageType::Doc;
 }
 
-} // namespace charlario
+} // namespace charlario::detail

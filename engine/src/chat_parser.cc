@@ -9,15 +9,19 @@
 #include <unordered_map>
 
 #include "detail/char_classes.h"
+#include "detail/chat_parser_parts.h"
 #include "detail/fixed_pattern.h"
 #include "detail/local_time.h"
 #include "detail/message_date.h"
 #include "detail/parse_valid.h"
-#include "detail/system_notices.h"
 #include "detail/url_pattern.h"
 #include "detail/utf8.h"
 
 namespace charlario {
+
+using detail::Attachment;
+using detail::CivilTime;
+using detail::DetectedOrder;
 
 std::string_view messageTypeName(MessageType type) noexcept {
   switch (type) {
@@ -112,10 +116,10 @@ bool readEntries(std::string_view text, std::string& arena, Entries& entries, bo
     if (kind == LineKind::Invalid) return false;
     if (kind == LineKind::Normalize) {
       normalized.clear();
-      normalizeLine(line, normalized);
+      detail::normalizeLine(line, normalized);
       line = normalized;
     }
-    if (const auto header = matchMessageHeader(line)) {
+    if (const auto header = detail::matchMessageHeader(line)) {
       entries.headers.push_back(detail::matchedHeaderFields(header->date, header->time));
       entries.spans.push_back(
           {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(header->body.size())});
@@ -280,9 +284,9 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
     m.senderIndex = senders.indexOf(detail::trimWhiteSpace(entryText.substr(0, colon)));
     // A tag needs "<", a suffix line "(": most texts have neither.
     std::optional<Attachment> attachment;
-    if ((features & (ANGLE | PAREN)) != 0) attachment = extractAttachment(body);
+    if ((features & (ANGLE | PAREN)) != 0) attachment = detail::extractAttachment(body);
     if (attachment) {
-      m.type = classifyAttachment(attachment->fileName);
+      m.type = detail::classifyAttachment(attachment->fileName);
       m.hasAttachment = true;
       // The remaining text is never longer than the body, so it takes the body's place in the arena
       // (spaces fill the rest, which keeps the arena valid UTF-8); the file name goes to the arena's end.

@@ -26,8 +26,8 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) noexcept {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-} // namespace
-
+/// Days from 1970-01-01 to the given proleptic Gregorian date; month and day may lie outside their
+/// ranges and carry over (month 13 is January of the next year, day 0 the last day of the month before).
 std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) noexcept {
   // Carry the month into the year first, then count days with the era algorithm.
   y += floorDiv(m - 1, 12);
@@ -40,6 +40,7 @@ std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) noexc
   return era * 146097 + doe - 719468 + (d - 1);
 }
 
+/// The civil fields of a day count, the inverse of daysFromCivil.
 void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
   z += 719468;
   const std::int64_t era = floorDiv(z, 146097);
@@ -52,6 +53,8 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
   year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
+/// The platform's own conversion of normalised local fields (month 1-12) into seconds since the epoch.
+/// In WebAssembly this is the page's Date, so both sides agree, gaps and overlaps included.
 std::int64_t platformLocalInstant(int year, int month, int day, int hh, int mm, int ss) noexcept {
 #ifdef __EMSCRIPTEN__
   return static_cast<std::int64_t>(charlarioLocalMillis(year, month, day, hh, mm, ss)) / 1000;
@@ -67,6 +70,8 @@ std::int64_t platformLocalInstant(int year, int month, int day, int hh, int mm, 
   return static_cast<std::int64_t>(std::mktime(&tm));
 #endif
 }
+
+} // namespace
 
 std::int64_t LocalTimeConverter::toInstant(int year, int month, int day, int hh, int mm, int ss) {
   // Carry every field into a day number and seconds of that day, as a calendar normalisation does.
@@ -89,18 +94,6 @@ std::int64_t LocalTimeConverter::toInstant(int year, int month, int day, int hh,
   civilFromDays(days, y, mo, d);
   return platformLocalInstant(y, mo, d, static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
                               static_cast<int>(secs % 60));
-}
-
-void localFields(std::int64_t instant, int& year, int& month, int& day, int& hh, int& mm, int& ss) noexcept {
-  const std::time_t t = static_cast<std::time_t>(instant);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  year = tm.tm_year + 1900;
-  month = tm.tm_mon + 1;
-  day = tm.tm_mday;
-  hh = tm.tm_hour;
-  mm = tm.tm_min;
-  ss = tm.tm_sec;
 }
 
 } // namespace charlario::detail

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "charlario/chat_parser.h"
 #include "detail/char_classes.h"
+#include "detail/chat_parser_parts.h"
 #include "detail/local_time.h"
 #include "detail/message_date.h"
 
-namespace charlario {
-namespace detail {
+namespace charlario::detail {
 
 DateNumbers splitDate(std::string_view date) noexcept {
   int fields[3] = {0, 0, 0};
@@ -101,8 +100,6 @@ DetectedOrder detectOrder(const std::vector<HeaderFields>& headers, std::vector<
   return {mdy < dmy ? DateOrder::MDY : DateOrder::DMY, true};
 }
 
-} // namespace detail
-
 Clock parseClock(std::string_view time) noexcept {
   // Header times are short and fit the buffer; only other callers' long texts take the heap.
   char buffer[64];
@@ -172,4 +169,4 @@ DetectedOrder detectDateOrder(const std::vector<std::string_view>& dates, const 
   return detail::detectOrder(headers, nullptr, nullptr);
 }
 
-} // namespace charlario
+} // namespace charlario::detail

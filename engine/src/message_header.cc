@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "charlario/chat_parser.h"
 #include "detail/char_classes.h"
+#include "detail/chat_parser_parts.h"
 #include "detail/utf8.h"
 
-namespace charlario {
+namespace charlario::detail {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -183,4 +183,4 @@ std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept 
   return MessageHeader{line.substr(dateStart, dateEnd - dateStart), line.substr(timeStart, timeEnd - timeStart), body};
 }
 
-} // namespace charlario
+} // namespace charlario::detail

@@ -283,13 +283,25 @@ std::string normalizeQuery(std::string_view typed) {
   return normalizeForSearch(detail::trimWhiteSpace(typed));
 }
 
+namespace {
+
+/// The one layout of a search key: the normalised text, LF, the normalised sender, LF, the normalised
+/// attachment file name. Queries hold no LF, so no match spans two parts. The sender comes already in
+/// normal form: a chat's senders are normalised once, not once per message.
+void appendSearchKey(std::string& out, std::string_view text, std::string_view normalizedSender,
+                     std::string_view attachmentFileName) {
+  appendNormalizedForSearch(text, out);
+  out.push_back('\n');
+  out.append(normalizedSender);
+  out.push_back('\n');
+  appendNormalizedForSearch(attachmentFileName, out);
+}
+
+} // namespace
+
 std::string searchKeyOf(std::string_view text, std::string_view sender, std::string_view attachmentFileName) {
   std::string key;
-  appendNormalizedForSearch(text, key);
-  key.push_back('\n');
-  appendNormalizedForSearch(sender, key);
-  key.push_back('\n');
-  appendNormalizedForSearch(attachmentFileName, key);
+  appendSearchKey(key, text, normalizeForSearch(sender), attachmentFileName);
   return key;
 }
 
@@ -429,11 +441,9 @@ SearchIndex SearchIndex::build(const ParsedChat& chat) {
   for (const Message& m : chat.messages) {
     if (index.arena_.size() > UINT32_MAX - (1u << 20)) return SearchIndex{};
     index.starts_.push_back(static_cast<std::uint32_t>(index.arena_.size()));
-    appendNormalizedForSearch(chat.textOf(m), index.arena_);
-    index.arena_.push_back('\n');
-    if (m.senderIndex != NO_SENDER && m.senderIndex < senders.size()) index.arena_.append(senders[m.senderIndex]);
-    index.arena_.push_back('\n');
-    if (m.hasAttachment) appendNormalizedForSearch(chat.attachmentOf(m), index.arena_);
+    const bool hasSender = m.senderIndex != NO_SENDER && m.senderIndex < senders.size();
+    appendSearchKey(index.arena_, chat.textOf(m), hasSender ? std::string_view{senders[m.senderIndex]} : "",
+                    m.hasAttachment ? chat.attachmentOf(m) : "");
     index.arena_.push_back('\0');
   }
   index.finish();

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "charlario/chat_parser.h"
+#include "detail/chat_parser_parts.h"
 #include "detail/fixed_pattern.h"
-#include "detail/system_notices.h"
 #include "detail/utf8.h"
 
-namespace charlario {
+namespace charlario::detail {
 namespace {
 
 const std::array<detail::FixedPattern, 20>& noticePatterns() {
@@ -79,17 +78,17 @@ const StartTable& startTable() {
 
 } // namespace
 
-std::uint32_t detail::asciiLettersOf(std::string_view text) noexcept {
+std::uint32_t asciiLettersOf(std::string_view text) noexcept {
   std::uint32_t letters = 0;
   for (const char c : text) letters |= detail::letterBit(static_cast<unsigned char>(c));
   return letters;
 }
 
 bool isSystemNotice(std::string_view text) noexcept {
-  return detail::isSystemNotice(text, detail::asciiLettersOf(text));
+  return isSystemNotice(text, asciiLettersOf(text));
 }
 
-bool detail::isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
+bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
   const StartTable& table = startTable();
   const auto& patterns = noticePatterns();
   // Only the patterns whose every letter the text holds can match; in most texts none is left.
@@ -114,4 +113,4 @@ bool detail::isSystemNotice(std::string_view text, std::uint32_t letters) noexce
   return false;
 }
 
-} // namespace charlario
+} // namespace charlario::detail

@@ -112,12 +112,6 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::size_t countCodePoints(std::string_view s) noexcept {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 std::size_t countUtf16Units(std::string_view s) noexcept {
   std::size_t n = 0;
   for (const char c : s) {
@@ -126,26 +120,6 @@ std::size_t countUtf16Units(std::string_view s) noexcept {
     n += b >= 0xF0; // four-byte sequences become surrogate pairs
   }
   return n;
-}
-
-void appendUtf16(std::u16string& out, std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    const Decoded d = decodeUtf8(s, i);
-    if (d.cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((d.cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((d.cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(d.cp));
-    }
-    i += d.len;
-  }
 }
 
 } // namespace charlario::detail

@@ -5,8 +5,16 @@
 #include "detail/json.h"
 #include "detail/unicode_tables.h"
 #include "detail/utf8.h"
+#include "detail/vcard_parts.h"
 
 namespace charlario {
+
+using detail::decodeQuotedPrintable;
+using detail::nameFromStructured;
+using detail::phoneLabel;
+using detail::splitStructured;
+using detail::unescapeVCardText;
+
 namespace {
 
 using detail::trimWhiteSpace;
@@ -172,7 +180,7 @@ std::string photoFromBase64(const std::vector<std::string_view>& params, std::st
 
 } // namespace
 
-std::string decodeQuotedPrintable(std::string_view value) {
+std::string detail::decodeQuotedPrintable(std::string_view value) {
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -193,7 +201,7 @@ std::string decodeQuotedPrintable(std::string_view value) {
   return detail::sanitizeUtf8(bytes);
 }
 
-std::string unescapeVCardText(std::string_view value) {
+std::string detail::unescapeVCardText(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -220,7 +228,7 @@ std::string unescapeVCardText(std::string_view value) {
   return out;
 }
 
-std::vector<std::string_view> splitStructured(std::string_view value) {
+std::vector<std::string_view> detail::splitStructured(std::string_view value) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -235,7 +243,7 @@ std::vector<std::string_view> splitStructured(std::string_view value) {
   return parts;
 }
 
-std::optional<std::string_view> phoneLabel(const std::vector<std::string_view>& parameters) noexcept {
+std::optional<std::string_view> detail::phoneLabel(const std::vector<std::string_view>& parameters) noexcept {
   // Each parameter is tested on its own plus across the ";" joints; no label word holds a ";", so a
   // search in the joined text cannot find more than a search in each piece.
   struct Row {
@@ -257,7 +265,7 @@ std::optional<std::string_view> phoneLabel(const std::vector<std::string_view>& 
   return std::nullopt;
 }
 
-std::string nameFromStructured(std::string_view structuredName) {
+std::string detail::nameFromStructured(std::string_view structuredName) {
   const std::vector<std::string_view> parts = splitStructured(structuredName);
   std::string name;
   for (const std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {

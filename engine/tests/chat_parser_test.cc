@@ -8,10 +8,13 @@
 #include <string>
 #include <tuple>
 
+#include "detail/chat_parser_parts.h"
 #include "detail/message_date.h"
 
 namespace charlario {
 namespace {
+
+using namespace detail; // the inner operations
 
 // U+200E left-to-right mark, U+202F narrow no-break space, U+00A0 no-break space, U+2028 line separator.
 constexpr const char* LRM = "\xE2\x80\x8E";

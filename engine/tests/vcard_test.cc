@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "detail/vcard_parts.h"
+
 namespace charlario {
 namespace {
+
+using namespace detail; // the inner operations
 
 struct PhoneCase {
   std::string_view card;

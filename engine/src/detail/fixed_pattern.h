@@ -36,9 +36,6 @@ class FixedPattern {
   /// match, which one pass over the text's bytes tells cheaply.
   std::uint32_t requiredLetters() const noexcept { return requiredLetters_; }
 
-  /// True when a match can start with byte `b` (ASCII capitals count as their small letters).
-  bool canStartWith(unsigned char b) const noexcept { return anyFirst_ || firstBytes_[b]; }
-
   /// The folded first two characters a match can start with; empty when the start is not made of plain
   /// characters (then any position may start a match).
   std::vector<std::pair<char32_t, char32_t>> leadingPairs() const;
@@ -48,8 +45,6 @@ class FixedPattern {
   /// plain characters and groups of them.
   std::vector<std::u32string> leadingPrefixes(std::size_t n) const;
 
- public:
- private:
   struct Node;
   using Seq = std::vector<Node>;
   struct Node {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "detail/chat_parser_parts.h"
 
 namespace charlario::detail {
 

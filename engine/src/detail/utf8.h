@@ -53,14 +53,8 @@ std::string sanitizeUtf8(std::string_view s);
 /// Appends the UTF-8 form of `cp` to `out`.
 void appendUtf8(std::string& out, char32_t cp);
 
-/// Number of code points in valid UTF-8 `s`.
-std::size_t countCodePoints(std::string_view s) noexcept;
-
 /// Number of UTF-16 code units that valid UTF-8 `s` takes in a JS string.
 std::size_t countUtf16Units(std::string_view s) noexcept;
-
-/// Appends valid UTF-8 `s` to `out` as UTF-16 code units.
-void appendUtf16(std::u16string& out, std::string_view s);
 
 /// Turns ascending byte offsets into valid UTF-8 `text` into UTF-16 positions (what JS strings index)
 /// with one forward scan; offsets must not decrease from call to call.
