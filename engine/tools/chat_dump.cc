@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,12 +91,12 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return usage();
 
-  const std::optional<std::string> text = tools::readFile(file);
-  if (!text) {
+  const std::unique_ptr<tools::InputFile> input = tools::InputFile::open(file);
+  if (!input) {
     std::cerr << "chat-dump: cannot read " << file << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  const ParsedChat chat = parseChatText(*text, options);
+  const ParsedChat chat = parseChatText(input->text(), options);
   if (chat.status != ParseStatus::Ok) {
     std::cerr << "chat-dump: " << file
               << (chat.status == ParseStatus::TooLarge ? " is too large for the parser (4 GiB at most)\n"
