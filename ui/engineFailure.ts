@@ -7,6 +7,9 @@ export function showEngineFailure(error: unknown): void {
   notice.className = 'engine-failure';
   notice.setAttribute('role', 'alert');
   notice.textContent = `⚠️ ${error instanceof Error && error.message ? error.message : String(error)}. Cerrá la ventana y volvé a abrirla.`;
+  // The technical reason, for whoever looks closer; the sentence above is what the user reads.
+  const cause = error instanceof Error ? error.cause : undefined;
+  if (cause !== undefined) notice.title = cause instanceof Error ? `${cause.name}: ${cause.message}` : String(cause);
   // Inline: the notice must show even when the style sheet is what failed to arrive.
   notice.style.cssText =
     'position:fixed;top:0;left:0;right:0;z-index:1000;margin:0;padding:10px 16px;font:14px system-ui,sans-serif;' +
