@@ -50,7 +50,7 @@ describe('the engine beside the first paint', () => {
       '⚠️ No pude cargar el motor de Charlario. Cerrá la ventana y volvé a abrirla.',
     );
     // The technical reason stays at hand for whoever looks closer.
-    expect(await page.getAttribute('.engine-failure', 'title')).not.toBe('');
+    expect(await page.getAttribute('.engine-failure', 'title')).toMatch(/./);
     expect(await page.isVisible('.dropzone')).toBe(true);
     await page.setInputFiles('.dropzone input[type=file]', DEMO);
     await page.waitForSelector('.drop-error');
