@@ -53,49 +53,10 @@ struct Entries {
   std::vector<TextSpan> spans;
 };
 
-enum class LineKind { Plain, Normalize, Invalid };
-
-/// Whether `line` holds a character that normalisation changes (all start with C2, E2 or EF) and, with
-/// `validate`, whether it is valid UTF-8: checking each line while it is read spares a pass over the text.
-LineKind scanLine(std::string_view line, bool validate) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  bool normalize = false;
-  std::size_t i = 0;
-  while (i < n) {
-    i = detail::skipAsciiBlocks(line, i);
-    if (i >= n) break;
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if (b == 0xC2 || b == 0xE2 || b == 0xEF) {
-      normalize = true;
-      if (!validate) return LineKind::Normalize;
-    }
-    if (!validate) {
-      ++i;
-      continue;
-    }
-    // The common two- and three-byte forms in place; anything else through the decoder, where a U+FFFD
-    // that the text itself holds is told from one standing for an error.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      i += 2;
-    } else if (b >= 0xE1 && b <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-      i += 3;
-    } else {
-      const detail::Decoded d = detail::decodeUtf8(line, i);
-      if (d.cp == detail::REPLACEMENT_CHARACTER && line.compare(i, 3, "\xEF\xBF\xBD") != 0) return LineKind::Invalid;
-      i += d.len;
-    }
-  }
-  return normalize ? LineKind::Normalize : LineKind::Plain;
-}
-
-/// First pass: groups the lines into entries and appends each entry's text to the arena. Normalised
-/// lines and entries joined with LF are never longer than their source, so the arena, reserved for the
-/// whole text, never moves; lines without anything to normalise are copied once, straight from the text.
+/// First pass: groups the lines into entries and appends each entry's text to the arena. Each line is
+/// copied to the arena's end once and normalised there in place (checking its UTF-8 on the way with
+/// `validate`); a header line's body then moves down over the header. Normalised lines and entries joined
+/// with LF are never longer than their source, so the arena, reserved for the whole text, never moves.
 /// With `validate`, stops at the first line that is not valid UTF-8 and returns false (the caller then
 /// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
 /// one by one.
@@ -103,7 +64,6 @@ bool readEntries(std::string_view text, std::string& arena, Entries& entries, bo
   arena.reserve(text.size());
   entries.headers.reserve(text.size() / 64 + 16); // about one entry a line of that length
   entries.spans.reserve(text.size() / 64 + 16);
-  std::string normalized;
   std::size_t pos = 0;
   bool inEntry = false;
   while (pos <= text.size()) {
@@ -111,24 +71,25 @@ bool readEntries(std::string_view text, std::string& arena, Entries& entries, bo
     const std::size_t lineEnd = lf != nullptr ? static_cast<const char*>(lf) - text.data() : text.size();
     std::size_t contentEnd = lineEnd;
     if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd; // CR LF separates
-    std::string_view line = text.substr(pos, contentEnd - pos);
-    const LineKind kind = scanLine(line, validate);
-    if (kind == LineKind::Invalid) return false;
-    if (kind == LineKind::Normalize) {
-      normalized.clear();
-      detail::normalizeLine(line, normalized);
-      line = normalized;
-    }
+    const std::size_t at = arena.size();
+    if (inEntry) arena.push_back('\n'); // joins a continuation line; a header line takes it back
+    const std::size_t lineStart = arena.size();
+    arena.append(text, pos, contentEnd - pos);
+    const std::size_t length = detail::normalizeLineInPlace(arena.data() + lineStart, contentEnd - pos, validate);
+    if (length == std::string::npos) return false;
+    arena.resize(lineStart + length);
+    const std::string_view line{arena.data() + lineStart, length};
     if (const auto header = detail::matchMessageHeader(line)) {
       entries.headers.push_back(detail::matchedHeaderFields(header->date, header->time));
-      entries.spans.push_back(
-          {static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(header->body.size())});
-      arena.append(header->body);
+      const std::size_t bodyLength = header->body.size();
+      std::memmove(arena.data() + at, header->body.data(), bodyLength);
+      arena.resize(at + bodyLength);
+      entries.spans.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(bodyLength)});
       inEntry = true;
     } else if (inEntry) {
-      arena.push_back('\n');
-      arena.append(line);
-      entries.spans.back().length += static_cast<std::uint32_t>(1 + line.size());
+      entries.spans.back().length += static_cast<std::uint32_t>(1 + length);
+    } else {
+      arena.resize(at); // lines before the first header are dropped
     }
     if (lf == nullptr) break;
     pos = lineEnd + 1;

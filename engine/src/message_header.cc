@@ -87,63 +87,65 @@ bool holdsLineTerminator(std::string_view s) noexcept {
   return false;
 }
 
-/// Writes the normal form of valid UTF-8 `line` at `out`, which has room for `line.size()` bytes, and
-/// returns the end of what it wrote.
-char* normalizeLineInto(std::string_view line, char* out) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Everything to change starts with C2, E2 or EF; copy the runs between them whole.
-    std::size_t j = i;
-    while (j < n) {
-      j = detail::skipAsciiBlocks(line, j);
-      if (j >= n) break;
-      const unsigned char b = p[j];
-      if (b == 0xC2 || b == 0xE2 || b == 0xEF) break;
+} // namespace
+
+std::size_t normalizeLineInPlace(char* line, std::size_t length, bool validate) noexcept {
+  const std::string_view view{line, length};
+  const auto* p = reinterpret_cast<const unsigned char*>(line);
+  std::size_t r = 0, w = 0; // read and write positions: the normal form is never longer, so w <= r
+  while (r < length) {
+    std::size_t j = r;
+    while (j < length) {
+      j = skipAsciiBlocks(view, j);
+      if (j >= length || p[j] >= 0x80) break;
       ++j;
     }
-    std::memcpy(out, line.data() + i, j - i);
-    out += j - i;
-    if (j >= n) break;
-    // The text is valid UTF-8, so the bytes after a lead byte are there; read the few sequences of
-    // interest straight from them: U+00A0 (C2 A0) and U+202F (E2 80 AF) become a space; U+200B, U+200E,
-    // U+200F (E2 80 8B, 8E, 8F), U+202A..U+202E (E2 80 AA..AE), U+2066..U+2069 (E2 81 A6..A9) and
-    // U+FEFF (EF BB BF) go.
-    const unsigned char b0 = p[j];
-    const unsigned char b1 = j + 1 < n ? p[j + 1] : 0;
-    const unsigned char b2 = j + 2 < n ? p[j + 2] : 0;
-    std::size_t len = b0 == 0xC2 ? 2 : 3;
+    if (w != r) std::memmove(line + w, line + r, j - r);
+    w += j - r;
+    r = j;
+    if (r >= length) break;
+    // One sequence beyond ASCII: the common two- and three-byte forms are checked in place, anything
+    // else by the decoder, where a U+FFFD that the text holds is told from one standing for an error.
+    const unsigned char b0 = p[r];
+    std::size_t len;
+    if (b0 >= 0xC2 && b0 <= 0xDF && r + 1 < length && (p[r + 1] & 0xC0) == 0x80) {
+      len = 2;
+    } else if (b0 >= 0xE1 && b0 <= 0xEC && r + 2 < length && (p[r + 1] & 0xC0) == 0x80 && (p[r + 2] & 0xC0) == 0x80) {
+      len = 3;
+    } else {
+      const Decoded d = decodeUtf8(view, r);
+      if (validate && d.cp == REPLACEMENT_CHARACTER && view.compare(r, 3, "\xEF\xBF\xBD") != 0) return npos;
+      len = d.len;
+    }
+    // U+00A0 (C2 A0) and U+202F (E2 80 AF) become a space; U+200B, U+200E, U+200F (E2 80 8B, 8E, 8F),
+    // U+202A..U+202E (E2 80 AA..AE), U+2066..U+2069 (E2 81 A6..A9) and U+FEFF (EF BB BF) go.
+    const unsigned char b1 = len > 1 ? p[r + 1] : 0, b2 = len > 2 ? p[r + 2] : 0;
     bool space = false, drop = false;
-    if (b0 == 0xC2) {
-      space = b1 == 0xA0;
-    } else if (b0 == 0xE2 && b1 == 0x80) {
+    if (len == 2) {
+      space = b0 == 0xC2 && b1 == 0xA0;
+    } else if (len == 3 && b0 == 0xE2 && b1 == 0x80) {
       space = b2 == 0xAF;
       drop = b2 == 0x8B || b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE);
-    } else if (b0 == 0xE2 && b1 == 0x81) {
+    } else if (len == 3 && b0 == 0xE2 && b1 == 0x81) {
       drop = b2 >= 0xA6 && b2 <= 0xA9;
-    } else if (b0 == 0xEF) {
+    } else if (len == 3 && b0 == 0xEF) {
       drop = b1 == 0xBB && b2 == 0xBF;
     }
-    len = std::min(len, n - j);
     if (space) {
-      *out++ = ' ';
+      line[w++] = ' ';
     } else if (!drop) {
-      std::memcpy(out, line.data() + j, len);
-      out += len;
+      if (w != r) std::memmove(line + w, line + r, len);
+      w += len;
     }
-    i = j + len;
+    r += len;
   }
-  return out;
+  return w;
 }
-
-} // namespace
 
 void normalizeLine(std::string_view line, std::string& out) {
   const std::size_t start = out.size();
-  out.resize(start + line.size()); // the normal form is never longer
-  char* end = normalizeLineInto(line, out.data() + start);
-  out.resize(static_cast<std::size_t>(end - out.data()));
+  out.append(line);
+  out.resize(start + normalizeLineInPlace(out.data() + start, line.size(), false));
 }
 
 std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept {

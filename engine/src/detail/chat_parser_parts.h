@@ -16,6 +16,11 @@ namespace charlario::detail {
 /// U+FEFF) and turns U+00A0 and U+202F into plain spaces. Appends the result to `out`.
 void normalizeLine(std::string_view line, std::string& out);
 
+/// `normalizeLine` of the `length` bytes at `line`, written over them (the normal form is never longer);
+/// returns its length. With `validate`, returns npos instead when the bytes are not valid UTF-8; without
+/// it they must be.
+std::size_t normalizeLineInPlace(char* line, std::size_t length, bool validate) noexcept;
+
 struct MessageHeader {
   std::string_view date; ///< date text of the header
   std::string_view time; ///< time text of the header
