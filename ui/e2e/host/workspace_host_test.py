@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
 from webdriver import WebKitDriver  # noqa: E402
+from charlario import CharlarioApp  # noqa: E402
 from xdisplay import DragSource, drag, find_window, screenshot, xdotool  # noqa: E402
 
 ARGS: argparse.Namespace
@@ -111,6 +112,35 @@ class WorkspaceInHostTest(unittest.TestCase):
         self.assertEqual(self.session.execute("return document.querySelector('.chat-id h2').textContent"), DEMO_TITLE)
         self.assertEqual(self.session.execute("return !!document.querySelector('.drop-screen')"), False)
         self.shot("02-picked")
+
+    def test_2b_the_picked_chat_reads_as_bubbles_notices_and_days_in_light_and_dark(self) -> None:
+        self.wait("return document.querySelectorAll('.bubble').length > 0")
+        self.check_chat_view(self.session)
+        self.shot("02-chat-light")
+        with CharlarioApp(ARGS.app, out=ARGS.out, env={"GTK_THEME": "Adwaita:dark"}) as dark:
+            dark.session.wait_for("return !!document.querySelector('.drop-screen')", timeout=20)
+            dark.pick_files(".dropzone input[type=file]", [DEMO])
+            dark.session.wait_for("return document.querySelectorAll('.bubble').length > 0", timeout=30)
+            self.assertTrue(dark.session.execute("return matchMedia('(prefers-color-scheme: dark)').matches"))
+            self.check_chat_view(dark.session)
+            time.sleep(0.5)
+            dark.screenshot("02-chat-dark")
+
+    def check_chat_view(self, session) -> None:
+        # Opens at the end of the conversation, with times, names beside others' bubbles and day labels.
+        session.wait_for("const s = document.querySelector('.chat-scroll');"
+                         " return s.scrollHeight - s.clientHeight - s.scrollTop < 2", timeout=10)
+        times = session.execute("return [...document.querySelectorAll('.bubble .time')].map(e => e.textContent)")
+        self.assertTrue(times and all(len(t) == 5 and t[2] == ":" for t in times), times)
+        self.assertTrue(session.execute("return document.querySelectorAll('.msg-row:not(.own) .sender').length > 0"))
+        session.execute("document.querySelector('button[aria-label=\"Ir al inicio del chat\"]').click()")
+        session.wait_for("return document.querySelector('.chat-scroll').scrollTop === 0"
+                         " && !!document.querySelector('.vrow[data-row=\"0\"] .day-chip')", timeout=10)
+        day = session.execute("return document.querySelector('.vrow[data-row=\"0\"] .day-chip').textContent")
+        self.assertRegex(day, r"^\w+, \d{1,2} de \w+ de \d{4}$")
+        session.execute("document.querySelector('button[aria-label=\"Ir al final del chat\"]').click()")
+        session.wait_for("const s = document.querySelector('.chat-scroll');"
+                         " return s.scrollHeight - s.clientHeight - s.scrollTop < 2", timeout=10)
 
     def test_3_a_real_drag_shows_the_overlay_and_its_drop_imports(self) -> None:
         name = f"Chat de WhatsApp con {DEMO_TITLE} (copia).zip"
