@@ -88,7 +88,7 @@ void onChooserResponse(GtkNativeDialog* chooser, gint response, gpointer data) {
   g_object_unref(download);
 }
 
-gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
     auto& job = *static_cast<SaveJob*>(data);
     job.name = suggested && *suggested ? suggested : "archivo";
