@@ -29,6 +29,7 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True, help="the automation build of the host")
     parser.add_argument("--messages", type=int, default=1_000_000)
+    parser.add_argument("--scroll-rows", type=int, default=10_000)
     args = parser.parse_args()
     archive = os.path.join(ROOT, "build", "bench", f"million-{args.messages}.zip")
     if not os.path.exists(archive):
@@ -53,8 +54,9 @@ def main() -> None:
         line("record ready → last message painted", opened["openMs"], "ms", 150)
         line("rows rendered beyond the visible, at open", opened["excess"], "", 20)
         for name, call in (("jump to start and to end", f"{bench}.jumps()"),
-                           ("scroll through 10,000 rows", f"{bench}.scroll(10000)")):
-            r = step(app.session, call)
+                           ("jump to start and to end, again", f"{bench}.jumps()"),
+                           (f"scroll through {args.scroll_rows:,} rows", f"{bench}.scroll({args.scroll_rows})")):
+            r = step(app.session, call, timeout=900)
             line(f"{name}: longest frame", r["maxFrameMs"], "ms", 50)
             line(f"{name}: rows beyond visible", r["maxExcess"], "", 20)
         for query in QUERIES:
