@@ -228,6 +228,11 @@ export class ChatLibrary {
     this.update({ error: null });
   }
 
+  /** Sets the one message for the user (the cloud side reports failed downloads and deletions this way). */
+  reportError(message: string): void {
+    this.update({ error: message });
+  }
+
   /** Queues the files in the given order (a FileList will do) and starts the queue. An empty list changes nothing. */
   addFiles(files: Iterable<ArchiveFile> | ArrayLike<ArchiveFile>): void {
     const list = Array.from(files);

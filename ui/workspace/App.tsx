@@ -1,6 +1,12 @@
 // Root view: owns the open chats and everything window-wide (file drags, pickers, the search shortcut, the
 // drawer, intents for the chat view) and shows the drop screen while no chat is open, else the workspace.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { AccountBar } from '../cloud/AccountBar';
+import { CloudAdminLayer } from '../cloud/CloudAdminLayer';
+import { CloudSync } from '../cloud/cloudSync';
+import { LoginView } from '../cloud/LoginView';
+import { SessionState } from '../cloud/sessionState';
+import { useCloud } from '../cloud/useCloud';
 import type { ArchiveFile } from '../import/archiveFile';
 import { ChatLibrary } from '../import/chatLibrary';
 import { useChatLibrary } from '../import/useChatLibrary';
@@ -12,7 +18,6 @@ import { FilePicker } from './FilePicker';
 import { FileDragTracker, listenForFileDrags, type SubscribeHostFileDrag } from './fileDrag';
 import { subscribeHostFileDrag as subscribeToHost } from '../host/hostBridge';
 import { NoChatColumn } from './NoChatColumn';
-import { LOCAL_SESSION, type FrameSession } from './session';
 import { Sidebar } from './Sidebar';
 import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';
 
@@ -21,7 +26,10 @@ export interface AppProps {
   library?: ChatLibrary;
   /** The audio players; by default one registry for the life of this view, released by the default library. */
   audio?: AudioRegistry;
-  session?: FrameSession;
+  /** The sign-in session; by default one made for the life of this view (empty unless a cloud build signs in). */
+  session?: SessionState;
+  /** The cloud side of the library; by default one made for the life of this view. */
+  cloud?: CloudSync;
   /** The host's file drags, where the web view hides dropped files from document events; harmless elsewhere. */
   subscribeHostFileDrag?: SubscribeHostFileDrag;
 }
@@ -29,13 +37,21 @@ export interface AppProps {
 export function App({
   library: given,
   audio: givenAudio,
-  session = LOCAL_SESSION,
+  session: givenSession,
+  cloud: givenCloud,
   subscribeHostFileDrag = subscribeToHost,
 }: AppProps) {
   const [audio] = useState(() => givenAudio ?? new AudioRegistry());
-  // A closed chat's voice notes stop and let go of their files before the library revokes them.
-  const [library] = useState(() => given ?? new ChatLibrary({ releasePlayers: (refs) => audio.releasePlayers(refs) }));
+  const [session] = useState(() => givenSession ?? new SessionState());
+  const [sync] = useState(() => givenCloud ?? new CloudSync());
+  const [library] = useState(() => {
+    // A closed chat's voice notes stop and let go of their files before the library revokes them.
+    const made = given ?? new ChatLibrary({ releasePlayers: (refs) => audio.releasePlayers(refs), cloud: sync });
+    sync.attach(made);
+    return made;
+  });
   const { chats, activeId, job, error } = useChatLibrary(library);
+  const cloud = useCloud(session, sync, chats.length);
   const [open, setOpen] = useState(false);
   const [routed, setRouted] = useState<RoutedIntent | null>(null);
   const dragging = useFileDrags(library, subscribeHostFileDrag);
@@ -43,6 +59,7 @@ export function App({
   const pickerRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => () => library.dispose(), [library]);
+  useEffect(() => () => session.dispose(), [session]);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -60,11 +77,21 @@ export function App({
   }, []);
 
   const addFiles = (files: ArchiveFile[]) => library.addFiles(files);
-  const profile = session.profile;
+  const { profile } = cloud;
 
-  // A listed cloud copy would also keep the workspace up; without sign-in there is none.
-  if (chats.length === 0) {
-    return <DropScreen job={job} error={error} dragging={dragging} onPick={addFiles} cloudActive={profile !== null} />;
+  if (cloud.showLogin) {
+    return <LoginView error={cloud.loginError} onCredential={cloud.loginWithCredential} onUseLocal={cloud.useLocal} />;
+  }
+
+  // Stored chats in the cloud also keep the workspace up, with their list in the sidebar.
+  if (chats.length === 0 && cloud.remote.length === 0) {
+    return (
+      <>
+        <DropScreen job={job} error={error} dragging={dragging} onPick={addFiles} cloudActive={profile !== null} />
+        {profile ? <AccountBar profile={profile} floating onOpenAdmin={cloud.openAdmin} onLogout={cloud.logout} /> : null}
+        <CloudAdminLayer cloud={cloud} sync={sync} />
+      </>
+    );
   }
 
   const active = chats.find((chat) => chat.id === activeId) ?? null;
@@ -94,8 +121,15 @@ export function App({
         searchRef={searchRef}
         open={open}
         profile={profile}
-        canLogin={session.cloudEnabled}
-        onLoginClick={() => session.exitLocal()}
+        canLogin={cloud.cloudEnabled}
+        onLoginClick={cloud.askLogin}
+        remote={cloud.remote}
+        downloading={cloud.downloading}
+        onOpenRemote={(entry) => void sync.openRemote(entry)}
+        onDeleteRemote={(entry) => void sync.deleteRemote(entry)}
+        onRetryUpload={(chatId) => sync.retryUpload(chatId)}
+        onOpenAdmin={cloud.openAdmin}
+        onLogout={cloud.logout}
       />
       {active ? (
         <AudioRegistryContext.Provider value={audio}>
@@ -112,6 +146,7 @@ export function App({
         <NoChatColumn />
       )}
       {dragging ? <DropOverlay /> : null}
+      <CloudAdminLayer cloud={cloud} sync={sync} />
       <FilePicker inputRef={pickerRef} onPick={addFiles} />
     </div>
   );

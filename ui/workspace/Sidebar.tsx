@@ -2,6 +2,10 @@
 // boxes, rows (or the search results while a query stands), credit.
 import type { Ref } from 'preact';
 import { useState } from 'preact/hooks';
+import { AccountBar } from '../cloud/AccountBar';
+import { CloudList } from '../cloud/CloudList';
+import { SyncBadge } from '../cloud/SyncBadge';
+import type { CloudChatEntry } from '../cloud/types';
 import type { ChatRecord, ImportJob } from '../import/chatLibrary';
 import { GlobalResults } from '../search/GlobalResults';
 import { GlobalSearchField } from '../search/GlobalSearchField';
@@ -31,7 +35,20 @@ export interface SidebarProps {
   /** Whether signing in can be offered. */
   canLogin: boolean;
   onLoginClick: () => void;
+  /** The signed-in person's stored chats (empty without a session); those not open are listed below the rows. */
+  remote?: readonly CloudChatEntry[];
+  /** Stored chats being downloaded. */
+  downloading?: ReadonlySet<string>;
+  onOpenRemote?: (entry: CloudChatEntry) => void;
+  onDeleteRemote?: (entry: CloudChatEntry) => void;
+  onRetryUpload?: (chatId: string) => void;
+  onOpenAdmin?: () => void;
+  onLogout?: () => void;
 }
+
+const NO_ENTRIES: readonly CloudChatEntry[] = [];
+const NO_IDS: ReadonlySet<string> = new Set();
+const ignore = () => undefined;
 
 export function Sidebar(props: SidebarProps) {
   const { chats, activeId, job, error, open, profile, canLogin } = props;
@@ -72,18 +89,35 @@ export function Sidebar(props: SidebarProps) {
             nextToken={() => tokens.next()}
           />
         ) : (
-          chats.map((chat) => (
-            <ChatRow
-              key={chat.id}
-              chat={chat}
-              active={chat.id === activeId}
-              onSelect={props.onSelect}
-              onRemove={props.onRemove}
+          <>
+            {chats.map((chat) => (
+              <ChatRow
+                key={chat.id}
+                chat={chat}
+                active={chat.id === activeId}
+                onSelect={props.onSelect}
+                onRemove={props.onRemove}
+                onRetry={props.onRetryUpload ?? ignore}
+              />
+            ))}
+            <CloudList
+              chats={chats}
+              remote={props.remote ?? NO_ENTRIES}
+              downloading={props.downloading ?? NO_IDS}
+              onOpenRemote={props.onOpenRemote ?? ignore}
+              onDeleteRemote={props.onDeleteRemote ?? ignore}
             />
-          ))
+          </>
         )}
       </div>
-      {/* A signed-in profile shows its account bar here. */}
+      {profile ? (
+        <AccountBar
+          profile={profile}
+          floating={false}
+          onOpenAdmin={props.onOpenAdmin ?? ignore}
+          onLogout={props.onLogout ?? ignore}
+        />
+      ) : null}
       {!profile && canLogin ? (
         <button type="button" class="login-local sidebar-login" onClick={props.onLoginClick}>
           Iniciar sesión para guardar tus chats
@@ -99,9 +133,10 @@ interface ChatRowProps {
   active: boolean;
   onSelect: (chatId: string) => void;
   onRemove: (chatId: string) => void;
+  onRetry: (chatId: string) => void;
 }
 
-function ChatRow({ chat, active, onSelect, onRemove }: ChatRowProps) {
+function ChatRow({ chat, active, onSelect, onRemove, onRetry }: ChatRowProps) {
   const { id, title, parsed } = chat;
   const onKeyDown = (event: KeyboardEvent) => {
     // Enter on the close button belongs to the button.
@@ -119,7 +154,10 @@ function ChatRow({ chat, active, onSelect, onRemove }: ChatRowProps) {
       onKeyDown={onKeyDown}
     >
       <div class="chat-item-body">
-        <div class="chat-item-title">{title}</div>
+        <div class="chat-item-title">
+          {title}
+          <SyncBadge chat={chat} onRetry={onRetry} />
+        </div>
         <div class="chat-item-sub">
           {formatCount(parsed.messages.length)} mensajes · {parsed.senders.length} participantes
         </div>

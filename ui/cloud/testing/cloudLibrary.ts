@@ -3,7 +3,7 @@
 import type { Message, ParsedChat } from '../../engine/types';
 import { ChatLibrary, type ParsedWithIndex } from '../../import/chatLibrary';
 import { plainSearchIndex } from '../../import/testing/plainSearchIndex';
-import { CloudSync, type CloudSyncDeps, type LibraryPort } from '../cloudSync';
+import { CloudSync, type CloudSyncDeps } from '../cloudSync';
 
 function parseLines(text: string): ParsedWithIndex {
   const lines = text === '' ? [] : text.split('\n');
@@ -39,15 +39,6 @@ export function cloudLibrary(deps: Partial<CloudSyncDeps> = {}) {
     newId: () => `chat-${++ids}`,
     cloud: sync,
   });
-  const port: LibraryPort = {
-    get chats() {
-      return library.chats;
-    },
-    setActiveId: (id) => library.setActiveId(id),
-    enqueue: (entries) => library.enqueue(entries),
-    replaceRecord: (record) => library.replaceRecord(record),
-    reportError: (message) => (library as unknown as { update(change: object): void }).update({ error: message }),
-  };
-  sync.attach(port);
+  sync.attach(library);
   return { library, sync };
 }
