@@ -32,7 +32,7 @@ test: deps
 	@$(MAKE) --no-print-directory lint-fast
 	@$(MAKE) --no-print-directory build-only WERROR=ON
 	@$(MAKE) --no-print-directory lint-tidy
-	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host WERROR=ON
+	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host test-cloud-host WERROR=ON
 	@echo "make test: all suites passed"
 
 # Wording, C++ format, tsc and ESLint, then clang-tidy on every engine and host source (scripts/lint.sh).
@@ -89,6 +89,12 @@ test-e2e:
 test-workspace-host:
 	ui/e2e/host/run_workspace_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/workspace-host
+
+# The cloud library in the real host: the shipped page, and a cloud build against a fake service embedded in its own
+# automation host (tree $(BUILD)/cloud-host); screenshots in $(BUILD)/cloud-host-test.
+.PHONY: test-cloud-host
+test-cloud-host:
+	ui/e2e/host/run_cloud_host.sh --build $(BUILD) --out $(BUILD)/cloud-host-test
 
 bench: build
 	@scripts/bench.sh
