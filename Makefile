@@ -1,5 +1,5 @@
 # Entry points. Every target installs what is missing first, so a fresh Debian machine needs only `make test`.
-.PHONY: deps build build-only run lint lint-fast lint-tidy check test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench bench-host measure fuzz clean
+.PHONY: deps build build-only install deb run lint lint-fast lint-tidy check test test-native test-sanitize test-fuzz test-ui test-e2e test-host test-workspace-host bench bench-host measure fuzz clean
 
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
@@ -23,6 +23,17 @@ build-only:
 	cd ui && npm run --silent build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Installs the application (binary, desktop entry, metainfo, icons) under PREFIX, staged under DESTDIR if given.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The Debian package (CPack) in $(BUILD), then its contents, control fields and lintian checked.
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@BUILD=$(BUILD) packaging/check_deb.sh
 
 run: build
 	@BUILD=$(BUILD) scripts/run.sh

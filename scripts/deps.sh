@@ -24,6 +24,10 @@ PACKAGES=(
   ffmpeg
   # the interface's emoji ("💬", "⚠️") in the window and in screenshots
   fonts-noto-color-emoji
+  # the full-width "＋" of the add button and the power symbol "⏻" (DejaVu and the emoji font lack them)
+  fonts-wqy-microhei fonts-symbola
+  # icons rendered from their drawing; desktop entry, metainfo and Debian package checks (make deb)
+  librsvg2-bin desktop-file-utils appstream lintian
   # interface tooling
   nodejs npm
 )
