@@ -42,7 +42,7 @@ const OVERVIEW: AdminOverview = {
 function client(overview: AdminOverview = OVERVIEW) {
   return {
     fetchAdminOverview: vi.fn(async () => overview),
-    getDownloadUrl: vi.fn(async (_t: string, owner: string, id: string) => `https://storage.example/${owner}/${id}`),
+    downloadCloudArchive: vi.fn(async (_t: string, entry: CloudChatEntry) => new TextEncoder().encode(entry.id)),
     deleteCloudChat: vi.fn(async () => undefined),
   } satisfies AdminClient;
 }
@@ -55,7 +55,7 @@ const flush = () => advance(0);
 const text = (selector: string) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
 
 function open(fake = client(), extra: Partial<Parameters<typeof AdminPanel>[0]> = {}) {
-  const props = { onClose: vi.fn(), onOpenChat: vi.fn(), onDeleted: vi.fn(), confirm: vi.fn(() => true), download: vi.fn() };
+  const props = { onClose: vi.fn(), onOpenChat: vi.fn(), onDeleted: vi.fn(), confirm: vi.fn(() => true), save: vi.fn() };
   const view = render(<AdminPanel token="tok" client={fake} {...props} {...extra} />);
   return { ...props, ...extra, fake, view };
 }
@@ -119,22 +119,24 @@ describe('AdminPanel', () => {
   });
 
   it('runs Ver, Descargar and Eliminar with the row busy meanwhile', async () => {
-    const { fake, onOpenChat, onDeleted, confirm, download, onClose } = open();
+    const { fake, onOpenChat, onDeleted, confirm, save, onClose } = open();
     await flush();
     const buttons = (label: string) => screen.getAllByRole('button', { name: label }) as HTMLButtonElement[];
 
     fireEvent.click(buttons('Ver')[0]);
     expect(onOpenChat).toHaveBeenCalledWith(OVERVIEW.chats[0]);
 
-    let answer: (url: string) => void = () => undefined;
-    fake.getDownloadUrl.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    let answer: (bytes: Uint8Array<ArrayBuffer>) => void = () => undefined;
+    fake.downloadCloudArchive.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
     fireEvent.click(buttons('Descargar')[1]);
     expect([...buttons('Ver'), ...buttons('Descargar'), ...buttons('Eliminar')].map((b) => b.disabled)).toEqual([
       false, true, false, true, false, true,
     ]);
-    answer('https://storage.example/x');
+    const bytes = new Uint8Array([80, 75]);
+    answer(bytes);
     await flush();
-    expect(download).toHaveBeenCalledWith('https://storage.example/x', 'Viejo.zip');
+    expect(fake.downloadCloudArchive).toHaveBeenCalledWith('tok', OVERVIEW.chats[1]);
+    expect(save).toHaveBeenCalledWith(bytes, 'Viejo.zip');
     expect(buttons('Descargar')[1].disabled).toBe(false);
 
     fireEvent.click(buttons('Eliminar')[0]);
@@ -152,7 +154,7 @@ describe('AdminPanel', () => {
 
   it('asks before deleting and shows a failed action in the alert box', async () => {
     const fake = client();
-    fake.getDownloadUrl.mockRejectedValueOnce(new ApiError('Error 500', 500));
+    fake.downloadCloudArchive.mockRejectedValueOnce(new ApiError('No pude descargar «Familia»', 500));
     const { confirm } = open(fake, { confirm: vi.fn(() => false) });
     await flush();
     fireEvent.click(screen.getAllByRole('button', { name: 'Eliminar' })[1]);
@@ -162,7 +164,7 @@ describe('AdminPanel', () => {
     expect(fake.deleteCloudChat).not.toHaveBeenCalled();
     fireEvent.click(screen.getAllByRole('button', { name: 'Descargar' })[0]);
     await flush();
-    expect(screen.getByRole('alert').textContent).toBe('⚠️ Error 500');
+    expect(screen.getByRole('alert').textContent).toBe('⚠️ No pude descargar «Familia»');
     expect((screen.getAllByRole('button', { name: 'Descargar' })[0] as HTMLButtonElement).disabled).toBe(false);
   });
 });

@@ -5,7 +5,7 @@ import { formatBytes, formatCount, formatRelativeTime } from '../workspace/forma
 import * as api from './api';
 import { Avatar } from './Avatar';
 import { shortDateOf } from './dates';
-import { startDownload } from './download';
+import { saveArchive } from './download';
 import type { AdminOverview, AdminUser, CloudChatEntry } from './types';
 
 /** A user seen less than this long ago counts as online: 5 minutes. */
@@ -15,7 +15,7 @@ export const ADMIN_REFRESH_MS = 30_000;
 
 export interface AdminClient {
   fetchAdminOverview: typeof api.fetchAdminOverview;
-  getDownloadUrl: typeof api.getDownloadUrl;
+  downloadCloudArchive: typeof api.downloadCloudArchive;
   deleteCloudChat: typeof api.deleteCloudChat;
 }
 
@@ -26,7 +26,8 @@ export interface AdminPanelProps {
   onDeleted: (entry: CloudChatEntry) => void;
   client?: AdminClient;
   confirm?: (question: string) => boolean;
-  download?: (url: string, fileName: string) => void;
+  /** Saves a downloaded archive under its name; by default through the web view's download. */
+  save?: (bytes: Uint8Array, fileName: string) => void;
 }
 
 export function isOnline(user: AdminUser, now: number): boolean {
@@ -36,7 +37,7 @@ export function isOnline(user: AdminUser, now: number): boolean {
 
 const messageOf = (error: unknown) => (error instanceof Error && error.message ? error.message : String(error));
 
-export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api, confirm, download = startDownload }: AdminPanelProps) {
+export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api, confirm, save = saveArchive }: AdminPanelProps) {
   const [overview, setOverview] = useState<{ data: AdminOverview; online: number } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busyId, setBusyId] = useState<string | null>(null);
@@ -80,8 +81,10 @@ export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api
     }
   };
 
+  // The direct address from the service, fetched by the page (through the service when the storage refuses it),
+  // then saved under the chat's file name.
   const downloadEntry = (entry: CloudChatEntry) =>
-    runFor(entry, async () => download(await client.getDownloadUrl(token, entry.ownerSub, entry.id), entry.fileName));
+    runFor(entry, async () => save(await client.downloadCloudArchive(token, entry), entry.fileName));
 
   const deleteEntry = (entry: CloudChatEntry) => {
     const question =
