@@ -30,6 +30,6 @@ done
 echo "package: $deb"
 echo "  file size: $(stat -c %s "$deb") bytes; Installed-Size: $(field Installed-Size) KiB"
 echo "  Depends: $depends"
-# Errors and warnings fail; what remains is overridden with its reason in debian/lintian-overrides.
-lintian --fail-on error,warning --info "$deb" || fail "lintian reported problems"
+# Errors and warnings fail (hints and pedantic notes are shown, see README).
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reported problems"
 echo "check_deb: passed"

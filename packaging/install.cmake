@@ -12,6 +12,8 @@ set(CHARLARIO_FONT_PACKAGES fonts-dejavu-core fonts-noto-color-emoji fonts-wqy-m
 # GStreamer plugins the web view needs for the media of exported chats (Ogg/Opus, MP4/MP3, AAC/H.264).
 set(CHARLARIO_MEDIA_PACKAGES gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 
+# Relocations read-only before the program runs (what Debian's own builds link with).
+target_link_options(charlario PRIVATE -Wl,-z,relro,-z,now)
 install(TARGETS charlario RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CHARLARIO_PACKAGING_DIR}/${CHARLARIO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -40,8 +42,6 @@ add_custom_target(charlario_package_docs ALL
 install(FILES ${CHARLARIO_DEB_DOC}/charlario.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CHARLARIO_PACKAGING_DIR}/debian/copyright ${CHARLARIO_DEB_DOC}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/charlario)
-install(FILES ${CHARLARIO_PACKAGING_DIR}/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME charlario)
 
 # ---- Debian package (cd build && cpack -G DEB, or make deb) ----------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -50,8 +50,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR solandria)
 set(CPACK_PACKAGE_CONTACT "solandria <charlario@solandria.dev>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Visor local de chats exportados de WhatsApp")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Charlario abre chats exportados de WhatsApp y los muestra como conversación, con sus fotos, audios, videos y documentos, y permite buscar en ellos.")
+# Lines under 80 columns, as Debian asks of the extended description.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Charlario abre chats exportados de WhatsApp (archivos .zip) y los muestra"
+  "como conversación, con sus fotos, audios, videos y documentos, y permite"
+  "buscar en ellos.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://solandria.dev)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
