@@ -82,6 +82,8 @@ export interface FakeCloud {
   dropbox: { usedBytes: number; allocatedBytes: number } | null;
   /** Makes every later request with this token answer 401; all tokens without an argument. */
   revoke(token?: string): void;
+  /** Takes every revocation back: tokens issued before answer again. */
+  unrevoke(): void;
   inject(path: string, injection: Injection): void;
   clearInjections(): void;
   /** Stored chats of every owner, in upload order. */
@@ -407,6 +409,10 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
     revoke(token) {
       if (token === undefined) revokeAll = true;
       else revoked.add(token);
+    },
+    unrevoke() {
+      revoked.clear();
+      revokeAll = false;
     },
     inject(path, injection) {
       injections.set(path, { injection, left: injection.times ?? -1 });

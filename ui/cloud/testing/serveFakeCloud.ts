@@ -1,7 +1,8 @@
 // Runs the fake cloud service as a process, for tests outside node (the real desktop host):
 //   npx vite-node cloud/testing/serveFakeCloud.ts      (from ui/)
 // Prints one JSON line with its addresses, then takes one JSON command per line on stdin and answers each with a
-// JSON line: {"revoke":true}, {"reset":true}, {"requests":true}, {"chats":true}. Ends when stdin closes.
+// JSON line: {"revoke":true}, {"unrevoke":true}, {"reset":true}, {"credential":"…"}, {"requests":true},
+// {"chats":true}. Ends when stdin closes.
 import { createInterface } from 'node:readline';
 import { startFakeCloud } from './fakeCloud';
 
@@ -19,6 +20,7 @@ lines.on('line', (line) => {
     return;
   }
   if (command.revoke) fake.revoke();
+  if (command.unrevoke) fake.unrevoke();
   if (command.reset) fake.reset();
   if (typeof command.credential === 'string') fake.providerCredential = command.credential;
   say({ ok: true, requests: command.requests ? fake.requests : undefined, chats: command.chats ? fake.chats() : undefined });

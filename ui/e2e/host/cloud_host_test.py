@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -77,7 +78,8 @@ class HostCase(unittest.TestCase):
     def setUpClass(cls) -> None:
         os.makedirs(ARGS.out, exist_ok=True)
         cls.tmp = tempfile.mkdtemp(prefix="charlario-cloud-host-")
-        cls.driver = WebKitDriver(cls.app_path(), host_env(cls.tmp), os.path.join(ARGS.out, f"{cls.__name__}.log"))
+        env = {**host_env(cls.tmp), **cls.extra_env(cls.tmp)}
+        cls.driver = WebKitDriver(cls.app_path(), env, os.path.join(ARGS.out, f"{cls.__name__}.log"))
         cls.session = cls.driver.session()
         cls.session.wait_for("return !!document.querySelector('#root > *')", timeout=20)
         cls.session.execute(RECORD_REQUESTS)
@@ -85,6 +87,10 @@ class HostCase(unittest.TestCase):
     @classmethod
     def app_path(cls) -> str:
         raise NotImplementedError
+
+    @classmethod
+    def extra_env(cls, tmp: str) -> dict:
+        return {}
 
     @classmethod
     def tearDownClass(cls) -> None:
@@ -127,7 +133,17 @@ class CloudBuildTest(HostCase):
     def app_path(cls) -> str:
         return ARGS.cloud_app
 
-    def test_signs_in_uploads_and_ends_the_session_on_401(self) -> None:
+    @classmethod
+    def extra_env(cls, tmp: str) -> dict:
+        # The save dialog answers with this path; the saves are logged instead of reported in dialogs.
+        cls.saved = os.path.join(tmp, "guardado.zip")
+        choice = os.path.join(tmp, "save-choice")
+        with open(choice, "w") as f:
+            f.write(cls.saved + "\n")
+        cls.save_log = os.path.join(tmp, "save-log")
+        return {"CHARLARIO_TEST_SAVE_CHOICE": choice, "CHARLARIO_TEST_SAVE_LOG": cls.save_log}
+
+    def test_1_signs_in_uploads_and_ends_the_session_on_401(self) -> None:
         fake = FAKE
         self.wait("return !!document.querySelector('.login-card .fake-signin')")
         self.shot("cloud-login")
@@ -150,6 +166,33 @@ class CloudBuildTest(HostCase):
         self.assertFalse(self.js("return !!document.querySelector('.account-bar')"))
         self.assertIsNone(self.js("return localStorage.getItem(arguments[0])", SESSION_KEY))
         self.shot("cloud-after-401")
+
+    def test_2_an_administrator_saves_a_stored_archive_through_the_save_dialog(self) -> None:
+        fake = FAKE
+        fake.command(unrevoke=True)
+        # The provider script was loaded for the first account; the page picks the administrator's credential.
+        self.js("window.fakeSignInCredential = 'cred-admin'")
+        self.session.click(self.session.find(".sidebar-login"))
+        self.wait("return !!document.querySelector('.login-card .fake-signin')")
+        self.session.click(self.session.find(".fake-signin"))
+        self.wait("return !!document.querySelector('[aria-label=\"Panel de administración\"]')")
+        self.session.click(self.session.find('[aria-label="Panel de administración"]'))
+        self.wait("return document.querySelectorAll('.admin-actions').length === 1")
+        self.shot("cloud-admin-panel")
+        self.session.click(self.session.find(".admin-actions button:nth-child(2)"))
+        self.wait("return !document.querySelector('.admin-actions button:disabled')")
+        def log() -> list[str]:
+            if not os.path.exists(self.save_log):
+                return []
+            with open(self.save_log) as f:
+                return f.read().splitlines()
+
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and not any(line.startswith("saved") for line in log()):
+            time.sleep(0.2)
+        self.assertEqual(log(), ["ask\tdemo-export.zip", f"saved\t{self.saved}"])
+        with open(self.saved, "rb") as saved, open(DEMO, "rb") as demo:
+            self.assertEqual(saved.read(), demo.read())
 
 
 FAKE: Fake
@@ -194,6 +237,7 @@ def main() -> None:
     finally:
         FAKE.process.stdin.close()
         FAKE.process.wait(timeout=10)
+        FAKE.process.stdout.close()
     sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
