@@ -215,11 +215,8 @@ constexpr bool isLinkTail(char c) noexcept {
 
 bool startsWithHttp(std::string_view v) noexcept {
   auto has = [&](std::string_view prefix) {
-    if (v.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (detail::asciiLower(v[i]) != prefix[i]) return false;
-    }
-    return true;
+    return v.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), v.begin(),
+                                                   [](char p, char c) { return detail::asciiLower(c) == p; });
   };
   return has("http://") || has("https://");
 }

@@ -80,7 +80,7 @@ struct ParseOptions {
 /// Parses a whole chat text. Pure and never throws: malformed UTF-8 reads as U+FFFD, a text without any
 /// header line gives no messages ("DMY", ambiguous). A text too long for the arena's offsets, or too large
 /// for the memory, gives no messages and says so in `status`.
-ParsedChat parseChatText(std::string_view text, const ParseOptions& options = {}) noexcept;
+ParsedChat parseChatText(std::string_view input, const ParseOptions& options = {}) noexcept;
 
 /// True when the link pattern (http://, https:// or www. followed by at least one character other than
 /// white space, "<", ">" and '"'; case-insensitive) occurs anywhere in `text` (valid UTF-8).

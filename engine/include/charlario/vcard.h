@@ -23,7 +23,7 @@ struct Contact {
 
 /// The contacts of the cards of a vCard text (UTF-8, byte-order mark already removed), one per complete
 /// card, in file order. Malformed UTF-8 reads as U+FFFD. Empty when the text holds no complete card.
-std::vector<Contact> parseVCards(std::string_view text);
+std::vector<Contact> parseVCards(std::string_view input);
 
 /// The monogram of `name`: the first code point of each of its first two white-space separated pieces,
 /// upper-cased with the full mapping (ß gives SS). Empty for the empty name.

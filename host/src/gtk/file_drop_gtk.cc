@@ -30,7 +30,7 @@ FileDropBridge::DragId dragIdOf(GdkDragContext* drag) {
 } // namespace
 
 FileDropGlue::FileDropGlue(WebKitWebView* view, DropTokenTable& tokens, std::string origin)
-    : view_(view), bridge_(tokens, std::move(origin), [view](const std::string& script) {
+    : bridge_(tokens, std::move(origin), [view](const std::string& script) {
         webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
       }) {

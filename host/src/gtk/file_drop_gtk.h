@@ -26,7 +26,6 @@ class FileDropGlue {
   static gboolean onLeaveSettled(gpointer self);
   void cancelPendingLeave();
 
-  WebKitWebView* view_;
   FileDropBridge bridge_;
   FileDropBridge::DragId leavingDrag_ = 0;
   guint pendingLeave_ = 0;
