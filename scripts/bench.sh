@@ -19,3 +19,10 @@ native=$(node -e 'const r = require("./build/bench/chat_parser.json").benchmarks
 # Search over a whole chat: the native index (1k to 1M messages), then the page's engine against JS includes.
 "${BUILD:-build}/bin/search_bench"
 (cd ui && npx vite-node ../scripts/bench-search.ts)
+
+# The chat view on 1,000,000 messages in Chromium: first paint, jumps, scrolling, search and filters
+# (the desktop host runs the same page probe: scripts/bench/chat-view-host.py under scripts/with-xvfb.sh).
+(cd ui && npx vite-node bench/chatView.bench.ts)
+
+# Search across ten open chats totalling 1,000,000 messages, in Chromium (the host: scripts/bench/global-search-host.py).
+(cd ui && npx vite-node ../scripts/bench-global-search.ts)
