@@ -165,7 +165,8 @@ describe('attachments in Chromium', () => {
     await selectChat(MEDIA_CHAT.title);
     await voiceBubble().getByRole('button', { name: 'Pausar' }).waitFor();
     expect(await voiceBubble().locator('.ap-rate').textContent()).toBe('1.5×');
-    expect(await voiceBubble().locator('.ap-times > :first-child').textContent()).not.toBe('0:00');
+    // Whole seconds: the position may still read 0:00 for a moment after coming back.
+    await expect.poll(() => voiceBubble().locator('.ap-times > :first-child').textContent()).not.toBe('0:00');
 
     // Starting the other chat's voice note pauses this one.
     await selectChat(OTHER_CHAT.title);
