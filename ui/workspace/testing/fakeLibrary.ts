@@ -1,26 +1,9 @@
 // A chat library whose archive reads the test finishes by hand, with a parser that counts lines as messages.
 import { vi } from 'vitest';
-import type { Message, ParsedChat } from '../../engine/types';
 import type { ArchiveFile } from '../../import/archiveFile';
 import type { ExportArchive, ImportProgress } from '../../import/archiveReader';
-import { ChatLibrary, type ParsedWithIndex } from '../../import/chatLibrary';
-import { plainSearchIndex } from '../../import/testing/plainSearchIndex';
-
-/** One message per line "Sender: text"; an empty text gives no messages. */
-function parseLines(text: string): ParsedWithIndex {
-  const lines = text === '' ? [] : text.split('\n');
-  const messages: Message[] = lines.map((line, id) => {
-    const [sender, body] = line.split(': ');
-    return { id, timestamp: new Date(2024, 2, 14), sender, type: 'text', text: body ?? '' };
-  });
-  const parsed: ParsedChat = {
-    messages,
-    senders: [...new Set(messages.map((message) => message.sender))],
-    detectedDateOrder: 'DMY',
-    dateOrderAmbiguous: false,
-  };
-  return { parsed, searchIndex: plainSearchIndex(messages) };
-}
+import { ChatLibrary } from '../../import/chatLibrary';
+import { parseLines } from '../../import/testing/parseLines';
 
 interface PendingRead {
   resolve(archive: ExportArchive): void;
