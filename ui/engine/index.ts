@@ -3,6 +3,7 @@ export { initEngine } from './module';
 export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
 export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChatText';
 export type { ChatTextInput } from './parseChatText';
+export { lazyList } from './lazyList';
 export type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 export {
   ChatSearchIndex,

@@ -1,5 +1,6 @@
 // The chat text parser of the engine, delivered as message objects that make their text and date on first read.
 import { EngineMemoryError, engineModule, withUtf8 } from './module';
+import { lazyList } from './lazyList';
 import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
 import { MESSAGE_TYPES } from './types';
@@ -67,26 +68,38 @@ interface Columns {
   readonly fields: Int32Array;
   /** Milliseconds since the epoch, per message. */
   readonly times: Float64Array;
+  readonly senders: readonly string[];
 }
 
 /**
- * A delivered message. `text` and `timestamp` are made from the chat's columns when first read (most of a long
- * chat's messages never are) and kept, so every read gives the same string and the same Date. They are
- * accessors of the class: a spread copy of a message leaves them out (`toJSON` gives the plain fields).
+ * A delivered message, made when the list is first read at its position. `text` and `timestamp` are made from
+ * the chat's columns when first read (most of a long chat's messages never are) and kept, so every read gives
+ * the same string and the same Date. They are accessors of the class: a spread copy of a message leaves them
+ * out (`toJSON` gives the plain fields).
  */
 class ChatMessage implements Message {
   declare readonly attachmentFileName?: string;
+  readonly sender: string;
+  readonly type: MessageType;
   readonly #columns: Columns;
   #text: string | undefined = undefined;
   #timestamp: Date | undefined = undefined;
 
   constructor(
     readonly id: number,
-    readonly sender: string,
-    readonly type: MessageType,
     columns: Columns,
   ) {
     this.#columns = columns;
+    const f = id * FIELDS_PER_MESSAGE;
+    const { fields, senders } = columns;
+    const senderIndex = fields[f + FIELD.sender];
+    this.sender = senderIndex < 0 ? '' : senders[senderIndex];
+    this.type = MESSAGE_TYPES[fields[f + FIELD.type]];
+    const attachmentStart = fields[f + FIELD.attachmentStart];
+    // The field exists only where there is an attachment, as on every message of the interface.
+    if (attachmentStart >= 0) {
+      (this as { attachmentFileName?: string }).attachmentFileName = spanText(columns.bytes, attachmentStart, fields[f + FIELD.attachmentEnd]);
+    }
   }
 
   get text(): string {
@@ -119,7 +132,8 @@ function spanText(bytes: Uint8Array, start: number, end: number): string {
   return start === end ? '' : utf8.decode(bytes.subarray(start, end));
 }
 
-// Reads the engine's ParseResult and copies out the few flat arrays the messages read from.
+// Reads the engine's ParseResult and copies out the few flat arrays the messages read from; the messages
+// themselves are made when first read.
 function decode(module: ReturnType<typeof engineModule>, result: number): ParsedChat {
   const { HEAPU32: u32, HEAPU8: u8 } = module;
   const h = result >>> 2;
@@ -131,33 +145,25 @@ function decode(module: ReturnType<typeof engineModule>, result: number): Parsed
   const textsBytes = u32[h + PARSE_RESULT.textsBytes];
   const senderSpans = u32[h + PARSE_RESULT.senderSpans] >>> 2;
   const senderTexts = u32[h + PARSE_RESULT.senderTexts];
-  const columns: Columns = {
-    bytes: u8.slice(textsPointer, textsPointer + textsBytes),
-    fields: new Int32Array(u8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice(),
-    times: new Float64Array(u8.buffer, u32[h + PARSE_RESULT.timestamps], messageCount).slice(),
-  };
-  const { bytes, fields } = columns;
 
   const senders: string[] = new Array(senderCount);
   for (let s = 0; s < senderCount; s++) {
     senders[s] = spanText(u8, senderTexts + u32[senderSpans + 2 * s], senderTexts + u32[senderSpans + 2 * s + 1]);
   }
-  const messages: Message[] = new Array(messageCount);
+  const columns: Columns = {
+    bytes: u8.slice(textsPointer, textsPointer + textsBytes),
+    fields: new Int32Array(u8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice(),
+    times: new Float64Array(u8.buffer, u32[h + PARSE_RESULT.timestamps], messageCount).slice(),
+    senders,
+  };
+  const { fields } = columns;
   const typeCodes = new Uint8Array(messageCount);
   const senderCodes = new Int32Array(messageCount);
-  for (let i = 0; i < messageCount; i++) {
-    const f = FIELDS_PER_MESSAGE * i;
-    const senderIndex = fields[f + FIELD.sender];
+  for (let i = 0, f = 0; i < messageCount; i++, f += FIELDS_PER_MESSAGE) {
     typeCodes[i] = fields[f + FIELD.type];
-    senderCodes[i] = senderIndex;
-    const message = new ChatMessage(i, senderIndex < 0 ? '' : senders[senderIndex], MESSAGE_TYPES[fields[f + FIELD.type]], columns);
-    const attachmentStart = fields[f + FIELD.attachmentStart];
-    // The field exists only where there is an attachment, as on every message of the interface.
-    if (attachmentStart >= 0) {
-      (message as { attachmentFileName?: string }).attachmentFileName = spanText(bytes, attachmentStart, fields[f + FIELD.attachmentEnd]);
-    }
-    messages[i] = message;
+    senderCodes[i] = fields[f + FIELD.sender];
   }
+  const messages = lazyList<Message>(messageCount, (id) => new ChatMessage(id, columns));
   const messageColumns = { timesMs: columns.times, typeCodes, senderCodes };
   return { messages, senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

@@ -1,4 +1,5 @@
 // The chat view's filters: by sender, by kind of message and by a range of local calendar days.
+import { lazyList } from '../engine/lazyList';
 import { MESSAGE_TYPES } from '../engine/types';
 import type { Message, MessageType, ParsedChat } from '../engine/types';
 import { rememberIds } from './shownIds';
@@ -78,7 +79,7 @@ function filterColumns(
   filters: ChatFilters,
   from: number,
   to: number,
-): Message[] {
+): readonly Message[] {
   const { timesMs, typeCodes, senderCodes } = chat.columns!;
   // -2 matches no message: a name outside `senders` (or "") filters everything out, as a name compare would.
   const sender = filters.senderFilter === '' ? -1 : chat.senders.indexOf(filters.senderFilter);
@@ -96,9 +97,10 @@ function filterColumns(
     if (t < low || t > high) continue;
     ids[n++] = i;
   }
-  const shown: Message[] = new Array(n);
-  for (let k = 0; k < n; k++) shown[k] = chat.messages[ids[k]];
-  rememberIds(shown, ids.slice(0, n));
+  const shownIds = ids.slice(0, n);
+  // Read from the chat's list only where shown: a filter that passes half a million messages makes no objects.
+  const shown = lazyList(n, (k) => chat.messages[shownIds[k]]);
+  rememberIds(shown, shownIds);
   return shown;
 }
 
