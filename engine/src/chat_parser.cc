@@ -11,6 +11,7 @@
 #include "detail/char_classes.h"
 #include "detail/chat_parser_parts.h"
 #include "detail/fixed_pattern.h"
+#include "detail/line_copy.h"
 #include "detail/local_time.h"
 #include "detail/message_date.h"
 #include "detail/parse_valid.h"
@@ -54,46 +55,45 @@ struct Entries {
 };
 
 /// First pass: groups the lines into entries and appends each entry's text to the arena. Each line is
-/// copied to the arena's end once and normalised there in place (checking its UTF-8 on the way with
-/// `validate`); a header line's body then moves down over the header. Normalised lines and entries joined
-/// with LF are never longer than their source, so the arena, reserved for the whole text, never moves.
+/// copied to the arena's end once, normalised and (with `validate`) checked on the way; a header line's
+/// body then moves down over the header. Normalised lines and entries joined with LF are never longer
+/// than their source, so the arena, sized for the whole text up front, never moves.
 /// With `validate`, stops at the first line that is not valid UTF-8 and returns false (the caller then
 /// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
 /// one by one.
 bool readEntries(std::string_view text, std::string& arena, Entries& entries, bool validate) {
-  arena.reserve(text.size());
+  // The copier may write a word past the end of what it copies.
+  constexpr std::size_t COPY_SLACK = 8;
+  arena.resize(text.size() + COPY_SLACK);
   entries.headers.reserve(text.size() / 64 + 16); // about one entry a line of that length
   entries.spans.reserve(text.size() / 64 + 16);
-  std::size_t pos = 0;
+  char* const base = arena.data();
+  std::size_t used = 0; // bytes of the arena in use
   bool inEntry = false;
-  while (pos <= text.size()) {
-    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    const std::size_t lineEnd = lf != nullptr ? static_cast<const char*>(lf) - text.data() : text.size();
-    std::size_t contentEnd = lineEnd;
-    if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd; // CR LF separates
-    const std::size_t at = arena.size();
-    if (inEntry) arena.push_back('\n'); // joins a continuation line; a header line takes it back
-    const std::size_t lineStart = arena.size();
-    arena.append(text, pos, contentEnd - pos);
-    const std::size_t length = detail::normalizeLineInPlace(arena.data() + lineStart, contentEnd - pos, validate);
-    if (length == std::string::npos) return false;
-    arena.resize(lineStart + length);
-    const std::string_view line{arena.data() + lineStart, length};
-    if (const auto header = detail::matchMessageHeader(line)) {
+  const char* const end = text.data() + text.size();
+  for (const char* from = text.data(); from != nullptr;) {
+    const std::size_t at = used;
+    if (inEntry) base[at] = '\n'; // joins a continuation line; a header line takes it back
+    const std::size_t lineStart = at + (inEntry ? 1 : 0);
+    const detail::CopiedLine copied = detail::copyNormalizedLine(from, end, base + lineStart, validate);
+    if (copied.malformed) return false;
+    from = copied.next;
+    const std::size_t length = static_cast<std::size_t>(copied.out - (base + lineStart));
+    const std::string_view line{base + lineStart, length};
+    const auto header = detail::matchMessageHeader(line, copied.lineTerminator);
+    if (header) {
       entries.headers.push_back(detail::matchedHeaderFields(header->date, header->time));
       const std::size_t bodyLength = header->body.size();
-      std::memmove(arena.data() + at, header->body.data(), bodyLength);
-      arena.resize(at + bodyLength);
+      std::memmove(base + at, header->body.data(), bodyLength);
+      used = at + bodyLength;
       entries.spans.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(bodyLength)});
       inEntry = true;
     } else if (inEntry) {
+      used = lineStart + length;
       entries.spans.back().length += static_cast<std::uint32_t>(1 + length);
-    } else {
-      arena.resize(at); // lines before the first header are dropped
-    }
-    if (lf == nullptr) break;
-    pos = lineEnd + 1;
+    } // else: lines before the first header are dropped
   }
+  arena.resize(used);
   return true;
 }
 

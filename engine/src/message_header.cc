@@ -5,6 +5,7 @@
 
 #include "detail/char_classes.h"
 #include "detail/chat_parser_parts.h"
+#include "detail/line_copy.h"
 #include "detail/utf8.h"
 
 namespace charlario::detail {
@@ -104,40 +105,15 @@ std::size_t normalizeLineInPlace(char* line, std::size_t length, bool validate) 
     w += j - r;
     r = j;
     if (r >= length) break;
-    // One sequence beyond ASCII: the common two- and three-byte forms are checked in place, anything
-    // else by the decoder, where a U+FFFD that the text holds is told from one standing for an error.
-    const unsigned char b0 = p[r];
-    std::size_t len;
-    if (b0 >= 0xC2 && b0 <= 0xDF && r + 1 < length && (p[r + 1] & 0xC0) == 0x80) {
-      len = 2;
-    } else if (b0 >= 0xE1 && b0 <= 0xEC && r + 2 < length && (p[r + 1] & 0xC0) == 0x80 && (p[r + 2] & 0xC0) == 0x80) {
-      len = 3;
-    } else {
-      const Decoded d = decodeUtf8(view, r);
-      if (validate && d.cp == REPLACEMENT_CHARACTER && view.compare(r, 3, "\xEF\xBF\xBD") != 0) return npos;
-      len = d.len;
-    }
-    // U+00A0 (C2 A0) and U+202F (E2 80 AF) become a space; U+200B, U+200E, U+200F (E2 80 8B, 8E, 8F),
-    // U+202A..U+202E (E2 80 AA..AE), U+2066..U+2069 (E2 81 A6..A9) and U+FEFF (EF BB BF) go.
-    const unsigned char b1 = len > 1 ? p[r + 1] : 0, b2 = len > 2 ? p[r + 2] : 0;
-    bool space = false, drop = false;
-    if (len == 2) {
-      space = b0 == 0xC2 && b1 == 0xA0;
-    } else if (len == 3 && b0 == 0xE2 && b1 == 0x80) {
-      space = b2 == 0xAF;
-      drop = b2 == 0x8B || b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE);
-    } else if (len == 3 && b0 == 0xE2 && b1 == 0x81) {
-      drop = b2 >= 0xA6 && b2 <= 0xA9;
-    } else if (len == 3 && b0 == 0xEF) {
-      drop = b1 == 0xBB && b2 == 0xBF;
-    }
-    if (space) {
+    const SequenceStep step = sequenceStepAt(p + r, length - r);
+    if (validate && step.malformed) return npos;
+    if (step.action == SequenceStep::Action::Space) {
       line[w++] = ' ';
-    } else if (!drop) {
-      if (w != r) std::memmove(line + w, line + r, len);
-      w += len;
+    } else if (step.action == SequenceStep::Action::Keep) {
+      if (w != r) std::memmove(line + w, line + r, step.length);
+      w += step.length;
     }
-    r += len;
+    r += step.length;
   }
   return w;
 }
@@ -148,9 +124,11 @@ void normalizeLine(std::string_view line, std::string& out) {
   out.resize(start + normalizeLineInPlace(out.data() + start, line.size(), false));
 }
 
-std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept {
+std::optional<MessageHeader> matchMessageHeader(std::string_view line, bool mayHoldLineTerminator) noexcept {
   if (line.empty()) return std::nullopt;
   const bool bracket = line[0] == '[';
+  // Every header opens with "[" or a digit: most other lines are turned away by their first byte.
+  if (!bracket && !isAsciiDigit(static_cast<unsigned char>(line[0]))) return std::nullopt;
   const std::size_t dateStart = bracket ? 1 : 0;
   const std::size_t dateEnd = matchDate(line, dateStart);
   if (dateEnd == npos) return std::nullopt;
@@ -180,8 +158,9 @@ std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept 
     if (bodyStart == afterDash) return std::nullopt;
   }
   const std::string_view body = line.substr(bodyStart);
-  // The body runs to the end of the line without crossing a line terminator.
-  if (holdsLineTerminator(body)) return std::nullopt;
+  // The body runs to the end of the line without crossing a line terminator (one in the white space of
+  // the time does no harm).
+  if (mayHoldLineTerminator && holdsLineTerminator(body)) return std::nullopt;
   return MessageHeader{line.substr(dateStart, dateEnd - dateStart), line.substr(timeStart, timeEnd - timeStart), body};
 }
 

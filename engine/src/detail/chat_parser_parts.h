@@ -28,8 +28,9 @@ struct MessageHeader {
 };
 
 /// Matches one normalised line against the bracketed header, then the dash header. Views point into
-/// `line`. Nothing when the line is no header.
-std::optional<MessageHeader> matchMessageHeader(std::string_view line) noexcept;
+/// `line`. Nothing when the line is no header. A caller that knows the line holds no CR, U+2028 or
+/// U+2029 passes false for `mayHoldLineTerminator`, which spares the scan of the body for them.
+std::optional<MessageHeader> matchMessageHeader(std::string_view line, bool mayHoldLineTerminator = true) noexcept;
 
 struct Clock {
   int hh = 0, mm = 0, ss = 0;

@@ -1,0 +1,38 @@
+// Copying the lines of a chat text into the parser's arena, normalised and checked in the same pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace charlario::detail {
+
+/// What normalisation does with one character of two or more bytes.
+struct SequenceStep {
+  enum class Action : std::uint8_t { Keep, Space, Drop };
+  std::uint32_t length = 1;      ///< bytes of the character, or of the malformed run that reads as U+FFFD
+  Action action = Action::Keep;  ///< U+00A0 and U+202F become a space, the invisible marks go
+  bool malformed = false;        ///< the bytes are not valid UTF-8 (a U+FFFD written in the text is valid)
+  bool lineTerminator = false;   ///< U+2028 or U+2029
+};
+
+/// The step for the character whose first byte, 0x80 or more, is `p[0]`; `available` (at least 1) bytes
+/// may be read from `p`.
+SequenceStep sequenceStepAt(const unsigned char* p, std::size_t available) noexcept;
+
+/// The result of copying one line.
+struct CopiedLine {
+  const char* contentEnd = nullptr; ///< end of the line's content in the source: at its LF, at the CR of
+                                    ///< its CR LF, or at the end of the text
+  const char* next = nullptr;       ///< start of the next line; nullptr when the line ends the text
+  char* out = nullptr;              ///< end of the normalised copy
+  bool lineTerminator = false;      ///< the content holds a lone CR, U+2028 or U+2029
+  bool malformed = false;           ///< (when validating) the line is not valid UTF-8; nothing else is set
+};
+
+/// Copies the line that starts at `from` (it ends at the next LF, or at `end`) to `out`, normalised: the
+/// invisible marks deleted, U+00A0 and U+202F turned into spaces. The copy is never longer than the
+/// source, but up to 8 bytes past its end may be overwritten. With `validate`, stops at the first
+/// malformed sequence; without it, the text must be valid UTF-8. Runs of ASCII go eight bytes a step.
+CopiedLine copyNormalizedLine(const char* from, const char* end, char* out, bool validate) noexcept;
+
+} // namespace charlario::detail

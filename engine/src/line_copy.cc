@@ -1,0 +1,128 @@
+// The parser's line copier: one pass per line finds its end, normalises it and checks its UTF-8.
+#include "detail/line_copy.h"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "detail/utf8.h"
+
+namespace charlario::detail {
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+
+/// The high bit of the first byte of `w` that is zero, and maybe of bytes after it (borrows carry the
+/// word trick's false hits only upwards, so the lowest bit set is exact); 0 when no byte is zero.
+constexpr std::uint64_t zeroBytes(std::uint64_t w) noexcept {
+  return (w - ONES) & ~w & HIGH;
+}
+
+/// Marks (in the high bit of its byte) the first byte of a little-endian word that ends a run of plain
+/// ASCII: LF, CR or a byte of 0x80 or more.
+constexpr std::uint64_t stopBytes(std::uint64_t w) noexcept {
+  return (w & HIGH) | zeroBytes(w ^ (ONES * '\n')) | zeroBytes(w ^ (ONES * '\r'));
+}
+
+} // namespace
+
+SequenceStep sequenceStepAt(const unsigned char* p, std::size_t available) noexcept {
+  SequenceStep step;
+  const unsigned char b0 = p[0];
+  // The common two- and three-byte forms (accents, most symbols, U+202F) are checked in place; the rest
+  // by the decoder, where a U+FFFD that the text holds is told from one that stands for an error.
+  if (b0 >= 0xC2 && b0 <= 0xDF && available >= 2 && (p[1] & 0xC0) == 0x80) {
+    step.length = 2;
+  } else if (b0 >= 0xE1 && b0 <= 0xEC && available >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+    step.length = 3;
+  } else {
+    const std::string_view rest{reinterpret_cast<const char*>(p), available};
+    const Decoded d = decodeUtf8(rest, 0);
+    step.length = d.len;
+    step.malformed = d.cp == REPLACEMENT_CHARACTER && rest.compare(0, 3, "\xEF\xBF\xBD") != 0;
+  }
+  // U+00A0 (C2 A0) and U+202F (E2 80 AF) become a space; U+200B, U+200E, U+200F (E2 80 8B, 8E, 8F),
+  // U+202A..U+202E (E2 80 AA..AE), U+2066..U+2069 (E2 81 A6..A9) and U+FEFF (EF BB BF) go; U+2028 and
+  // U+2029 (E2 80 A8, A9) end a line as far as the header pattern is concerned.
+  const unsigned char b1 = step.length > 1 ? p[1] : 0, b2 = step.length > 2 ? p[2] : 0;
+  using Action = SequenceStep::Action;
+  if (step.length == 2) {
+    if (b0 == 0xC2 && b1 == 0xA0) step.action = Action::Space;
+  } else if (step.length == 3 && b0 == 0xE2 && b1 == 0x80) {
+    if (b2 == 0xAF) step.action = Action::Space;
+    if (b2 == 0x8B || b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE)) step.action = Action::Drop;
+    step.lineTerminator = b2 == 0xA8 || b2 == 0xA9;
+  } else if (step.length == 3 && b0 == 0xE2 && b1 == 0x81) {
+    if (b2 >= 0xA6 && b2 <= 0xA9) step.action = Action::Drop;
+  } else if (step.length == 3 && b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) {
+    step.action = Action::Drop;
+  }
+  return step;
+}
+
+CopiedLine copyNormalizedLine(const char* from, const char* end, char* out, bool validate) noexcept {
+  static_assert(std::endian::native == std::endian::little, "the word scan reads the first byte lowest");
+  CopiedLine line;
+  const char* p = from;
+  while (true) {
+    // Plain ASCII eight bytes a step: the word is stored whole (the room past the copy allows it) and
+    // the copy then advances only over the bytes before the first one that needs a look.
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      std::memcpy(out, &w, 8);
+      const std::uint64_t stop = stopBytes(w);
+      if (stop != 0) {
+        const auto plain = static_cast<std::size_t>(std::countr_zero(stop) / 8);
+        p += plain;
+        out += plain;
+        break;
+      }
+      p += 8;
+      out += 8;
+    }
+    if (p == end) {
+      line.contentEnd = end;
+      break;
+    }
+    const auto b = static_cast<unsigned char>(*p);
+    if (b == '\n') {
+      line.contentEnd = p;
+      line.next = p + 1;
+      break;
+    }
+    if (b == '\r') {
+      if (end - p >= 2 && p[1] == '\n') { // a CR just before the LF belongs to the separator
+        line.contentEnd = p;
+        line.next = p + 2;
+        break;
+      }
+      line.lineTerminator = true;
+      *out++ = '\r';
+      ++p;
+    } else if (b < 0x80) {
+      *out++ = static_cast<char>(b); // the last few bytes of the text go one by one
+      ++p;
+    } else {
+      const SequenceStep step =
+          sequenceStepAt(reinterpret_cast<const unsigned char*>(p), static_cast<std::size_t>(end - p));
+      if (validate && step.malformed) {
+        line.malformed = true;
+        return line;
+      }
+      line.lineTerminator = line.lineTerminator || step.lineTerminator;
+      if (step.action == SequenceStep::Action::Space) {
+        *out++ = ' ';
+      } else if (step.action == SequenceStep::Action::Keep) {
+        std::memcpy(out, p, step.length);
+        out += step.length;
+      }
+      p += step.length;
+    }
+  }
+  line.out = out;
+  return line;
+}
+
+} // namespace charlario::detail
