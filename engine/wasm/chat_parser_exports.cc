@@ -97,8 +97,9 @@ extern "C" {
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
 /// without it they must be valid UTF-8 (as the page's encoder writes it). With `withSearchIndex` the
 /// chat's search index is built while its texts are still here, which spares sending every text back in
-/// later. Returns a ParseResult to read and then release with charlario_release_parse (the index lives
-/// on until the page disposes of it), or null when the engine cannot get the memory for this text.
+/// later. Returns a ParseResult to read and then release with charlario_release_parse, which the page may
+/// keep to read the texts from while the chat is open (the index lives on until the page disposes of it
+/// too), or null when the engine cannot get the memory for this text.
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
                                                        std::int32_t withSearchIndex, std::int32_t checkUtf8) {
   ParseOptions options;
@@ -137,7 +138,10 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     f[5] = m.hasAttachment ? static_cast<std::int32_t>(m.attachmentFileName.offset + m.attachmentFileName.length) : -1;
     out->timestamps[i] = static_cast<double>(m.timestamp) * 1000.0;
   }
-  out->header = ParseResult{static_cast<std::uint32_t>(chat.messages.size()),
+  const std::size_t messageCount = chat.messages.size();
+  // The page reads the fields from here on, and may keep the result as long as the chat is open.
+  std::vector<Message>().swap(chat.messages);
+  out->header = ParseResult{static_cast<std::uint32_t>(messageCount),
                             static_cast<std::uint32_t>(chat.senders.size()),
                             chat.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
                             chat.dateOrderAmbiguous ? 1u : 0u,

@@ -83,6 +83,23 @@ describe('parseChatText', () => {
     }
   });
 
+  it('reads the texts from the engine while the index lives, and never from freed memory after', () => {
+    const text = '12/03/20, 10:15 - Juan: primero\n12/03/20, 10:16 - Ana: segundo\n12/03/20, 10:17 - Ana: tercero\n';
+    const { chat, index } = parseChatTextWithIndex(text);
+    expect(chat.messages[0].text).toBe('primero');
+    index.dispose();
+    // Another chat takes the freed room; the texts already read stay, the others read as empty.
+    const other = parseChatTextWithIndex(text.replace(/o\b/g, 'X'));
+    try {
+      expect(chat.messages[0].text).toBe('primero');
+      expect([chat.messages[1].text, chat.messages[2].sender]).toEqual(['', 'Ana']);
+      expect(other.chat.messages[1].text).toBe('segundX');
+    } finally {
+      other.index.dispose();
+    }
+    index.dispose();
+  });
+
   it('tells links', () => {
     expect(containsLink('mirá www.x.com')).toBe(true);
     expect(containsLink('https:// nada')).toBe(false);

@@ -1,5 +1,6 @@
 // The chat text parser of the engine, delivered as message objects that make their text and date on first read.
 import { EngineMemoryError, engineModule, withUtf8 } from './module';
+import type { EngineModule } from './module';
 import { lazyList } from './lazyList';
 import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
@@ -24,20 +25,44 @@ export type ChatTextInput = string | Uint8Array;
  * the text is too large for the engine's memory (the engine stays usable).
  */
 export function parseChatText(text: ChatTextInput, options: ParseOptions = {}): ParsedChat {
-  return parse(text, options, false).chat;
+  return parse(text, options);
 }
 
 /**
  * `parseChatText` plus the chat's search index, built in the same call while the texts are in the
- * engine. The caller owns the index and disposes of it when the chat goes.
+ * engine. The caller owns the index and disposes of it when the chat goes. The messages read their texts
+ * from the engine's memory until then (no copy of a long chat's texts is made), and empty texts after.
  */
 export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOptions = {}): { chat: ParsedChat; index: ChatSearchIndex } {
-  const { chat, handle } = parse(text, options, true);
-  return { chat, index: ChatSearchIndex.fromHandle(handle, chat.messages.length) };
+  const module = engineModule();
+  const result = parseInEngine(module, text, options, true);
+  const handle = module.HEAPU32[(result >>> 2) + PARSE_RESULT.searchIndex];
+  const columns = engineColumns(module, result);
+  const release = () => {
+    columns.release();
+    module._charlario_release_parse(result);
+  };
+  const index = ChatSearchIndex.fromHandle(handle, module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount], release);
+  try {
+    return { chat: deliver(module, result, columns), index };
+  } catch (error) {
+    index.dispose();
+    throw error;
+  }
 }
 
-function parse(text: ChatTextInput, options: ParseOptions, withIndex: boolean): { chat: ParsedChat; handle: number } {
+function parse(text: ChatTextInput, options: ParseOptions): ParsedChat {
   const module = engineModule();
+  const result = parseInEngine(module, text, options, false);
+  try {
+    return deliver(module, result, copiedColumns(module, result));
+  } finally {
+    module._charlario_release_parse(result);
+  }
+}
+
+/** Runs the engine's parse; the result is the caller's to release. */
+function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions, withIndex: boolean): number {
   const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
   const raw = typeof text !== 'string';
   // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
@@ -48,11 +73,7 @@ function parse(text: ChatTextInput, options: ParseOptions, withIndex: boolean): 
   else length = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + capacity)).written;
   const result = module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0, raw ? 1 : 0) >>> 0;
   if (result === 0) throw new EngineMemoryError(capacity);
-  try {
-    return { chat: decode(module, result), handle: module.HEAPU32[(result >>> 2) + PARSE_RESULT.searchIndex] };
-  } finally {
-    module._charlario_release_parse(result);
-  }
+  return result;
 }
 
 /** True when a link (http://, https:// or www. and at least one more character) occurs in `text`. */
@@ -61,14 +82,81 @@ export function containsLink(text: string): boolean {
   return withUtf8(text, (pointer, length) => module._charlario_contains_link(pointer, length)) === 1;
 }
 
-/** What one parse delivers, shared by its messages: they read their text and date from here on first use. */
+/** What one parse delivers, shared by its messages: they read their fields, text and date from here. */
 interface Columns {
-  /** Every text of the chat as UTF-8, back to back; spans hold whole characters. */
-  readonly bytes: Uint8Array;
-  readonly fields: Int32Array;
   /** Milliseconds since the epoch, per message. */
   readonly times: Float64Array;
   readonly senders: readonly string[];
+  /** Field `k` (see `FIELD`) of message `id`. */
+  field(id: number, k: number): number;
+  /** The text between two byte offsets of the text block (spans hold whole characters). */
+  text(start: number, end: number): string;
+}
+
+/** The parse result's numbers, copied out before the result is released. */
+function copiedColumns(module: EngineModule, result: number): Columns {
+  const { u8, h, messageCount, textsPointer, textsBytes } = header(module, result);
+  const bytes = u8.slice(textsPointer, textsPointer + textsBytes);
+  const fields = new Int32Array(u8.buffer, module.HEAPU32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice();
+  return {
+    times: copiedTimes(module, result),
+    senders: sendersOf(module, result),
+    field: (id, k) => fields[id * FIELDS_PER_MESSAGE + k],
+    text: (start, end) => spanText(bytes, start, end),
+  };
+}
+
+/**
+ * The parse result read where it lies in the engine's memory, through the module's current views (a
+ * growing memory replaces them), until `release`; after it, texts read as empty.
+ */
+function engineColumns(module: EngineModule, result: number): Columns & { release(): void } {
+  const { h, textsPointer } = header(module, result);
+  const fieldWords = module.HEAPU32[h + PARSE_RESULT.fields] >>> 2;
+  let live = true;
+  let times: Float64Array | undefined;
+  let senders: readonly string[] | undefined;
+  return {
+    // Copied on first use (at delivery), so that a failure to copy is the delivery's, after the index is owned.
+    get times() {
+      return (times ??= copiedTimes(module, result));
+    },
+    get senders() {
+      return (senders ??= sendersOf(module, result));
+    },
+    field: (id, k) => module.HEAP32[fieldWords + id * FIELDS_PER_MESSAGE + k],
+    text: (start, end) => (live ? spanText(module.HEAPU8, textsPointer + start, textsPointer + end) : ''),
+    release: () => {
+      live = false;
+    },
+  };
+}
+
+function header(module: EngineModule, result: number) {
+  const { HEAPU32: u32, HEAPU8: u8 } = module;
+  const h = result >>> 2;
+  return {
+    u8,
+    h,
+    messageCount: u32[h + PARSE_RESULT.messageCount],
+    textsPointer: u32[h + PARSE_RESULT.texts],
+    textsBytes: u32[h + PARSE_RESULT.textsBytes],
+  };
+}
+
+function copiedTimes(module: EngineModule, result: number): Float64Array {
+  const { u8, h, messageCount } = header(module, result);
+  return new Float64Array(u8.buffer, module.HEAPU32[h + PARSE_RESULT.timestamps], messageCount).slice();
+}
+
+function sendersOf(module: EngineModule, result: number): string[] {
+  const { HEAPU32: u32, HEAPU8: u8 } = module;
+  const h = result >>> 2;
+  const senderSpans = u32[h + PARSE_RESULT.senderSpans] >>> 2;
+  const senderTexts = u32[h + PARSE_RESULT.senderTexts];
+  return Array.from({ length: u32[h + PARSE_RESULT.senderCount] }, (_, s) =>
+    spanText(u8, senderTexts + u32[senderSpans + 2 * s], senderTexts + u32[senderSpans + 2 * s + 1]),
+  );
 }
 
 /**
@@ -90,23 +178,20 @@ class ChatMessage implements Message {
     columns: Columns,
   ) {
     this.#columns = columns;
-    const f = id * FIELDS_PER_MESSAGE;
-    const { fields, senders } = columns;
-    const senderIndex = fields[f + FIELD.sender];
-    this.sender = senderIndex < 0 ? '' : senders[senderIndex];
-    this.type = MESSAGE_TYPES[fields[f + FIELD.type]];
-    const attachmentStart = fields[f + FIELD.attachmentStart];
+    const senderIndex = columns.field(id, FIELD.sender);
+    this.sender = senderIndex < 0 ? '' : columns.senders[senderIndex];
+    this.type = MESSAGE_TYPES[columns.field(id, FIELD.type)];
+    const attachmentStart = columns.field(id, FIELD.attachmentStart);
     // The field exists only where there is an attachment, as on every message of the interface.
     if (attachmentStart >= 0) {
-      (this as { attachmentFileName?: string }).attachmentFileName = spanText(columns.bytes, attachmentStart, fields[f + FIELD.attachmentEnd]);
+      (this as { attachmentFileName?: string }).attachmentFileName = columns.text(attachmentStart, columns.field(id, FIELD.attachmentEnd));
     }
   }
 
   get text(): string {
     if (this.#text === undefined) {
-      const { bytes, fields } = this.#columns;
-      const f = this.id * FIELDS_PER_MESSAGE;
-      this.#text = spanText(bytes, fields[f + FIELD.textStart], fields[f + FIELD.textEnd]);
+      const columns = this.#columns;
+      this.#text = columns.text(columns.field(this.id, FIELD.textStart), columns.field(this.id, FIELD.textEnd));
     }
     return this.#text;
   }
@@ -132,31 +217,14 @@ function spanText(bytes: Uint8Array, start: number, end: number): string {
   return start === end ? '' : utf8.decode(bytes.subarray(start, end));
 }
 
-// Reads the engine's ParseResult and copies out the few flat arrays the messages read from; the messages
-// themselves are made when first read.
-function decode(module: ReturnType<typeof engineModule>, result: number): ParsedChat {
-  const { HEAPU32: u32, HEAPU8: u8 } = module;
+// The chat of a parse result: its figures, the numbers filters read, and messages made when first read.
+function deliver(module: EngineModule, result: number, columns: Columns): ParsedChat {
+  const u32 = module.HEAPU32;
   const h = result >>> 2;
   const messageCount = u32[h + PARSE_RESULT.messageCount];
-  const senderCount = u32[h + PARSE_RESULT.senderCount];
   const detectedDateOrder = ORDERS[u32[h + PARSE_RESULT.detectedOrder]];
   const dateOrderAmbiguous = u32[h + PARSE_RESULT.ambiguous] === 1;
-  const textsPointer = u32[h + PARSE_RESULT.texts];
-  const textsBytes = u32[h + PARSE_RESULT.textsBytes];
-  const senderSpans = u32[h + PARSE_RESULT.senderSpans] >>> 2;
-  const senderTexts = u32[h + PARSE_RESULT.senderTexts];
-
-  const senders: string[] = new Array(senderCount);
-  for (let s = 0; s < senderCount; s++) {
-    senders[s] = spanText(u8, senderTexts + u32[senderSpans + 2 * s], senderTexts + u32[senderSpans + 2 * s + 1]);
-  }
-  const columns: Columns = {
-    bytes: u8.slice(textsPointer, textsPointer + textsBytes),
-    fields: new Int32Array(u8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice(),
-    times: new Float64Array(u8.buffer, u32[h + PARSE_RESULT.timestamps], messageCount).slice(),
-    senders,
-  };
-  const { fields } = columns;
+  const fields = new Int32Array(module.HEAPU8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE);
   const typeCodes = new Uint8Array(messageCount);
   const senderCodes = new Int32Array(messageCount);
   for (let i = 0, f = 0; i < messageCount; i++, f += FIELDS_PER_MESSAGE) {
@@ -165,5 +233,5 @@ function decode(module: ReturnType<typeof engineModule>, result: number): Parsed
   }
   const messages = lazyList<Message>(messageCount, (id) => new ChatMessage(id, columns));
   const messageColumns = { timesMs: columns.times, typeCodes, senderCodes };
-  return { messages, senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
+  return { messages, senders: columns.senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

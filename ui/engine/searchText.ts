@@ -208,10 +208,12 @@ export function snippetsAround(texts: readonly string[], query: string, context 
  */
 export class ChatSearchIndex {
   private handle: number;
+  private disposed = false;
 
   private constructor(
     handle: number,
     readonly size: number,
+    private readonly onDispose?: () => void,
   ) {
     this.handle = handle;
   }
@@ -238,9 +240,12 @@ export class ChatSearchIndex {
     return new ChatSearchIndex(handle, messages.length);
   }
 
-  /** Adopts an index the engine built on its side (e.g. while parsing the chat), holding `size` messages. */
-  static fromHandle(handle: number, size: number): ChatSearchIndex {
-    return new ChatSearchIndex(handle, size);
+  /**
+   * Adopts an index the engine built on its side (e.g. while parsing the chat), holding `size` messages;
+   * `onDispose` runs once, when it is disposed of (it releases what the chat keeps in the engine with it).
+   */
+  static fromHandle(handle: number, size: number, onDispose?: () => void): ChatSearchIndex {
+    return new ChatSearchIndex(handle, size, onDispose);
   }
 
   /**
@@ -268,7 +273,10 @@ export class ChatSearchIndex {
 
   /** Releases the keys; `find` then finds nothing. */
   dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
     if (this.handle !== 0) engine()._search_index_free(this.handle);
     this.handle = 0;
+    this.onDispose?.();
   }
 }
