@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "detail/char_classes.h"
 #include "detail/chat_parser_parts.h"
@@ -15,6 +14,7 @@
 #include "detail/local_time.h"
 #include "detail/message_date.h"
 #include "detail/parse_valid.h"
+#include "detail/plain_header.h"
 #include "detail/url_pattern.h"
 #include "detail/utf8.h"
 
@@ -55,9 +55,11 @@ struct Entries {
 };
 
 /// First pass: groups the lines into entries and appends each entry's text to the arena. Each line is
-/// copied to the arena's end once, normalised and (with `validate`) checked on the way; a header line's
-/// body then moves down over the header. Normalised lines and entries joined with LF are never longer
-/// than their source, so the arena, sized for the whole text up front, never moves.
+/// copied to the arena once, normalised and (with `validate`) checked on the way. A header whose start is
+/// plain ASCII is read from the text itself, and only its body is copied; any other header line is
+/// copied whole and matched in its normalised form, and its body then moves down over the header.
+/// Normalised lines and entries joined with LF are never longer than their source, so the arena, sized
+/// for the whole text up front, never moves.
 /// With `validate`, stops at the first line that is not valid UTF-8 and returns false (the caller then
 /// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
 /// one by one.
@@ -70,27 +72,42 @@ bool readEntries(std::string_view text, std::string& arena, Entries& entries, bo
   char* const base = arena.data();
   std::size_t used = 0; // bytes of the arena in use
   bool inEntry = false;
+  auto openEntry = [&](const detail::HeaderFields& fields, std::size_t bodyLength) {
+    entries.headers.push_back(fields);
+    entries.spans.push_back({static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(bodyLength)});
+    used += bodyLength;
+    inEntry = true;
+  };
+
   const char* const end = text.data() + text.size();
   for (const char* from = text.data(); from != nullptr;) {
-    const std::size_t at = used;
-    if (inEntry) base[at] = '\n'; // joins a continuation line; a header line takes it back
-    const std::size_t lineStart = at + (inEntry ? 1 : 0);
+    const detail::PlainHeader start = detail::readLineStart(from, end);
+    if (start.kind == detail::PlainHeader::Kind::Header) {
+      const detail::CopiedLine body = detail::copyNormalizedLine(from + start.bodyStart, end, base + used, validate);
+      if (body.malformed) return false;
+      if (!body.lineTerminator) {
+        openEntry(start.fields, static_cast<std::size_t>(body.out - (base + used)));
+        from = body.next;
+        continue;
+      }
+      // A CR, U+2028 or U+2029 in the body: no header after all, and the line is read as any other.
+    }
+
+    if (inEntry) base[used] = '\n'; // joins a continuation line; a header line takes it back
+    const std::size_t lineStart = used + (inEntry ? 1 : 0);
     const detail::CopiedLine copied = detail::copyNormalizedLine(from, end, base + lineStart, validate);
     if (copied.malformed) return false;
     from = copied.next;
-    const std::size_t length = static_cast<std::size_t>(copied.out - (base + lineStart));
-    const std::string_view line{base + lineStart, length};
-    const auto header = detail::matchMessageHeader(line, copied.lineTerminator);
+    const std::string_view line{base + lineStart, static_cast<std::size_t>(copied.out - (base + lineStart))};
+    std::optional<detail::MessageHeader> header;
+    if (start.kind == detail::PlainHeader::Kind::Unsure) header = detail::matchMessageHeader(line, copied.lineTerminator);
     if (header) {
-      entries.headers.push_back(detail::matchedHeaderFields(header->date, header->time));
-      const std::size_t bodyLength = header->body.size();
-      std::memmove(base + at, header->body.data(), bodyLength);
-      used = at + bodyLength;
-      entries.spans.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(bodyLength)});
-      inEntry = true;
+      const detail::HeaderFields fields = detail::matchedHeaderFields(header->date, header->time);
+      std::memmove(base + used, header->body.data(), header->body.size());
+      openEntry(fields, header->body.size());
     } else if (inEntry) {
-      used = lineStart + length;
-      entries.spans.back().length += static_cast<std::uint32_t>(1 + length);
+      used = lineStart + line.size();
+      entries.spans.back().length += static_cast<std::uint32_t>(1 + line.size());
     } // else: lines before the first header are dropped
   }
   arena.resize(used);
@@ -125,15 +142,39 @@ struct FeatureTable {
 
 std::uint64_t byteFeatures(std::string_view text) noexcept {
   static constexpr FeatureTable table;
-  std::uint64_t features = 0;
-  for (const char c : text) features |= table.of[static_cast<unsigned char>(c)];
-  return features;
+  // Eight bytes a load, taken apart by shifts: the table look-ups then have the load ports to themselves.
+  std::uint64_t a = 0, b = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    a |= table.of[w & 0xFF] | table.of[(w >> 8) & 0xFF] | table.of[(w >> 16) & 0xFF] | table.of[(w >> 24) & 0xFF];
+    b |= table.of[(w >> 32) & 0xFF] | table.of[(w >> 40) & 0xFF] | table.of[(w >> 48) & 0xFF] | table.of[w >> 56];
+  }
+  for (; i < text.size(); ++i) a |= table.of[static_cast<unsigned char>(text[i])];
+  return a | b;
 }
 
-/// Index of `sender` in the chat's list, appending it on first sight.
+/// Where the sender and the text of an entry split: the first ": " of its first line that has a
+/// character before it. npos when there is none.
+std::size_t senderSplitAt(std::string_view entry) noexcept {
+  std::size_t colon = entry.find(':', 1);
+  while (colon != std::string_view::npos && (colon + 1 == entry.size() || entry[colon + 1] != ' ')) {
+    colon = entry.find(':', colon + 1);
+  }
+  // Looked for over the whole entry, since the first line's end is rarely needed: only to turn away a
+  // ": " found past it.
+  if (colon == std::string_view::npos || std::memchr(entry.data(), '\n', colon) != nullptr) {
+    return std::string_view::npos;
+  }
+  return colon;
+}
+
+/// Index of `sender` in the chat's list, appending it on first sight. Names are looked up by their bytes
+/// in a small open-addressing table of indices into the list, so no string is built per message.
 class SenderIndex {
  public:
-  explicit SenderIndex(std::vector<std::string>& senders) : senders_(senders) {}
+  explicit SenderIndex(std::vector<std::string>& senders) : senders_(senders), slots_(16) {}
 
   /// NO_SENDER for a sender that is empty (one made only of white space): a message keeps its type
   /// then, but the list offers no nameless person to choose.
@@ -141,17 +182,45 @@ class SenderIndex {
     if (sender.empty()) return NO_SENDER;
     // Runs of messages by one person are the common case.
     if (last_ != NO_SENDER && senders_[last_] == sender) return last_;
-    const auto it = index_.find(std::string(sender));
-    if (it != index_.end()) return last_ = it->second;
-    const auto i = static_cast<std::uint32_t>(senders_.size());
+    const std::uint32_t hash = hashOf(sender);
+    std::size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i].index != NO_SENDER; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot slot = slots_[i];
+      if (slot.hash == hash && senders_[slot.index] == sender) return last_ = slot.index;
+    }
+    const auto index = static_cast<std::uint32_t>(senders_.size());
     senders_.emplace_back(sender);
-    index_.emplace(senders_.back(), i);
-    return last_ = i;
+    slots_[i] = {index, hash};
+    if (senders_.size() * 2 > slots_.size()) grow(); // at most half full keeps the probes short
+    return last_ = index;
   }
 
  private:
+  struct Slot {
+    std::uint32_t index = NO_SENDER;
+    std::uint32_t hash = 0;
+  };
+
+  /// FNV-1a: names are short, and any spread of their bytes will do.
+  static std::uint32_t hashOf(std::string_view s) noexcept {
+    std::uint32_t h = 2166136261u;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot slot : old) {
+      if (slot.index == NO_SENDER) continue;
+      std::size_t i = slot.hash & (slots_.size() - 1);
+      while (slots_[i].index != NO_SENDER) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
   std::vector<std::string>& senders_;
-  std::unordered_map<std::string, std::uint32_t> index_;
+  std::vector<Slot> slots_; ///< a power of two of them
   std::uint32_t last_ = NO_SENDER;
 };
 
@@ -212,10 +281,10 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
 
   detail::LocalTimeConverter converter;
   SenderIndex senders(chat.senders);
-  chat.messages.resize(count);
+  chat.messages.reserve(count); // each message is written once, where it is built
   for (std::size_t i = 0; i < count; ++i) {
     const TextSpan e = entries.spans[i];
-    Message& m = chat.messages[i];
+    Message& m = chat.messages.emplace_back();
     m.id = static_cast<std::uint32_t>(i);
     if (known.size() == count) {
       m.timestamp = known[i];
@@ -226,9 +295,7 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
 
     const std::string_view entryText =
         detail::trimEndWhiteSpace(std::string_view{chat.textArena}.substr(e.offset, e.length));
-    // Sender and text split at the first ": " of the first line that has a character before it.
-    const std::size_t firstLineEnd = std::min(entryText.find('\n'), entryText.size());
-    const std::size_t colon = entryText.substr(0, firstLineEnd).find(": ", 1);
+    const std::size_t colon = senderSplitAt(entryText);
     if (colon == std::string_view::npos) {
       m.type = MessageType::System;
       m.text = {e.offset, static_cast<std::uint32_t>(entryText.size())};

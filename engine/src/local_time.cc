@@ -75,9 +75,18 @@ std::int64_t platformLocalInstant(int year, int month, int day, int hh, int mm, 
 
 std::int64_t LocalTimeConverter::toInstant(int year, int month, int day, int hh, int mm, int ss) {
   // Carry every field into a day number and seconds of that day, as a calendar normalisation does.
+  // Messages come in runs of one date, so the date's day number is remembered.
+  if (!haveLast_ || year != lastYear_ || month != lastMonth_ || day != lastDay_) {
+    haveLast_ = true;
+    lastYear_ = year, lastMonth_ = month, lastDay_ = day;
+    lastDays_ = daysFromCivil(year, month, day);
+  }
   std::int64_t secs = std::int64_t{hh} * 3600 + std::int64_t{mm} * 60 + ss;
-  const std::int64_t days = daysFromCivil(year, month, day) + floorDiv(secs, 86400);
-  secs -= floorDiv(secs, 86400) * 86400;
+  std::int64_t days = lastDays_;
+  if (secs < 0 || secs >= 86400) {
+    days += floorDiv(secs, 86400);
+    secs -= floorDiv(secs, 86400) * 86400;
+  }
   const std::int64_t wall = days * 86400 + secs; // the local wall clock as if it were UTC
 
   if (days != cachedDay_) {

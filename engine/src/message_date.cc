@@ -11,17 +11,22 @@
 namespace charlario::detail {
 
 DateNumbers splitDate(std::string_view date) noexcept {
-  int fields[3] = {0, 0, 0};
-  int k = 0;
+  // The number being read lives in a register and is stored at its separator: an array indexed by the
+  // field number stalled on its stores and reloads at every header of a chat.
+  int numbers[3] = {0, 0, 0};
+  int k = 0, current = 0;
   for (const char c : date) {
     if (c == '.' || c == '/' || c == '-') {
+      numbers[k] = current;
+      current = 0;
       if (++k == 3) break;
     } else if (c >= '0' && c <= '9') {
-      fields[k] = std::min(fields[k] * 10 + (c - '0'), 32767);
+      current = std::min(current * 10 + (c - '0'), 32767);
     }
   }
-  return {static_cast<std::int16_t>(fields[0]), static_cast<std::int16_t>(fields[1]),
-          static_cast<std::int16_t>(fields[2])};
+  if (k < 3) numbers[k] = current;
+  return {static_cast<std::int16_t>(numbers[0]), static_cast<std::int16_t>(numbers[1]),
+          static_cast<std::int16_t>(numbers[2])};
 }
 
 HeaderFields headerFields(std::string_view date, std::string_view time) noexcept {

@@ -43,12 +43,22 @@ const std::array<detail::FixedPattern, 20>& noticePatterns() {
 struct StartTable {
   std::uint32_t byFirst[256] = {};
   std::uint32_t bySecond[256] = {};
-  std::uint32_t requiredLetters[20] = {};
+  /// The patterns whose required letters a text holds, looked up by nine bits of its letters at a time
+  /// (27 bits in all): three look-ups instead of a test per pattern, for every message of a chat.
+  static constexpr int LETTER_CHUNK = 9;
+  std::uint32_t byLetters[3][1 << LETTER_CHUNK] = {};
 
   StartTable() {
     const auto& patterns = noticePatterns();
+    for (std::uint32_t chunk = 0; chunk < 3; ++chunk) {
+      for (std::uint32_t held = 0; held < (1u << LETTER_CHUNK); ++held) {
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+          const std::uint32_t needed = (patterns[i].requiredLetters() >> (chunk * LETTER_CHUNK)) & ((1u << LETTER_CHUNK) - 1);
+          if ((needed & ~held) == 0) byLetters[chunk][held] |= 1u << i;
+        }
+      }
+    }
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-      requiredLetters[i] = patterns[i].requiredLetters();
       const auto pairs = patterns[i].leadingPairs();
       // Every notice starts with two plain characters; a pattern that did not would be tried everywhere.
       if (pairs.empty()) {
@@ -92,10 +102,10 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
   const StartTable& table = startTable();
   const auto& patterns = noticePatterns();
   // Only the patterns whose every letter the text holds can match; in most texts none is left.
-  std::uint32_t candidates = 0;
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if ((table.requiredLetters[i] & ~letters) == 0) candidates |= 1u << i;
-  }
+  constexpr std::uint32_t CHUNK_MASK = (1u << StartTable::LETTER_CHUNK) - 1;
+  const std::uint32_t candidates = table.byLetters[0][letters & CHUNK_MASK] &
+                                   table.byLetters[1][(letters >> StartTable::LETTER_CHUNK) & CHUNK_MASK] &
+                                   table.byLetters[2][(letters >> (2 * StartTable::LETTER_CHUNK)) & CHUNK_MASK];
   if (candidates == 0) return false;
   std::array<detail::FixedPattern::Memo, 20> memos{};
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

@@ -39,16 +39,23 @@ std::size_t leadingWhiteSpace(std::string_view s) noexcept;
 /// Byte length of the white space at the end of valid UTF-8 `s`.
 std::size_t trailingWhiteSpace(std::string_view s) noexcept;
 
+/// True when the byte `b` is ASCII and no white space: a text that starts (or ends) with one needs no
+/// decoding to trim that end.
+constexpr bool isPlainAsciiByte(char b) noexcept {
+  const auto u = static_cast<unsigned char>(b);
+  return u < 0x80 && !isWhiteSpace(u);
+}
+
 /// `s` without white space at either end.
 inline std::string_view trimWhiteSpace(std::string_view s) noexcept {
-  s.remove_prefix(leadingWhiteSpace(s));
-  s.remove_suffix(trailingWhiteSpace(s));
+  if (s.empty() || !isPlainAsciiByte(s.front())) s.remove_prefix(leadingWhiteSpace(s));
+  if (s.empty() || !isPlainAsciiByte(s.back())) s.remove_suffix(trailingWhiteSpace(s));
   return s;
 }
 
 /// `s` without white space at its end.
 inline std::string_view trimEndWhiteSpace(std::string_view s) noexcept {
-  s.remove_suffix(trailingWhiteSpace(s));
+  if (s.empty() || !isPlainAsciiByte(s.back())) s.remove_suffix(trailingWhiteSpace(s));
   return s;
 }
 

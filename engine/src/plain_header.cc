@@ -1,0 +1,180 @@
+// Header lines read straight from the chat text; the few whose start holds characters that
+// normalisation deletes or that need decoding are left to the general matcher.
+#include "detail/plain_header.h"
+
+#include "detail/char_classes.h"
+
+namespace charlario::detail {
+namespace {
+
+/// The bytes of one line as the header reader sees them: -1 at its end. U+00A0 and U+202F read as the
+/// space that normalisation makes of them (`spaceAt` gives their length). Any other byte of 0x80 or more
+/// reads as -1 too and makes the whole answer Unsure, since normalisation may delete it (an invisible
+/// mark) or it may be white space that only decoding tells.
+class LineCursor {
+ public:
+  LineCursor(const char* line, const char* end) noexcept : line_(line), size_(static_cast<std::size_t>(end - line)) {}
+
+  int at(std::size_t i) noexcept {
+    if (i < size_) {
+      const auto b = static_cast<unsigned char>(line_[i]);
+      if (b < 0x80 && b != '\n' && b != '\r') return b;
+    }
+    return special(i);
+  }
+
+  /// Byte length of the white-space character at `i` (in the normalised line, one byte); 0 for none.
+  std::size_t spaceAt(std::size_t i) noexcept {
+    const int c = at(i);
+    if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c))) return 0;
+    return static_cast<unsigned char>(line_[i]) < 0x80 ? 1 : noBreakSpaceAt(i);
+  }
+
+  /// End of the run of ASCII digits at `i`.
+  std::size_t digitsEnd(std::size_t i) const noexcept {
+    while (i < size_ && isAsciiDigit(static_cast<unsigned char>(line_[i]))) ++i;
+    return i;
+  }
+
+  bool unsure() const noexcept { return unsure_; }
+
+ private:
+  int special(std::size_t i) noexcept {
+    if (i >= size_) return -1;
+    const auto b = static_cast<unsigned char>(line_[i]);
+    if (b == '\n') return -1;
+    if (b == '\r') return i + 1 < size_ && line_[i + 1] == '\n' ? -1 : '\r'; // CR LF ends the line
+    if (noBreakSpaceAt(i) != 0) return ' ';
+    unsure_ = true;
+    return -1;
+  }
+
+  /// Byte length of the U+00A0 (C2 A0) or U+202F (E2 80 AF) at `i`; 0 for none.
+  std::size_t noBreakSpaceAt(std::size_t i) const noexcept {
+    if (i + 1 < size_ && line_[i] == '\xC2' && line_[i + 1] == '\xA0') return 2;
+    if (i + 2 < size_ && line_[i] == '\xE2' && line_[i + 1] == '\x80' && line_[i + 2] == '\xAF') return 3;
+    return 0;
+  }
+
+  const char* line_;
+  std::size_t size_;
+  bool unsure_ = false;
+};
+
+bool isDateSeparator(int c) noexcept {
+  return c == '.' || c == '/' || c == '-';
+}
+
+int lower(int c) noexcept {
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+/// A run of digits: where it ends, how long it is, and its value (when it has at most four digits, as
+/// every run that a header keeps has).
+struct DigitRun {
+  std::size_t end = 0;
+  std::size_t length = 0;
+  int value = 0;
+};
+
+DigitRun digitsAt(LineCursor& line, std::size_t i) noexcept {
+  DigitRun run{i, 0, 0};
+  // Digits are plain bytes, so the run is read raw; the byte that ends it goes through the cursor,
+  // which tells whether it stands for something else in the normalised line.
+  run.end = line.digitsEnd(i);
+  line.at(run.end);
+  run.length = run.end - i;
+  if (run.length <= 4) {
+    for (std::size_t k = i; k < run.end; ++k) run.value = run.value * 10 + (line.at(k) - '0');
+  }
+  return run;
+}
+
+std::size_t skipSpaces(LineCursor& line, std::size_t i) noexcept {
+  while (const std::size_t n = line.spaceAt(i)) i += n;
+  return i;
+}
+
+/// The header reading proper; `readLineStart` turns its answer into Unsure where the cursor says so.
+PlainHeader readHeader(LineCursor& line) noexcept {
+  // The same steps as `matchMessageHeader`: date, optional comma, white space, time with optional
+  // seconds and day half, then "]" or a dash between white space.
+  PlainHeader result;
+  result.kind = PlainHeader::Kind::NotHeader;
+  const bool bracket = line.at(0) == '[';
+  std::size_t i = bracket ? 1 : 0;
+  DigitRun date[3];
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (!isDateSeparator(line.at(i))) return result;
+      ++i;
+    }
+    date[k] = digitsAt(line, i);
+    if (date[k].length < 1 || date[k].length > (k == 1 ? 2u : 4u)) return result;
+    i = date[k].end;
+  }
+  if (line.at(i) == ',') ++i;
+  const std::size_t timeStart = skipSpaces(line, i);
+  if (timeStart == i) return result;
+
+  const DigitRun hour = digitsAt(line, timeStart);
+  if (hour.length < 1 || hour.length > 2 || line.at(hour.end) != ':') return result;
+  const DigitRun minute = digitsAt(line, hour.end + 1);
+  if (minute.length != 2) return result;
+  std::size_t timeEnd = minute.end;
+  int second = 0;
+  if (line.at(timeEnd) == ':') {
+    const DigitRun s = digitsAt(line, timeEnd + 1);
+    if (s.length == 2) timeEnd = s.end, second = s.value;
+  }
+  // The day half: optional white space, "a" or "p", optional ".", optional white space, "m", optional ".".
+  int hh = hour.value;
+  std::size_t k = timeEnd + line.spaceAt(timeEnd);
+  const int half = lower(line.at(k));
+  if (half == 'a' || half == 'p') {
+    ++k;
+    if (line.at(k) == '.') ++k;
+    k += line.spaceAt(k);
+    if (lower(line.at(k)) == 'm') {
+      ++k;
+      if (line.at(k) == '.') ++k;
+      timeEnd = k;
+      if (half == 'p' && hh < 12) hh += 12;
+      if (half == 'a' && hh == 12) hh = 0;
+    }
+  }
+
+  if (bracket) {
+    if (line.at(timeEnd) != ']') return result;
+    result.bodyStart = timeEnd + 1 + line.spaceAt(timeEnd + 1);
+  } else {
+    const std::size_t dash = skipSpaces(line, timeEnd);
+    if (dash == timeEnd || line.at(dash) != '-') return result; // en and em dashes make it Unsure
+    result.bodyStart = skipSpaces(line, dash + 1);
+    if (result.bodyStart == dash + 1) return result;
+  }
+  result.kind = PlainHeader::Kind::Header;
+  result.fields = HeaderFields{
+      DateNumbers{static_cast<std::int16_t>(date[0].value), static_cast<std::int16_t>(date[1].value),
+                  static_cast<std::int16_t>(date[2].value)},
+      static_cast<std::int16_t>(hh), static_cast<std::int16_t>(minute.value), static_cast<std::int16_t>(second)};
+  return result;
+}
+
+} // namespace
+
+PlainHeader readLineStart(const char* line, const char* end) noexcept {
+  // Every header opens with "[" or a digit: most other lines are turned away by their first byte.
+  if (line != end && *line != '[' && !isAsciiDigit(static_cast<unsigned char>(*line)) &&
+      static_cast<unsigned char>(*line) < 0x80) {
+    PlainHeader result;
+    result.kind = PlainHeader::Kind::NotHeader;
+    return result;
+  }
+  LineCursor cursor(line, end);
+  PlainHeader result = readHeader(cursor);
+  if (cursor.unsure()) result.kind = PlainHeader::Kind::Unsure;
+  return result;
+}
+
+} // namespace charlario::detail
