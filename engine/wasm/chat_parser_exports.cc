@@ -92,8 +92,9 @@ bool reservePeak(std::string_view text) {
 
 extern "C" {
 
-/// Parses `length` bytes of UTF-8 at `text`, a block from malloc that this call takes over and frees as soon
-/// as the parse no longer needs it (also when it fails); `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
+/// Parses `length` bytes of UTF-8 at `text`, a block from malloc. With `takeInput` this call takes the block
+/// over and frees it as soon as the parse no longer needs it (also when it fails); without it the caller keeps
+/// it, unchanged. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
 /// without it they must be valid UTF-8 (as the page's encoder writes it). With `withSearchIndex` the
 /// chat's search index is built while its texts are still here, which spares sending every text back in
@@ -101,13 +102,14 @@ extern "C" {
 /// keep to read the texts from while the chat is open (the index lives on until the page disposes of it
 /// too), or null when the engine cannot get the memory for this text.
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
-                                                       std::int32_t withSearchIndex, std::int32_t checkUtf8) {
+                                                       std::int32_t withSearchIndex, std::int32_t checkUtf8,
+                                                       std::int32_t takeInput) {
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;
   const std::string_view input{text, length};
   // Freed before the results are laid out, so they can take its room.
-  std::unique_ptr<char, decltype(&std::free)> owned{const_cast<char*>(text), &std::free};
+  std::unique_ptr<char, decltype(&std::free)> owned{takeInput != 0 ? const_cast<char*>(text) : nullptr, &std::free};
   if (!reservePeak(input)) return nullptr;
 
   auto* out = new (std::nothrow) ParseOutput;

@@ -4,6 +4,7 @@ export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
 export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChatText';
 export type { ChatTextInput } from './parseChatText';
 export { lazyList } from './lazyList';
+export { EngineChatBytes } from './engineChatBytes';
 export type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 export {
   ChatSearchIndex,

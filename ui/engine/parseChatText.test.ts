@@ -2,7 +2,7 @@
 // reading of the rules on thousands of generated texts.
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { ChatSearchIndex, containsLink, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
+import { ChatSearchIndex, containsLink, EngineChatBytes, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
 import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
@@ -98,6 +98,22 @@ describe('parseChatText', () => {
       other.index.dispose();
     }
     index.dispose();
+  });
+
+  it('parses bytes gathered in the engine where they lie, and keeps them while a parse of them lives', () => {
+    const text = new TextEncoder().encode('03/12/20, 10:15 - Juan: hola\n04/12/20, 10:16 - Ana: <adjunto: a.jpg>\n');
+    const bytes = new EngineChatBytes(4);
+    bytes.append(text.subarray(0, 10));
+    bytes.append(text.subarray(10)); // past the expected length: the block grows
+    const first = parseChatTextWithIndex(bytes);
+    bytes.release(); // the gatherer's reference: the parse holds its own
+    const again = parseChatTextWithIndex(bytes, { dateOrder: 'MDY' });
+    first.index.dispose();
+    expect(Array.from(bytes.view())).toEqual(Array.from(text));
+    expect(comparable(again.chat)).toEqual(comparable(parseChatText(text, { dateOrder: 'MDY' })));
+    expect(again.chat.messages[1].attachmentFileName).toBe('a.jpg');
+    again.index.dispose();
+    expect(() => bytes.view()).toThrow();
   });
 
   it('tells links', () => {

@@ -1,6 +1,7 @@
 // The chat text parser of the engine, delivered as message objects that make their text and date on first read.
 import { EngineMemoryError, engineModule, withUtf8 } from './module';
 import type { EngineModule } from './module';
+import { EngineChatBytes } from './engineChatBytes';
 import { lazyList } from './lazyList';
 import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
@@ -14,9 +15,10 @@ const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 
 /**
  * A chat text as a string, or as its UTF-8 bytes straight from the archive (malformed sequences read as
- * U+FFFD, as the page's decoder would render them), which spares decoding and encoding it again.
+ * U+FFFD, as the page's decoder would render them), which spares decoding and encoding it again; bytes
+ * already gathered in the engine's memory are read where they are.
  */
-export type ChatTextInput = string | Uint8Array;
+export type ChatTextInput = string | Uint8Array | EngineChatBytes;
 
 /**
  * Parses a whole chat text: messages in file order, senders in order of first appearance, the detected
@@ -38,9 +40,12 @@ export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOption
   const result = parseInEngine(module, text, options, true);
   const handle = module.HEAPU32[(result >>> 2) + PARSE_RESULT.searchIndex];
   const columns = engineColumns(module, result);
+  // The chat keeps its text's bytes as long as its texts, so it can be parsed again from them.
+  if (text instanceof EngineChatBytes) text.retain();
   const release = () => {
     columns.release();
     module._charlario_release_parse(result);
+    if (text instanceof EngineChatBytes) text.release();
   };
   const index = ChatSearchIndex.fromHandle(handle, module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount], release);
   try {
@@ -64,15 +69,24 @@ function parse(text: ChatTextInput, options: ParseOptions): ParsedChat {
 /** Runs the engine's parse; the result is the caller's to release. */
 function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions, withIndex: boolean): number {
   const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
-  const raw = typeof text !== 'string';
-  // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
-  const capacity = raw ? text.length : text.length * 3 + 1;
-  const pointer = module._malloc(capacity);
-  let length = capacity;
-  if (raw) module.HEAPU8.set(text, pointer);
-  else length = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + capacity)).written;
-  const result = module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0, raw ? 1 : 0) >>> 0;
-  if (result === 0) throw new EngineMemoryError(capacity);
+  const call = (pointer: number, length: number, checkUtf8: boolean, takeInput: boolean) =>
+    module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0, checkUtf8 ? 1 : 0, takeInput ? 1 : 0) >>> 0;
+  let result: number;
+  let size: number;
+  if (text instanceof EngineChatBytes) {
+    size = text.length;
+    result = call(text.pointer, size, true, false);
+  } else {
+    // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
+    const raw = typeof text !== 'string';
+    size = raw ? text.length : text.length * 3 + 1;
+    const pointer = module._malloc(size);
+    let length = size;
+    if (raw) module.HEAPU8.set(text, pointer);
+    else length = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + size)).written;
+    result = call(pointer, length, raw, true);
+  }
+  if (result === 0) throw new EngineMemoryError(size);
   return result;
 }
 

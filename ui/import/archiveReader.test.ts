@@ -19,8 +19,11 @@ import {
   extensionOf,
   pickChatTextEntry,
   readExportArchive,
+  releaseChatBytes,
   releaseMediaMap,
 } from './archiveReader';
+import { initEngine } from '../engine';
+import { EngineChatBytes } from '../engine/engineChatBytes';
 import type { ImportProgress } from './archiveReader';
 
 const DAMAGED_PREFIX = 'No pude leer el .zip (¿está dañado?): ';
@@ -182,13 +185,19 @@ describe('readExportArchive rows', () => {
     expect(blobs.size).toBe(0);
   });
 
-  it('decodes malformed UTF-8 as U+FFFD and keeps the byte-order mark', async () => {
+  it.each(['page', 'engine'] as const)('decodes malformed UTF-8 as U+FFFD and keeps the byte-order mark (bytes in the %s)', async (place) => {
+    await initEngine();
     // EF BB BF = U+FEFF; a lone FF and a cut-off C3 are malformed.
     const text = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('hola '), Buffer.from([0xff]), Buffer.from(' año '), Buffer.from([0xc3])]);
-    const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text }]));
-    expect(archive.chatText).toBe('\uFEFFhola \uFFFD año \uFFFD');
-    // The parser gets the entry's bytes exactly as inflated.
-    expect(Buffer.from(archive.chatBytes!).equals(text)).toBe(true);
+    for (const method of ['deflate', 'store'] as const) {
+      const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text, method }]), undefined, place);
+      expect(archive.chatText).toBe('\uFEFFhola \uFFFD año \uFFFD');
+      // The parser gets the entry's bytes exactly as inflated.
+      const bytes = archive.chatBytes!;
+      expect(bytes instanceof EngineChatBytes).toBe(place === 'engine');
+      expect(Buffer.from(bytes instanceof EngineChatBytes ? bytes.view() : bytes).equals(text)).toBe(true);
+      releaseChatBytes(bytes);
+    }
   });
 
   it('gives no media type to names of inherited object members', async () => {

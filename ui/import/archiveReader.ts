@@ -4,6 +4,7 @@ import type { Entry, FileEntry } from '@zip.js/zip.js';
 import { byteSourceOf, fetchRange, isBridgedFile, rangeStream } from './archiveFile';
 import type { ArchiveFile, ByteSource } from './archiveFile';
 import { NAMED_CHAT_PHRASE } from './exportNames';
+import { EngineChatBytes } from '../engine/engineChatBytes';
 
 /**
  * Attachment base file name (exact, case-sensitive) to a media reference: an object URL of an in-memory Blob,
@@ -26,9 +27,10 @@ export interface ExportArchive {
   readonly chatText: string;
   /**
    * The chat text entry's bytes as inflated, when the reader has them: the parser reads these directly, and
-   * `chatText` is then decoded from them only when first asked for.
+   * `chatText` is then decoded from them only when first asked for. Bytes gathered in the engine hold one
+   * reference for the archive, which its holder gives back (`releaseChatBytes`) once a parse holds its own.
    */
-  readonly chatBytes?: Uint8Array;
+  readonly chatBytes?: Uint8Array | EngineChatBytes;
   /** Base name of the chat text entry. */
   readonly txtFileName: string;
   readonly mediaMap: MediaMap;
@@ -103,6 +105,9 @@ export function releaseMediaMap(mediaMap: MediaMap): void {
 // refusal of such archives would only turn readable exports away.
 const ZIP_OPTIONS = { useWebWorkers: false, useCompressionStream: true, filenameValidation: 'tolerant' } as const;
 
+/** Where the chat text's bytes are gathered: in the page, or straight in the engine's memory (started first). */
+export type ChatBytesPlace = 'page' | 'engine';
+
 /**
  * Reads the archive lazily: only the central directory and then one entry at a time are fetched, so a large
  * archive is never copied into memory whole. Media entries are inflated one after another into Blobs; `onProgress`
@@ -111,6 +116,7 @@ const ZIP_OPTIONS = { useWebWorkers: false, useCompressionStream: true, filename
 export async function readExportArchive(
   file: ArchiveFile,
   onProgress?: (progress: ImportProgress) => void,
+  chatBytesPlace: ChatBytesPlace = 'page',
 ): Promise<ExportArchive> {
   const zip = new ZipReader(readerFor(file), ZIP_OPTIONS);
   const source = byteSourceOf(file);
@@ -128,8 +134,9 @@ export async function readExportArchive(
     if (!chatEntry) throw new Error(NO_CHAT_TEXT_MESSAGE);
 
     const mediaMap: MediaMap = new Map();
+    let chatBytes: Uint8Array | EngineChatBytes | undefined;
     try {
-      const chatBytes = await readEntryBytes(chatEntry, source);
+      chatBytes = await readEntryBytes(chatEntry, source, chatBytesPlace);
       const mediaEntries = files.filter((entry) => entry !== chatEntry);
       const totalFiles = mediaEntries.length;
       let loadedFiles = 0;
@@ -143,16 +150,18 @@ export async function readExportArchive(
         onProgress?.({ loadedFiles, totalFiles, currentFile: key });
       }
       let chatText: string | undefined;
+      const bytes = chatBytes;
       return {
         get chatText() {
-          return (chatText ??= decodeChatText(chatBytes));
+          return (chatText ??= decodeChatText(bytes instanceof EngineChatBytes ? bytes.view() : bytes));
         },
-        chatBytes,
+        chatBytes: bytes,
         txtFileName: baseName(chatEntry.filename),
         mediaMap,
       };
     } catch (error) {
       releaseMediaMap(mediaMap);
+      releaseChatBytes(chatBytes);
       throw error instanceof Error && error.message ? error : new Error(reasonOf(error));
     }
   } finally {
@@ -233,15 +242,37 @@ async function readEntryBlob(entry: FileEntry, source: ByteSource, type: string 
   return type ? blob.slice(0, blob.size, type) : blob;
 }
 
-/** The entry's bytes in one buffer; gathered by hand, which costs a third of what Response.arrayBuffer() does. */
-async function readEntryBytes(entry: FileEntry, source: ByteSource): Promise<Uint8Array> {
+/** Gives back the archive's reference to chat bytes gathered in the engine; bytes of the page need nothing. */
+export function releaseChatBytes(bytes: Uint8Array | EngineChatBytes | undefined): void {
+  if (bytes instanceof EngineChatBytes) bytes.release();
+}
+
+/** The entry's bytes in one block; gathered by hand, which costs a third of what Response.arrayBuffer() does. */
+async function readEntryBytes(entry: FileEntry, source: ByteSource, place: ChatBytesPlace): Promise<Uint8Array | EngineChatBytes> {
   const native = await nativeEntryStream(entry, source);
-  if (!native) return entry.getData(new Uint8ArrayWriter());
+  if (!native) {
+    const bytes = await entry.getData(new Uint8ArrayWriter());
+    if (place === 'page') return bytes;
+    const inEngine = new EngineChatBytes(bytes.length);
+    inEngine.append(bytes);
+    return inEngine;
+  }
   // Deflate expands at most about 1032:1, so a larger claimed size is a damaged header, not a reason to allocate it.
   const bound = entry.compressionMethod === STORED ? entry.compressedSize : entry.compressedSize * 1032 + 1024;
-  let buffer = new Uint8Array(Math.min(entry.uncompressedSize, bound));
-  let length = 0;
+  const expected = Math.min(entry.uncompressedSize, bound);
   const reader = native.getReader();
+  if (place === 'engine') {
+    const inEngine = new EngineChatBytes(expected);
+    try {
+      for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) inEngine.append(chunk.value);
+    } catch (error) {
+      inEngine.release();
+      throw error;
+    }
+    return inEngine;
+  }
+  let buffer = new Uint8Array(expected);
+  let length = 0;
   for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
     // The directory's size is a hint only: a lying header must not cut the text.
     if (length + chunk.value.length > buffer.length) {

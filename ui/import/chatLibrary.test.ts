@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { DateOrder, Message, ParsedChat, ParseOptions } from '../engine/types';
+import type { ChatTextInput } from '../engine';
 import type { ArchiveFile } from './archiveFile';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
 import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
@@ -330,10 +331,20 @@ describe('ChatLibrary and the engine', () => {
     expect(library.chats.map((chat) => chat.fileName)).toEqual(['chico.zip']);
   });
 
+  it('fails a chat whose text the engine cannot even gather with the same message', async () => {
+    const { library, reads, finish } = setup();
+    library.addFiles([fakeFile('enorme.zip'), fakeFile('chico.zip')]);
+    await vi.waitFor(() => expect(reads.has('enorme.zip')).toBe(true));
+    reads.get('enorme.zip')!.reject(new EngineMemoryError(3e9));
+    await finish('chico.zip', 'hola');
+    expect(library.error).toBe('«enorme.zip» es demasiado grande para abrirlo');
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['chico.zip']);
+  });
+
   it('parses the entry bytes and decodes the chat text only when it is read', async () => {
-    const parsedInputs: (string | Uint8Array)[] = [];
+    const parsedInputs: ChatTextInput[] = [];
     const { library, reads } = setup({
-      parser: { ready: async () => undefined, parse: (text, options) => (parsedInputs.push(text), tooLarge(text.slice(0, 4), options)) },
+      parser: { ready: async () => undefined, parse: (text, options) => (parsedInputs.push(text), tooLarge((text as Uint8Array).slice(0, 4), options)) },
     });
     library.addFiles([fakeFile('a.zip')]);
     await vi.waitFor(() => expect(reads.has('a.zip')).toBe(true));
@@ -359,7 +370,7 @@ describe('ChatLibrary and the engine', () => {
   it('keeps a chat as it was when parsing it in another order runs out of engine memory', async () => {
     let fail = false;
     const { library, finish } = setup({
-      parser: { ready: async () => undefined, parse: (text, options) => (fail ? tooLarge(new Uint8Array(5), options) : tooLarge(text, options)) },
+      parser: { ready: async () => undefined, parse: (text, options) => (fail ? tooLarge(new Uint8Array(5), options) : tooLarge(text as string | Uint8Array, options)) },
     });
     library.addFiles([fakeFile('a.zip')]);
     await finish('a.zip', 'uno');

@@ -1,9 +1,10 @@
 // The open chats: a FIFO import queue that reads one archive at a time, and the records it produces.
 import { initEngine, parseChatTextWithIndex } from '../engine';
+import type { ChatTextInput } from '../engine';
 import { isEngineMemoryError } from '../engine/engineMemoryError';
 import type { DateOrder, ParsedChat, ParseOptions } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
-import { readExportArchive, releaseMediaMap } from './archiveReader';
+import { readExportArchive, releaseChatBytes, releaseMediaMap } from './archiveReader';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
 import { NAMED_CHAT_PHRASE, ZIP_MEDIA_TYPES } from './exportNames';
 
@@ -31,8 +32,11 @@ export interface ChatRecord {
   readonly title: string;
   /** Kept to parse the chat again with another date order; decoded from `chatBytes` on first read. */
   readonly chatText: string;
-  /** The chat text entry's bytes, when the archive reader kept them: the parser reads these. */
-  readonly chatBytes?: Uint8Array;
+  /**
+   * The chat text entry's bytes, when the archive reader kept them: the parser reads these. Bytes in the engine
+   * live as long as the record's `searchIndex` (its parse holds them).
+   */
+  readonly chatBytes?: Exclude<ChatTextInput, string>;
   readonly parsed: ParsedChat;
   /**
    * The search keys of `parsed.messages`, built with the parse. Owned by the library: released when the chat is
@@ -92,8 +96,11 @@ export interface ParsedWithIndex {
 export interface ChatParser {
   /** Resolves once `parse` can be called. */
   ready(): Promise<void>;
-  /** A text or its UTF-8 bytes; throws an engine memory error when the chat is too large to hold. */
-  parse(text: string | Uint8Array, options?: ParseOptions): ParsedWithIndex;
+  /**
+   * A text or its UTF-8 bytes; throws an engine memory error when the chat is too large to hold. The index
+   * holds its own reference to bytes in the engine.
+   */
+  parse(text: ChatTextInput, options?: ParseOptions): ParsedWithIndex;
 }
 
 /**
@@ -128,7 +135,11 @@ export const CHAT_READY_MARK = 'charlario:chat-ready';
 export const PROGRESS_INTERVAL_MS = 80;
 
 const defaultDeps: ChatLibraryDeps = {
-  readArchive: readExportArchive,
+  // The chat text is inflated straight into the engine, which parses it where it lies.
+  readArchive: async (file, onProgress) => {
+    await initEngine();
+    return readExportArchive(file, onProgress, 'engine');
+  },
   releaseMedia: releaseMediaMap,
   parser: {
     ready: initEngine,
@@ -324,15 +335,23 @@ export class ChatLibrary {
 
   private async importOne(pending: PendingImport): Promise<void> {
     const { file } = pending;
-    const archive = await this.deps.readArchive(file, (progress) => this.reportProgress(progress));
+    let archive: ExportArchive;
+    try {
+      archive = await this.deps.readArchive(file, (progress) => this.reportProgress(progress));
+    } catch (error) {
+      throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
+    }
     let record: ChatRecord;
     try {
-      await this.deps.parser.ready();
       let parsedWithIndex: ParsedWithIndex;
       try {
+        await this.deps.parser.ready();
         parsedWithIndex = this.deps.parser.parse(archive.chatBytes ?? archive.chatText);
       } catch (error) {
         throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
+      } finally {
+        // From here the parse's index holds the bytes, as long as the chat is open.
+        releaseChatBytes(archive.chatBytes);
       }
       const { parsed, searchIndex } = parsedWithIndex;
       if (parsed.messages.length === 0) {
