@@ -36,6 +36,10 @@ SequenceStep sequenceStepAt(const unsigned char* p, std::size_t available) noexc
     step.length = 2;
   } else if (b0 >= 0xE1 && b0 <= 0xEC && available >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
     step.length = 3;
+  } else if (b0 == 0xF0 && available >= 4 && p[1] >= 0x90 && p[1] <= 0xBF && (p[2] & 0xC0) == 0x80 &&
+             (p[3] & 0xC0) == 0x80) {
+    step.length = 4; // U+10000 to U+3FFFF: most emoji
+    return step;
   } else {
     const std::string_view rest{reinterpret_cast<const char*>(p), available};
     const Decoded d = decodeUtf8(rest, 0);
@@ -87,6 +91,14 @@ CopiedLine copyNormalizedLine(const char* from, const char* end, char* out, bool
       break;
     }
     const auto b = static_cast<unsigned char>(*p);
+    if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80 && !(b == 0xC2 && p[1] == '\xA0')) {
+      // A two-byte character other than U+00A0 (most accented letters, "¿", "¡") stays as it is.
+      out[0] = p[0];
+      out[1] = p[1];
+      p += 2;
+      out += 2;
+      continue;
+    }
     if (b == '\n') {
       line.contentEnd = p;
       line.next = p + 1;

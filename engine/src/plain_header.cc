@@ -7,6 +7,15 @@
 namespace charlario::detail {
 namespace {
 
+/// A run of digits: where it ends, how long it is (up to 5: longer runs count as 5, since no header
+/// keeps one), and its value (when it has at most four digits). Eight bytes, so that it is returned in a
+/// register: a larger result went through memory, and reading it back stalled at every header.
+struct DigitRun {
+  std::uint32_t end = 0;
+  std::uint16_t length = 0;
+  std::uint16_t value = 0;
+};
+
 /// The bytes of one line as the header reader sees them: -1 at its end. U+00A0 and U+202F read as the
 /// space that normalisation makes of them (`spaceAt` gives their length). Any other byte of 0x80 or more
 /// reads as -1 too and makes the whole answer Unsure, since normalisation may delete it (an invisible
@@ -28,6 +37,21 @@ class LineCursor {
     const int c = at(i);
     if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c))) return 0;
     return static_cast<unsigned char>(line_[i]) < 0x80 ? 1 : noBreakSpaceAt(i);
+  }
+
+  /// The run of ASCII digits at `i` as far as its fourth digit, without a branch per digit: the runs of
+  /// a header are one to four digits long, and their lengths vary from line to line.
+  DigitRun shortDigitRun(std::size_t i) const noexcept {
+    unsigned char d[4] = {0, 0, 0, 0};
+    for (std::size_t k = 0; k < 4; ++k) d[k] = i + k < size_ ? static_cast<unsigned char>(line_[i + k] - '0') : 10;
+    const bool one = d[0] < 10, two = one && d[1] < 10, three = two && d[2] < 10, four = three && d[3] < 10;
+    unsigned value = one ? d[0] : 0;
+    value = two ? value * 10 + d[1] : value;
+    value = three ? value * 10 + d[2] : value;
+    value = four ? value * 10 + d[3] : value;
+    const unsigned length = unsigned{one} + two + three + four;
+    return DigitRun{static_cast<std::uint32_t>(i + length), static_cast<std::uint16_t>(length),
+                    static_cast<std::uint16_t>(value)};
   }
 
   /// End of the run of ASCII digits at `i`.
@@ -69,24 +93,16 @@ int lower(int c) noexcept {
   return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
-/// A run of digits: where it ends, how long it is, and its value (when it has at most four digits, as
-/// every run that a header keeps has).
-struct DigitRun {
-  std::size_t end = 0;
-  std::size_t length = 0;
-  int value = 0;
-};
-
 DigitRun digitsAt(LineCursor& line, std::size_t i) noexcept {
-  DigitRun run{i, 0, 0};
   // Digits are plain bytes, so the run is read raw; the byte that ends it goes through the cursor,
   // which tells whether it stands for something else in the normalised line.
-  run.end = line.digitsEnd(i);
-  line.at(run.end);
-  run.length = run.end - i;
-  if (run.length <= 4) {
-    for (std::size_t k = i; k < run.end; ++k) run.value = run.value * 10 + (line.at(k) - '0');
+  DigitRun run = line.shortDigitRun(i);
+  if (run.length == 4 && line.digitsEnd(run.end) != run.end) {
+    run.end = static_cast<std::uint32_t>(line.digitsEnd(run.end));
+    run.length = 5;
+    run.value = 0;
   }
+  line.at(run.end);
   return run;
 }
 
