@@ -201,11 +201,27 @@ class SenderIndex {
     std::uint32_t hash = 0;
   };
 
-  /// FNV-1a: names are short, and any spread of their bytes will do.
+  /// Mixes every byte of the name in, eight at a time (a byte-by-byte hash cost more than the rest of
+  /// the look-up).
   static std::uint32_t hashOf(std::string_view s) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * K;
+    auto mix = [&](std::uint64_t w) {
+      h = (h ^ w) * K;
+      h ^= h >> 29;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      mix(w);
+    }
+    if (i < s.size()) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, s.size() - i);
+      mix(w);
+    }
+    return static_cast<std::uint32_t>(h >> 32);
   }
 
   void grow() {

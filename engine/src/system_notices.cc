@@ -111,9 +111,9 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   // The last byte alone can start nothing: every notice is longer than one character.
   for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
-    std::uint32_t mask = table.byFirst[bytes[pos]] & candidates;
-    if (mask == 0) continue;
-    mask &= table.bySecond[bytes[pos + 1]];
+    // Both bytes are looked up before the one test: first bytes alone pass often enough ("c", "d", "e")
+    // for a test on them to be mispredicted.
+    std::uint32_t mask = table.byFirst[bytes[pos]] & table.bySecond[bytes[pos + 1]] & candidates;
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;
