@@ -101,13 +101,17 @@ def import_once(app_path: str, archive: str) -> dict:
         app.pick_files(".dropzone input[type=file]", [archive])
         session.wait_for("return window.__bench.done > 0 || window.__bench.error !== ''", timeout=300, interval=0.05)
         result = session.execute("return window.__bench")
+        # The import's own marks (archive read, parsed, record ready), from the picker's change event.
+        marks = session.execute("return performance.getEntriesByType('mark')"
+                                ".filter(m => m.name.startsWith('charlario:')).map(m => [m.name, m.startTime])")
+        result["steps"] = {name.split(":", 1)[1]: round(at - result["start"]) for name, at in marks}
         if result["error"]:
             raise RuntimeError(f"import failed: {result['error']}")
         time.sleep(1.0)
         peak = status_kb(web, "VmHWM")
         after = status_kb(web, "VmRSS")
         return {"ms": result["done"] - result["start"], "row": result["row"], "rss_before_kb": before,
-                "peak_kb": peak, "rss_after_kb": after}
+                "peak_kb": peak, "rss_after_kb": after, "steps": result["steps"]}
 
 
 def main() -> None:
@@ -132,7 +136,7 @@ def main() -> None:
         imports.append(import_once(args.app, os.path.abspath(args.archive)))
         r = imports[-1]
         log(f"import run {i + 1}: {r['ms']:.0f} ms to the row ({r['row']}); web process {r['rss_before_kb'] // 1024} MiB "
-            f"before, peak {r['peak_kb'] // 1024} MiB")
+            f"before, peak {r['peak_kb'] // 1024} MiB; steps (ms from the pick) {r['steps']}")
 
     print(json.dumps({
         "paint_app_ms": statistics.median(app_paints) if app_paints else None,

@@ -22,6 +22,16 @@ export class EngineChatBytes {
     this.#pointer = this.#module._malloc(this.#capacity);
   }
 
+  /** Takes over `length` bytes at `pointer`, a block the engine made with malloc (e.g. inflated there). */
+  static adopt(pointer: number, length: number): EngineChatBytes {
+    const bytes = new EngineChatBytes(0);
+    bytes.#module._free(bytes.#pointer);
+    bytes.#pointer = pointer >>> 0;
+    bytes.#capacity = length;
+    bytes.#length = length;
+    return bytes;
+  }
+
   get length(): number {
     return this.#length;
   }

@@ -130,6 +130,9 @@ export interface ChatLibraryDeps {
 
 /** Name of the performance mark set when an imported chat's record is ready, just before it is shown. */
 export const CHAT_READY_MARK = 'charlario:chat-ready';
+/** Marks of the import's earlier steps, for the benchmarks' breakdown: the archive read, the parse done. */
+export const ARCHIVE_READ_MARK = 'charlario:archive-read';
+export const CHAT_PARSED_MARK = 'charlario:chat-parsed';
 
 /** Minimum spacing of progress reports; the last report of an archive always goes through. */
 export const PROGRESS_INTERVAL_MS = 80;
@@ -338,6 +341,7 @@ export class ChatLibrary {
     let archive: ExportArchive;
     try {
       archive = await this.deps.readArchive(file, (progress) => this.reportProgress(progress));
+      performance.mark(ARCHIVE_READ_MARK);
     } catch (error) {
       throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
     }
@@ -353,6 +357,7 @@ export class ChatLibrary {
         // From here the parse's index holds the bytes, as long as the chat is open.
         releaseChatBytes(archive.chatBytes);
       }
+      performance.mark(CHAT_PARSED_MARK);
       const { parsed, searchIndex } = parsedWithIndex;
       if (parsed.messages.length === 0) {
         searchIndex.dispose();
