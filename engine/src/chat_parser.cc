@@ -47,36 +47,30 @@ bool containsLink(std::string_view text) noexcept {
 
 namespace {
 
-/// The header entries of the first pass, as parallel lists: what the header says, and the entry's text
-/// (body and continuation lines joined with LF) in the arena.
-struct Entries {
-  std::vector<detail::HeaderFields> headers;
-  std::vector<TextSpan> spans;
-};
-
-/// First pass: groups the lines into entries and appends each entry's text to the arena. Each line is
-/// copied to the arena once, normalised and (with `validate`) checked on the way. A header whose start is
-/// plain ASCII is read from the text itself, and only its body is copied; any other header line is
-/// copied whole and matched in its normalised form, and its body then moves down over the header.
+/// Reads the lines: groups them into entries, appends each entry's text (body and continuation lines
+/// joined with LF) to the arena, keeps what each header says in `headers`, and hands each entry's text to
+/// `finish` as soon as the next header (or the end) closes it, while it is still in the cache.
+/// Each line is copied to the arena once, normalised and (with `validate`) checked on the way. A header
+/// whose start is plain ASCII is read from the text itself, and only its body is copied; any other header
+/// line is copied whole and matched in its normalised form, and its body then moves down over the header.
 /// Normalised lines and entries joined with LF are never longer than their source, so the arena, sized
 /// for the whole text up front, never moves.
 /// With `validate`, stops at the first line that is not valid UTF-8 and returns false (the caller then
 /// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
 /// one by one.
-bool readEntries(std::string_view text, std::string& arena, Entries& entries, bool validate) {
-  // The copier may write a word past the end of what it copies.
-  constexpr std::size_t COPY_SLACK = 8;
-  arena.resize(text.size() + COPY_SLACK);
-  entries.headers.reserve(text.size() / 64 + 16); // about one entry a line of that length
-  entries.spans.reserve(text.size() / 64 + 16);
+template <typename Finish>
+bool readEntries(std::string_view text, std::string& arena, std::vector<detail::HeaderFields>& headers,
+                 bool validate, Finish&& finish) {
+  // The copier may write a block past the end of what it copies.
+  arena.resize(text.size() + detail::COPY_SLACK);
   char* const base = arena.data();
   std::size_t used = 0; // bytes of the arena in use
-  bool inEntry = false;
+  std::optional<TextSpan> open; // the entry that continuation lines join
   auto openEntry = [&](const detail::HeaderFields& fields, std::size_t bodyLength) {
-    entries.headers.push_back(fields);
-    entries.spans.push_back({static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(bodyLength)});
+    if (open) finish(*open);
+    headers.push_back(fields);
+    open = TextSpan{static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(bodyLength)};
     used += bodyLength;
-    inEntry = true;
   };
 
   const char* const end = text.data() + text.size();
@@ -93,8 +87,8 @@ bool readEntries(std::string_view text, std::string& arena, Entries& entries, bo
       // A CR, U+2028 or U+2029 in the body: no header after all, and the line is read as any other.
     }
 
-    if (inEntry) base[used] = '\n'; // joins a continuation line; a header line takes it back
-    const std::size_t lineStart = used + (inEntry ? 1 : 0);
+    if (open) base[used] = '\n'; // joins a continuation line; a header line takes it back
+    const std::size_t lineStart = used + (open ? 1 : 0);
     const detail::CopiedLine copied = detail::copyNormalizedLine(from, end, base + lineStart, validate);
     if (copied.malformed) return false;
     from = copied.next;
@@ -105,11 +99,12 @@ bool readEntries(std::string_view text, std::string& arena, Entries& entries, bo
       const detail::HeaderFields fields = detail::matchedHeaderFields(header->date, header->time);
       std::memmove(base + used, header->body.data(), header->body.size());
       openEntry(fields, header->body.size());
-    } else if (inEntry) {
+    } else if (open) {
       used = lineStart + line.size();
-      entries.spans.back().length += static_cast<std::uint32_t>(1 + line.size());
+      open->length += static_cast<std::uint32_t>(1 + line.size());
     } // else: lines before the first header are dropped
   }
+  if (open) finish(*open);
   arena.resize(used);
   return true;
 }
@@ -240,6 +235,70 @@ class SenderIndex {
   std::uint32_t last_ = NO_SENDER;
 };
 
+/// About how many entries `text` holds, a little more rather than less, from the lines of its start: the
+/// lists of a chat's messages and headers are reserved once, without growing (a copy of them all) and
+/// without reserving much more than they take.
+std::size_t expectedEntries(std::string_view text) noexcept {
+  if (text.empty()) return 0;
+  const std::size_t sample = std::min<std::size_t>(text.size(), 1 << 16);
+  std::size_t lines = 1;
+  for (const char* p = text.data(), *end = p + sample;
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    ++lines;
+  }
+  if (sample == text.size()) return lines;
+  return static_cast<std::size_t>(static_cast<double>(lines) / static_cast<double>(sample) *
+                                  static_cast<double>(text.size()) * 1.125) + 16;
+}
+
+/// The message of one entry (its text in the arena): sender, type, text and attachment; the timestamp
+/// comes later. An attachment's remaining text and its file name take the place of the entry's text.
+Message buildMessage(ParsedChat& chat, TextSpan entry, SenderIndex& senders) {
+  Message m;
+  m.id = static_cast<std::uint32_t>(chat.messages.size());
+  const std::string_view entryText =
+      detail::trimEndWhiteSpace(std::string_view{chat.textArena}.substr(entry.offset, entry.length));
+  const std::size_t colon = senderSplitAt(entryText);
+  if (colon == std::string_view::npos) {
+    m.type = MessageType::System;
+    m.text = {entry.offset, static_cast<std::uint32_t>(entryText.size())};
+    return m;
+  }
+  const std::string_view body = entryText.substr(colon + 2);
+  const auto bodyOffset = static_cast<std::uint32_t>(entry.offset + colon + 2);
+  m.text = {bodyOffset, static_cast<std::uint32_t>(body.size())};
+  const std::uint64_t features = byteFeatures(body);
+  if (detail::isSystemNotice(body, static_cast<std::uint32_t>(features))) {
+    m.type = MessageType::System;
+    return m;
+  }
+  m.senderIndex = senders.indexOf(detail::trimWhiteSpace(entryText.substr(0, colon)));
+  // A tag needs "<", a suffix line "(": most texts have neither.
+  std::optional<Attachment> attachment;
+  if ((features & (ANGLE | PAREN)) != 0) attachment = detail::extractAttachment(body);
+  if (attachment) {
+    m.type = detail::classifyAttachment(attachment->fileName);
+    m.hasAttachment = true;
+    // The reference that was taken out holds the whole file name, so the remaining text and the name
+    // together are never longer than the body: both take its place in the arena, and spaces fill the
+    // rest (which keeps the arena valid UTF-8).
+    char* const place = chat.textArena.data() + bodyOffset;
+    const std::string& rest = attachment->text;
+    const std::string& name = attachment->fileName;
+    std::memcpy(place, rest.data(), rest.size());
+    std::memcpy(place + rest.size(), name.data(), name.size());
+    std::memset(place + rest.size() + name.size(), ' ', body.size() - rest.size() - name.size());
+    m.text.length = static_cast<std::uint32_t>(rest.size());
+    m.attachmentFileName = {static_cast<std::uint32_t>(bodyOffset + rest.size()), static_cast<std::uint32_t>(name.size())};
+    return m;
+  }
+  // A link needs "://" or "www.".
+  const bool mayLink =
+      (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
+  m.type = mayLink && containsLink(body) ? MessageType::Link : MessageType::Text;
+  return m;
+}
+
 } // namespace
 
 namespace {
@@ -284,74 +343,31 @@ ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions&
 namespace {
 
 bool parseInto(std::string_view text, const ParseOptions& options, bool validate, ParsedChat& chat) {
-  Entries entries;
-  if (!readEntries(text, chat.textArena, entries, validate)) return false;
-  const std::size_t count = entries.spans.size();
+  std::vector<detail::HeaderFields> headers;
+  const std::size_t expected = expectedEntries(text);
+  headers.reserve(expected);
+  chat.messages.reserve(expected);
+  SenderIndex senders(chat.senders);
+  // Messages are built as their entries close; only their timestamps wait for the date order, which
+  // takes every header of the chat.
+  auto finish = [&](TextSpan entry) { chat.messages.push_back(buildMessage(chat, entry, senders)); };
+  if (!readEntries(text, chat.textArena, headers, validate, finish)) return false;
+  const std::size_t count = chat.messages.size();
 
   std::vector<std::int64_t> dmyInstants, mdyInstants;
-  const DetectedOrder detected = detail::detectOrder(entries.headers, &dmyInstants, &mdyInstants);
+  const DetectedOrder detected = detail::detectOrder(headers, &dmyInstants, &mdyInstants);
   chat.detectedDateOrder = detected.order;
   chat.dateOrderAmbiguous = detected.ambiguous;
   const DateOrder order = options.dateOrder.value_or(detected.order);
-  std::vector<std::int64_t>& known = order == DateOrder::MDY ? mdyInstants : dmyInstants;
-
-  detail::LocalTimeConverter converter;
-  SenderIndex senders(chat.senders);
-  chat.messages.reserve(count); // each message is written once, where it is built
-  for (std::size_t i = 0; i < count; ++i) {
-    const TextSpan e = entries.spans[i];
-    Message& m = chat.messages.emplace_back();
-    m.id = static_cast<std::uint32_t>(i);
-    if (known.size() == count) {
-      m.timestamp = known[i];
-    } else {
-      const CivilTime t = detail::civilFields(entries.headers[i].date, entries.headers[i].clock(), order);
-      m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+  const std::vector<std::int64_t>& known = order == DateOrder::MDY ? mdyInstants : dmyInstants;
+  if (known.size() == count) {
+    for (std::size_t i = 0; i < count; ++i) chat.messages[i].timestamp = known[i];
+  } else {
+    detail::LocalTimeConverter converter;
+    for (std::size_t i = 0; i < count; ++i) {
+      const CivilTime t = detail::civilFields(headers[i].date, headers[i].clock(), order);
+      chat.messages[i].timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
     }
-
-    const std::string_view entryText =
-        detail::trimEndWhiteSpace(std::string_view{chat.textArena}.substr(e.offset, e.length));
-    const std::size_t colon = senderSplitAt(entryText);
-    if (colon == std::string_view::npos) {
-      m.type = MessageType::System;
-      m.text = {e.offset, static_cast<std::uint32_t>(entryText.size())};
-      continue;
-    }
-    const std::string_view body = entryText.substr(colon + 2);
-    const auto bodyOffset = static_cast<std::uint32_t>(e.offset + colon + 2);
-    m.text = {bodyOffset, static_cast<std::uint32_t>(body.size())};
-    const std::uint64_t features = byteFeatures(body);
-    if (detail::isSystemNotice(body, static_cast<std::uint32_t>(features))) {
-      m.type = MessageType::System;
-      continue;
-    }
-    m.senderIndex = senders.indexOf(detail::trimWhiteSpace(entryText.substr(0, colon)));
-    // A tag needs "<", a suffix line "(": most texts have neither.
-    std::optional<Attachment> attachment;
-    if ((features & (ANGLE | PAREN)) != 0) attachment = detail::extractAttachment(body);
-    if (attachment) {
-      m.type = detail::classifyAttachment(attachment->fileName);
-      m.hasAttachment = true;
-      // The remaining text is never longer than the body, so it takes the body's place in the arena
-      // (spaces fill the rest, which keeps the arena valid UTF-8); the file name goes to the arena's end.
-      char* const place = chat.textArena.data() + bodyOffset;
-      std::memcpy(place, attachment->text.data(), attachment->text.size());
-      std::memset(place + attachment->text.size(), ' ', body.size() - attachment->text.size());
-      m.text.length = static_cast<std::uint32_t>(attachment->text.size());
-      // File names grow the arena past the text's own length.
-      if (!chatTextLengthFits(std::uint64_t{chat.textArena.size()} + attachment->fileName.size())) {
-        chat = detail::refusedChat(ParseStatus::TooLarge);
-        return true;
-      }
-      m.attachmentFileName = {static_cast<std::uint32_t>(chat.textArena.size()),
-                              static_cast<std::uint32_t>(attachment->fileName.size())};
-      chat.textArena.append(attachment->fileName);
-      continue;
-    }
-    // A link needs "://" or "www.".
-    const bool mayLink =
-        (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
-    m.type = mayLink && containsLink(body) ? MessageType::Link : MessageType::Text;
   }
   return true;
 }

@@ -3,6 +3,10 @@
 
 #include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string_view>
 
 #include "detail/utf8.h"
@@ -23,6 +27,36 @@ constexpr std::uint64_t zeroBytes(std::uint64_t w) noexcept {
 /// ASCII: LF, CR or a byte of 0x80 or more.
 constexpr std::uint64_t stopBytes(std::uint64_t w) noexcept {
   return (w & HIGH) | zeroBytes(w ^ (ONES * '\n')) | zeroBytes(w ^ (ONES * '\r'));
+}
+
+/// Copies the plain ASCII bytes at `p` (none of them LF, CR or 0x80 or more) to `out`, as many as come
+/// before the first other byte or before the last 8 bytes of the text; returns how many. Whole blocks are
+/// stored, so up to 16 bytes past the copy may be overwritten.
+std::size_t copyPlainRun(const char* p, const char* end, char* out) noexcept {
+  const char* const start = p;
+#ifdef __SSE2__
+  // Sixteen bytes a step where SSE2 is there (the WebAssembly build takes the word loop below).
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const unsigned stop = static_cast<unsigned>(
+        _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if (stop != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop));
+    p += 16;
+    out += 16;
+  }
+#endif
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::memcpy(out, &w, 8);
+    const std::uint64_t stop = stopBytes(w);
+    if (stop != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+    p += 8;
+    out += 8;
+  }
+  return static_cast<std::size_t>(p - start);
 }
 
 } // namespace
@@ -70,22 +104,11 @@ CopiedLine copyNormalizedLine(const char* from, const char* end, char* out, bool
   CopiedLine line;
   const char* p = from;
   while (true) {
-    // Plain ASCII eight bytes a step: the word is stored whole (the room past the copy allows it) and
-    // the copy then advances only over the bytes before the first one that needs a look.
-    while (end - p >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      std::memcpy(out, &w, 8);
-      const std::uint64_t stop = stopBytes(w);
-      if (stop != 0) {
-        const auto plain = static_cast<std::size_t>(std::countr_zero(stop) / 8);
-        p += plain;
-        out += plain;
-        break;
-      }
-      p += 8;
-      out += 8;
-    }
+    // Plain ASCII a block at a time: blocks are stored whole (the room past the copy allows it) and the
+    // copy then advances only over the bytes before the first one that needs a look.
+    const std::size_t plain = copyPlainRun(p, end, out);
+    p += plain;
+    out += plain;
     if (p == end) {
       line.contentEnd = end;
       break;

@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "detail/chat_parser_parts.h"
@@ -100,14 +101,16 @@ bool isSystemNotice(std::string_view text) noexcept {
 
 bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
   const StartTable& table = startTable();
-  const auto& patterns = noticePatterns();
   // Only the patterns whose every letter the text holds can match; in most texts none is left.
   constexpr std::uint32_t CHUNK_MASK = (1u << StartTable::LETTER_CHUNK) - 1;
   const std::uint32_t candidates = table.byLetters[0][letters & CHUNK_MASK] &
                                    table.byLetters[1][(letters >> StartTable::LETTER_CHUNK) & CHUNK_MASK] &
                                    table.byLetters[2][(letters >> (2 * StartTable::LETTER_CHUNK)) & CHUNK_MASK];
   if (candidates == 0) return false;
-  std::array<detail::FixedPattern::Memo, 20> memos{};
+  const auto& patterns = noticePatterns();
+  // Made only when a pattern is tried at all (rarely): clearing them for every text cost more than the
+  // scan.
+  std::optional<std::array<detail::FixedPattern::Memo, 20>> memos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   // The last byte alone can start nothing: every notice is longer than one character.
   for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
@@ -117,7 +120,8 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;
-      if (patterns[i].matchesAt(text, pos, memos[i])) return true;
+      if (!memos) memos.emplace();
+      if (patterns[i].matchesAt(text, pos, (*memos)[i])) return true;
     }
   }
   return false;

@@ -19,6 +19,9 @@ struct SequenceStep {
 /// may be read from `p`.
 SequenceStep sequenceStepAt(const unsigned char* p, std::size_t available) noexcept;
 
+/// How many bytes past its copy `copyNormalizedLine` may overwrite.
+inline constexpr std::size_t COPY_SLACK = 16;
+
 /// The result of copying one line.
 struct CopiedLine {
   const char* contentEnd = nullptr; ///< end of the line's content in the source: at its LF, at the CR of
@@ -31,8 +34,9 @@ struct CopiedLine {
 
 /// Copies the line that starts at `from` (it ends at the next LF, or at `end`) to `out`, normalised: the
 /// invisible marks deleted, U+00A0 and U+202F turned into spaces. The copy is never longer than the
-/// source, but up to 8 bytes past its end may be overwritten. With `validate`, stops at the first
-/// malformed sequence; without it, the text must be valid UTF-8. Runs of ASCII go eight bytes a step.
+/// source, but up to `COPY_SLACK` bytes past its end may be overwritten. With `validate`, stops at the first
+/// malformed sequence; without it, the text must be valid UTF-8. Runs of ASCII go a block of 8 or 16 bytes
+/// a step.
 CopiedLine copyNormalizedLine(const char* from, const char* end, char* out, bool validate) noexcept;
 
 } // namespace charlario::detail
