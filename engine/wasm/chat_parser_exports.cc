@@ -70,6 +70,17 @@ constexpr std::uint64_t PEAK_BYTES_PER_INPUT_BYTE = 3;
 constexpr std::uint64_t PEAK_BYTES_PER_LINE = sizeof(Message) + FIELDS_PER_MESSAGE * 4 + 8 + 32;
 constexpr std::uint64_t MAX_BLOCK = 0xffff'fff0u;
 
+/// True when `need` bytes can be had in one block (the heap has then grown that far).
+bool reserve(std::uint64_t need) {
+  if (need > MAX_BLOCK) return false;
+  // Through a volatile, or the compiler may drop a malloc whose block is only freed, and the check with it.
+  static void* volatile probe;
+  probe = std::malloc(static_cast<std::size_t>(need));
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
 bool reservePeak(std::string_view text) {
   // Checked before the scan, which must not run over a length that the memory cannot even hold.
   if (std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE > MAX_BLOCK) return false;
@@ -78,14 +89,7 @@ bool reservePeak(std::string_view text) {
        (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
     ++lines;
   }
-  const std::uint64_t need = std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE + lines * PEAK_BYTES_PER_LINE;
-  if (need > MAX_BLOCK) return false;
-  // Through a volatile, or the compiler may drop a malloc whose block is only freed, and the check with it.
-  static void* volatile probe;
-  probe = std::malloc(static_cast<std::size_t>(need));
-  if (probe == nullptr) return false;
-  std::free(probe);
-  return true;
+  return reserve(std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE + lines * PEAK_BYTES_PER_LINE);
 }
 
 } // namespace
@@ -96,13 +100,13 @@ extern "C" {
 /// over and frees it as soon as the parse no longer needs it (also when it fails); without it the caller keeps
 /// it, unchanged. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
-/// without it they must be valid UTF-8 (as the page's encoder writes it). With `withSearchIndex` the
-/// chat's search index is built while its texts are still here, which spares sending every text back in
-/// later. Returns a ParseResult to read and then release with charlario_release_parse, which the page may
+/// without it they must be valid UTF-8 (as the page's encoder writes it). `searchIndex` 1 builds the chat's
+/// search index in this call, 2 leaves it to a later charlario_build_search_index on the same result (so a
+/// long chat is shown first), 0 builds none; either way the texts never cross the boundary for it. Returns a ParseResult to read and then release with charlario_release_parse, which the page may
 /// keep to read the texts from while the chat is open (the index lives on until the page disposes of it
 /// too), or null when the engine cannot get the memory for this text.
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
-                                                       std::int32_t withSearchIndex, std::int32_t checkUtf8,
+                                                       std::int32_t searchIndex, std::int32_t checkUtf8,
                                                        std::int32_t takeInput) {
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
@@ -117,7 +121,7 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
   ParsedChat& chat = out->chat;
   chat = checkUtf8 != 0 ? parseChatText(input, options) : detail::parseValidChatText(input, options);
   owned.reset();
-  const std::uint32_t searchIndex = withSearchIndex != 0 ? searchIndexBuildFromChat(chat) : 0u;
+  const std::uint32_t searchIndexHandle = searchIndex == 1 ? searchIndexBuildFromChat(chat) : 0u;
 
   // The page keeps the block's bytes and decodes each text only when it is first read, so the spans
   // handed over are byte offsets in the block (every span holds whole characters). The senders go to a
@@ -141,8 +145,9 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     out->timestamps[i] = static_cast<double>(m.timestamp) * 1000.0;
   }
   const std::size_t messageCount = chat.messages.size();
-  // The page reads the fields from here on, and may keep the result as long as the chat is open.
-  std::vector<Message>().swap(chat.messages);
+  // The page reads the fields from here on, and may keep the result as long as the chat is open; the
+  // records stay only for an index still to be built.
+  if (searchIndex != 2) std::vector<Message>().swap(chat.messages);
   out->header = ParseResult{static_cast<std::uint32_t>(messageCount),
                             static_cast<std::uint32_t>(chat.senders.size()),
                             chat.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
@@ -152,9 +157,22 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
                             out->fields.data(),
                             out->timestamps.data(),
                             out->senderSpans.data(),
-                            searchIndex,
+                            searchIndexHandle,
                             out->senderTexts.data()};
   return &out->header;
+}
+
+/// Builds the search index of a result parsed with `searchIndex` 2 and returns its handle; 0 when it was
+/// built already, or when the memory for it is gone (other chats took it since the parse). The message
+/// records it was kept for go with it.
+EMSCRIPTEN_KEEPALIVE std::uint32_t charlario_build_search_index(ParseResult* result) {
+  auto* out = reinterpret_cast<ParseOutput*>(result);
+  if (out->header.searchIndex != 0 || out->chat.messages.size() != out->header.messageCount) return 0;
+  // The keys take about the texts' size plus the senders and separators; asked for once first, as at the parse.
+  if (!reserve(std::uint64_t{out->chat.textArena.size()} * 2 + std::uint64_t{out->header.messageCount} * 32)) return 0;
+  out->header.searchIndex = searchIndexBuildFromChat(out->chat);
+  std::vector<Message>().swap(out->chat.messages);
+  return out->header.searchIndex;
 }
 
 EMSCRIPTEN_KEEPALIVE void charlario_release_parse(ParseResult* result) {

@@ -9,6 +9,9 @@ import { MESSAGE_TYPES } from './types';
 import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 
 const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
+// What the engine's parse does about the search index: nothing, or keep what a later build needs.
+const NO_SEARCH_INDEX = 0;
+const SEARCH_INDEX_LATER = 2;
 const encoder = new TextEncoder();
 // A span never starts with a byte-order mark (the parser deletes it), but one must never be dropped either.
 const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
@@ -31,14 +34,14 @@ export function parseChatText(text: ChatTextInput, options: ParseOptions = {}): 
 }
 
 /**
- * `parseChatText` plus the chat's search index, built in the same call while the texts are in the
- * engine. The caller owns the index and disposes of it when the chat goes. The messages read their texts
- * from the engine's memory until then (no copy of a long chat's texts is made), and empty texts after.
+ * `parseChatText` plus the chat's search index, built by the engine from the texts it holds: when the index is
+ * prepared or first searched, so a long chat is shown first. The caller owns the index and disposes of it when
+ * the chat goes. The messages read their texts from the engine's memory until then (no copy of a long chat's
+ * texts is made), and empty texts after.
  */
 export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOptions = {}): { chat: ParsedChat; index: ChatSearchIndex } {
   const module = engineModule();
-  const result = parseInEngine(module, text, options, true);
-  const handle = module.HEAPU32[(result >>> 2) + PARSE_RESULT.searchIndex];
+  const result = parseInEngine(module, text, options, SEARCH_INDEX_LATER);
   const columns = engineColumns(module, result);
   // The chat keeps its text's bytes as long as its texts, so it can be parsed again from them.
   if (text instanceof EngineChatBytes) text.retain();
@@ -47,7 +50,8 @@ export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOption
     module._charlario_release_parse(result);
     if (text instanceof EngineChatBytes) text.release();
   };
-  const index = ChatSearchIndex.fromHandle(handle, module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount], release);
+  const messageCount = module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount];
+  const index = ChatSearchIndex.deferred(() => module._charlario_build_search_index(result) >>> 0, messageCount, release);
   try {
     return { chat: deliver(module, result, columns), index };
   } catch (error) {
@@ -58,7 +62,7 @@ export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOption
 
 function parse(text: ChatTextInput, options: ParseOptions): ParsedChat {
   const module = engineModule();
-  const result = parseInEngine(module, text, options, false);
+  const result = parseInEngine(module, text, options, NO_SEARCH_INDEX);
   try {
     return deliver(module, result, copiedColumns(module, result));
   } finally {
@@ -67,10 +71,10 @@ function parse(text: ChatTextInput, options: ParseOptions): ParsedChat {
 }
 
 /** Runs the engine's parse; the result is the caller's to release. */
-function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions, withIndex: boolean): number {
+function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions, searchIndex: number): number {
   const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
   const call = (pointer: number, length: number, checkUtf8: boolean, takeInput: boolean) =>
-    module._charlario_parse_chat(pointer, length, order, withIndex ? 1 : 0, checkUtf8 ? 1 : 0, takeInput ? 1 : 0) >>> 0;
+    module._charlario_parse_chat(pointer, length, order, searchIndex, checkUtf8 ? 1 : 0, takeInput ? 1 : 0) >>> 0;
   let result: number;
   let size: number;
   if (text instanceof EngineChatBytes) {

@@ -209,6 +209,7 @@ export function snippetsAround(texts: readonly string[], query: string, context 
 export class ChatSearchIndex {
   private handle: number;
   private disposed = false;
+  private pendingBuild: (() => number) | undefined;
 
   private constructor(
     handle: number,
@@ -249,11 +250,30 @@ export class ChatSearchIndex {
   }
 
   /**
+   * An index the engine builds when `prepare` is called or the first search needs it (`build` gives the
+   * handle, 0 when it could not), so a long chat can be shown before its keys exist.
+   */
+  static deferred(build: () => number, size: number, onDispose?: () => void): ChatSearchIndex {
+    const index = new ChatSearchIndex(0, size, onDispose);
+    index.pendingBuild = build;
+    return index;
+  }
+
+  /** Builds the keys now if they are still to be built; call when the page is idle. */
+  prepare(): void {
+    const build = this.pendingBuild;
+    this.pendingBuild = undefined;
+    if (build !== undefined) this.handle = build();
+  }
+
+  /**
    * Ascending positions of the messages whose key contains the normalised `query`; with `among`, only
    * positions from that list. An empty query finds nothing.
    */
   find(query: string, among?: readonly number[] | Uint32Array): Uint32Array {
-    if (query === '' || this.handle === 0) return new Uint32Array(0);
+    if (query === '') return new Uint32Array(0);
+    this.prepare();
+    if (this.handle === 0) return new Uint32Array(0);
     const m = engine();
     return withQuery(m, query, (q, qLength) => {
       if (among === undefined) {
@@ -275,6 +295,7 @@ export class ChatSearchIndex {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
+    this.pendingBuild = undefined;
     if (this.handle !== 0) engine()._search_index_free(this.handle);
     this.handle = 0;
     this.onDispose?.();

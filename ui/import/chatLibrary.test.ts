@@ -260,6 +260,22 @@ describe('ChatLibrary records', () => {
     expect(events).toEqual([]);
   });
 
+  it('prepares a new index only once the chat is painted, after an import and after a re-parse', async () => {
+    const painted: (() => void)[] = [];
+    const prepared: string[] = [];
+    const parse = (text: string | Uint8Array, options?: ParseOptions): ParsedWithIndex => {
+      const result = fakeParse(text as string, options);
+      return { ...result, searchIndex: { ...result.searchIndex, prepare: () => prepared.push(options?.dateOrder ?? 'auto') } };
+    };
+    const { library, finish } = setup({ parser: { ready: async () => undefined, parse }, afterPaint: (task) => painted.push(task) });
+    library.addFiles([fakeFile('a.zip')]);
+    await finish('a.zip', 'uno');
+    library.setDateOrder(library.chats[0].id, 'DMY');
+    expect(prepared).toEqual([]);
+    for (const task of painted) task();
+    expect(prepared).toEqual(['auto', 'DMY']);
+  });
+
   it('keeps exactly one live search index per open chat through re-parses, closes and the end', async () => {
     liveIndexes.clear();
     const { library, finish } = await withChats(['a.zip', 'b.zip']);

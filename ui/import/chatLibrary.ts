@@ -85,6 +85,8 @@ export interface MessageSearchIndex {
   find(query: string, among?: readonly number[] | Uint32Array): Uint32Array;
   /** Releases the keys; `find` then finds nothing. */
   dispose(): void;
+  /** Builds what the first search would otherwise build, where the index defers it; called once the chat is shown. */
+  prepare?(): void;
 }
 
 /** A parsed chat with the search index built in the same pass; the receiver owns the index. */
@@ -126,6 +128,8 @@ export interface ChatLibraryDeps {
    */
   releasePlayers: (mediaRefs: readonly string[]) => void;
   cloud: ImportCloudLink | null;
+  /** Runs `task` once what the page shows now has been painted (work a new chat can wait for). */
+  afterPaint: (task: () => void) => void;
 }
 
 /** Name of the performance mark set when an imported chat's record is ready, just before it is shown. */
@@ -155,6 +159,10 @@ const defaultDeps: ChatLibraryDeps = {
   newId: () => crypto.randomUUID(),
   releasePlayers: () => undefined,
   cloud: null,
+  afterPaint: (task) => {
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(task, 0));
+    else setTimeout(task, 0);
+  },
 };
 
 const ZIP_TYPES = new Set(ZIP_MEDIA_TYPES);
@@ -284,6 +292,7 @@ export class ChatLibrary {
     }
     const { parsed, searchIndex } = reparsed;
     this.replaceRecord(changedRecord(record, { parsed, searchIndex, dateOrder: order }));
+    this.prepareAfterPaint(searchIndex);
     // Only the new record is on screen from here; the old messages' keys go with them.
     record.searchIndex.dispose();
   }
@@ -388,7 +397,13 @@ export class ChatLibrary {
     // A user timing mark (nothing leaves the page): benchmarks measure from here to the chat on screen.
     performance.mark(CHAT_READY_MARK);
     this.update({ chats: [...this.current.chats, record], activeId: record.id });
+    this.prepareAfterPaint(record.searchIndex);
     if (record.cloud === null) this.deps.cloud?.importedWithoutStoredCopy(record);
+  }
+
+  // The index of a chat just shown is built once it is on screen (a search before that builds it at once).
+  private prepareAfterPaint(index: MessageSearchIndex): void {
+    if (index.prepare) this.deps.afterPaint(() => index.prepare?.());
   }
 
   private reportProgress(progress: ImportProgress): void {
