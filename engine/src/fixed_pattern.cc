@@ -144,6 +144,17 @@ FixedPattern::FixedPattern(std::string_view source) {
     return letters;
   };
   requiredLetters_ = required(required, root_);
+
+  auto holdsAnyPlus = [&](auto&& self, const Seq& seq) -> bool {
+    for (const Node& n : seq) {
+      if (n.kind == Node::Kind::AnyPlus) return true;
+      for (const Seq& alt : n.alternatives) {
+        if (self(self, alt)) return true;
+      }
+    }
+    return false;
+  };
+  remembers_ = holdsAnyPlus(holdsAnyPlus, root_);
 }
 
 std::vector<std::u32string> FixedPattern::leadingPrefixes(std::size_t n) const {

@@ -2,8 +2,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "detail/chat_parser_parts.h"
 #include "detail/fixed_pattern.h"
@@ -12,29 +13,38 @@
 namespace charlario::detail {
 namespace {
 
-const std::array<detail::FixedPattern, 20>& noticePatterns() {
-  static const std::array<detail::FixedPattern, 20> patterns{
-      detail::FixedPattern{"cifrad[oa]s? de extremo a extremo"},
-      detail::FixedPattern{"end-to-end encrypted"},
-      detail::FixedPattern{"c[oó]digo de seguridad"},
-      detail::FixedPattern{"security code"},
-      detail::FixedPattern{"cambi[oó] el asunto"},
-      detail::FixedPattern{"changed the subject"},
-      detail::FixedPattern{"cambi[oó] (el [ií]cono|la imagen) (de este grupo|del grupo)"},
-      detail::FixedPattern{"changed (this group's|the group) icon"},
-      detail::FixedPattern{"cre(ó|aste) (el|este) grupo"},
-      detail::FixedPattern{"created (this )?group"},
-      detail::FixedPattern{"añadi(ó|ste) a|te añadió"},
-      detail::FixedPattern{"added you|you added"},
-      detail::FixedPattern{"sali(ó|ste) del grupo"},
-      detail::FixedPattern{"left the group"},
-      detail::FixedPattern{"elimin(ó|aste) a .+ del grupo"},
-      detail::FixedPattern{"removed .+ from the group"},
-      detail::FixedPattern{"mensajes temporales"},
-      detail::FixedPattern{"disappearing messages"},
-      detail::FixedPattern{"ahora es admin"},
-      detail::FixedPattern{"se uni(ó|eron) mediante el enlace"},
-  };
+constexpr std::array<std::string_view, 20> NOTICE_SOURCES{
+    "cifrad[oa]s? de extremo a extremo",
+    "end-to-end encrypted",
+    "c[oó]digo de seguridad",
+    "security code",
+    "cambi[oó] el asunto",
+    "changed the subject",
+    "cambi[oó] (el [ií]cono|la imagen) (de este grupo|del grupo)",
+    "changed (this group's|the group) icon",
+    "cre(ó|aste) (el|este) grupo",
+    "created (this )?group",
+    "añadi(ó|ste) a|te añadió",
+    "added you|you added",
+    "sali(ó|ste) del grupo",
+    "left the group",
+    "elimin(ó|aste) a .+ del grupo",
+    "removed .+ from the group",
+    "mensajes temporales",
+    "disappearing messages",
+    "ahora es admin",
+    "se uni(ó|eron) mediante el enlace",
+};
+
+/// How many of the patterns hold `.+`, the only item whose matching keeps a memo.
+constexpr std::size_t rememberingPatterns() {
+  std::size_t n = 0;
+  for (const std::string_view source : NOTICE_SOURCES) n += source.find(".+") != std::string_view::npos;
+  return n;
+}
+
+const std::vector<detail::FixedPattern>& noticePatterns() {
+  static const std::vector<detail::FixedPattern> patterns(NOTICE_SOURCES.begin(), NOTICE_SOURCES.end());
   return patterns;
 }
 
@@ -48,6 +58,9 @@ struct StartTable {
   /// (27 bits in all): three look-ups instead of a test per pattern, for every message of a chat.
   static constexpr int LETTER_CHUNK = 9;
   std::uint32_t byLetters[3][1 << LETTER_CHUNK] = {};
+  /// Where each pattern keeps its memo: its own slot for the few that remember, else a shared one.
+  static constexpr std::size_t MEMO_SLOTS = 1 + rememberingPatterns();
+  std::uint8_t memoSlot[20] = {};
 
   StartTable() {
     const auto& patterns = noticePatterns();
@@ -58,6 +71,10 @@ struct StartTable {
           if ((needed & ~held) == 0) byLetters[chunk][held] |= 1u << i;
         }
       }
+    }
+    std::uint8_t slots = 1; // slot 0 is shared by the patterns that keep nothing
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      if (patterns[i].remembers()) memoSlot[i] = slots++; // as many as MEMO_SLOTS counts
     }
     for (std::size_t i = 0; i < patterns.size(); ++i) {
       const auto pairs = patterns[i].leadingPairs();
@@ -108,9 +125,8 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
                                    table.byLetters[2][(letters >> (2 * StartTable::LETTER_CHUNK)) & CHUNK_MASK];
   if (candidates == 0) return false;
   const auto& patterns = noticePatterns();
-  // Made only when a pattern is tried at all (rarely): clearing them for every text cost more than the
-  // scan.
-  std::optional<std::array<detail::FixedPattern::Memo, 20>> memos;
+  // A memo for each pattern that keeps one: clearing one for all twenty cost more than the scan.
+  std::array<detail::FixedPattern::Memo, StartTable::MEMO_SLOTS> memos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   // The last byte alone can start nothing: every notice is longer than one character.
   for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
@@ -120,8 +136,7 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;
-      if (!memos) memos.emplace();
-      if (patterns[i].matchesAt(text, pos, (*memos)[i])) return true;
+      if (patterns[i].matchesAt(text, pos, memos[table.memoSlot[i]])) return true;
     }
   }
   return false;

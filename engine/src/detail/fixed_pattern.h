@@ -32,6 +32,10 @@ class FixedPattern {
   /// True when the pattern matches starting exactly at byte `pos` of `text`.
   bool matchesAt(std::string_view text, std::size_t pos, Memo& memo) const noexcept;
 
+  /// Whether `matchesAt` keeps anything in its memo (only a pattern with `.+` does); the others may
+  /// share one.
+  bool remembers() const noexcept { return remembers_; }
+
   /// The letters every match holds, as bits (see `letterBit`): a text that lacks one of them cannot
   /// match, which one pass over the text's bytes tells cheaply.
   std::uint32_t requiredLetters() const noexcept { return requiredLetters_; }
@@ -69,6 +73,7 @@ class FixedPattern {
   bool firstBytes_[256] = {};                  ///< folded bytes a match can start with
   bool anyFirst_ = false;                      ///< the pattern can start with something not captured in firstBytes_
   std::uint32_t requiredLetters_ = 0;
+  bool remembers_ = false;
 };
 
 /// Bit 26 of `requiredLetters`: ñ or Ñ (C3 B1, C3 91), told by their last byte alone. Other characters
