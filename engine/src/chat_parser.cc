@@ -137,16 +137,23 @@ struct FeatureTable {
 
 std::uint64_t byteFeatures(std::string_view text) noexcept {
   static constexpr FeatureTable table;
+  if (text.size() < 8) {
+    std::uint64_t features = 0;
+    for (const char c : text) features |= table.of[static_cast<unsigned char>(c)];
+    return features;
+  }
   // Eight bytes a load, taken apart by shifts: the table look-ups then have the load ports to themselves.
+  // The last word overlaps the one before it rather than leaving a tail: seeing a byte twice changes
+  // nothing.
   std::uint64_t a = 0, b = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  auto add = [&](std::size_t at) {
     std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
+    std::memcpy(&w, text.data() + at, 8);
     a |= table.of[w & 0xFF] | table.of[(w >> 8) & 0xFF] | table.of[(w >> 16) & 0xFF] | table.of[(w >> 24) & 0xFF];
     b |= table.of[(w >> 32) & 0xFF] | table.of[(w >> 40) & 0xFF] | table.of[(w >> 48) & 0xFF] | table.of[w >> 56];
-  }
-  for (; i < text.size(); ++i) a |= table.of[static_cast<unsigned char>(text[i])];
+  };
+  for (std::size_t i = 0; i + 8 < text.size(); i += 8) add(i);
+  add(text.size() - 8);
   return a | b;
 }
 
@@ -196,27 +203,36 @@ class SenderIndex {
     std::uint32_t hash = 0;
   };
 
-  /// Mixes every byte of the name in, eight at a time (a byte-by-byte hash cost more than the rest of
-  /// the look-up).
+  /// Mixes every byte of the name in, eight at a time, with loads of fixed sizes (a byte-by-byte hash, or
+  /// a load of the odd tail, cost more than the rest of the look-up). Loads may overlap: bytes mixed in
+  /// twice still tell names apart, and the length goes in too.
   static std::uint32_t hashOf(std::string_view s) noexcept {
     constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = s.size() * K;
+    std::uint64_t h = (s.size() + 1) * K;
     auto mix = [&](std::uint64_t w) {
       h = (h ^ w) * K;
       h ^= h >> 29;
     };
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      mix(w);
-    }
-    if (i < s.size()) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, s.data() + i, s.size() - i);
-      mix(w);
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) mix(load<std::uint64_t>(p + i));
+      mix(load<std::uint64_t>(p + n - 8));
+    } else if (n >= 4) {
+      mix(load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << 32);
+    } else {
+      // One to three bytes: the first, the middle and the last are all of them.
+      mix(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+          static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16);
     }
     return static_cast<std::uint32_t>(h >> 32);
+  }
+
+  template <typename Word>
+  static Word load(const char* p) noexcept {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
   }
 
   void grow() {
