@@ -29,20 +29,43 @@ constexpr std::uint64_t stopBytes(std::uint64_t w) noexcept {
   return (w & HIGH) | zeroBytes(w ^ (ONES * '\n')) | zeroBytes(w ^ (ONES * '\r'));
 }
 
-/// Copies the plain ASCII bytes at `p` (none of them LF, CR or 0x80 or more) to `out`, as many as come
-/// before the first other byte or before the last 8 bytes of the text; returns how many. Whole blocks are
-/// stored, so up to 16 bytes past the copy may be overwritten.
+#ifdef __SSE2__
+/// Whether the bytes of 0x80 or more in block `v` (`high`, one bit a byte) are all whole two-byte
+/// characters other than U+00A0 (valid, and left as they are), none cut by the block's end.
+bool onlyTwoByteCharacters(__m128i v, unsigned high) noexcept {
+  auto bytesOf = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+  auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  // Leads C2..DF: 110xxxxx but not C0 or C1. Continuations: 10xxxxxx.
+  const unsigned lead = mask(_mm_cmpeq_epi8(_mm_and_si128(v, bytesOf(0xE0)), bytesOf(0xC0))) &
+                        ~mask(_mm_cmpeq_epi8(_mm_and_si128(v, bytesOf(0xFE)), bytesOf(0xC0)));
+  const unsigned continuation = mask(_mm_cmpeq_epi8(_mm_and_si128(v, bytesOf(0xC0)), bytesOf(0x80)));
+  const unsigned noBreakSpace =
+      (mask(_mm_cmpeq_epi8(v, bytesOf(0xC2))) << 1) & mask(_mm_cmpeq_epi8(v, bytesOf(0xA0)));
+  // Each lead followed by one continuation, each continuation after a lead (a lead in the last byte
+  // shifts out of the sixteen bits and fails the test).
+  return (lead | continuation) == high && continuation == (lead << 1) && noBreakSpace == 0;
+}
+#endif
+
+/// Copies the plain bytes at `p` to `out`: ASCII other than LF and CR, and (where SSE2 is there) whole
+/// blocks of that and two-byte characters other than U+00A0, which normalisation leaves alone. Stops
+/// before the first other byte or before the last few bytes of the text; returns how many bytes it
+/// copied. Whole blocks are stored, so up to 16 bytes past the copy may be overwritten.
 std::size_t copyPlainRun(const char* p, const char* end, char* out) noexcept {
   const char* const start = p;
 #ifdef __SSE2__
-  // Sixteen bytes a step where SSE2 is there (the WebAssembly build takes the word loop below).
+  // Sixteen bytes a step where SSE2 is there (the WebAssembly build takes the word loop below). Blocks
+  // with accented letters go on too: stopping at each of them cost a mispredicted branch.
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    const unsigned stop = static_cast<unsigned>(
-        _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-    if (stop != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const auto breaks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if ((high | breaks) != 0 && (breaks != 0 || !onlyTwoByteCharacters(v, high))) {
+      return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(high | breaks));
+    }
     p += 16;
     out += 16;
   }
