@@ -8,6 +8,8 @@ PACKAGES=(
   # native build
   build-essential cmake pkg-config ninja-build
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # zlib: the reference the inflater's tests, fuzzer and benchmark check against (the engine never links it)
+  zlib1g-dev
   # host
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev brotli
   # WebAssembly, fuzzing, sanitizers

@@ -15,12 +15,18 @@ inline std::string zlibDeflateRaw(std::string_view data, int level = 6, int stra
                                   int windowBits = 15) {
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -windowBits, 8, strategy) != Z_OK) return {};
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  // deflateBound is not always enough for small windows at level 0 on every zlib: grow until it ends.
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 64, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&z, Z_FINISH);
+  int status = Z_OK;
+  while (status == Z_OK || status == Z_BUF_ERROR) {
+    if (z.total_out == out.size()) out.resize(out.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
+    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+    status = deflate(&z, Z_FINISH);
+    if (status == Z_STREAM_END) break;
+  }
   out.resize(z.total_out);
   deflateEnd(&z);
   return status == Z_STREAM_END ? out : std::string{};
