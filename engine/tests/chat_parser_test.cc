@@ -9,7 +9,9 @@
 #include <tuple>
 
 #include "detail/chat_parser_parts.h"
+#include "detail/line_copy.h"
 #include "detail/message_date.h"
+#include "detail/plain_header.h"
 
 namespace charlario {
 namespace {
@@ -386,6 +388,115 @@ TEST(ChatParser, Links) {
   EXPECT_FALSE(containsLink("http:// x"));
   EXPECT_FALSE(containsLink("http://<x>"));
   EXPECT_FALSE(containsLink("ftp://x"));
+}
+
+// The parser reads lines through fast paths: a block-at-a-time copy that normalises on the way, and a
+// header reader that works on the raw text. Both must agree with the plain operations on every line
+// shape: each character that stops a block, at every position of a header and of bodies long enough to
+// cross the 8- and 16-byte block edges, with every line ending.
+TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
+  const std::vector<std::string> stops = {
+      "\xC3\xA9",         // U+00E9 é, a two-byte character that stays
+      "\xC2\xBF",         // U+00BF ¿, the same with the lead byte of U+00A0
+      "\xC2\xA0",         // U+00A0 no-break space, becomes a space
+      NNBSP,              // U+202F, becomes a space
+      LRM,                // U+200E, deleted
+      "\xEF\xBB\xBF",     // U+FEFF, deleted
+      "\xE2\x80\xA8",     // U+2028, a line terminator
+      "\xE2\x80\x93",     // U+2013 en dash
+      "\xE2\x80\x83",     // U+2003 em space, white space only decoding tells
+      "\xF0\x9F\x98\x80", // U+1F600, a four-byte character
+      "\r", "\t", "-", ":", "]", " ",
+  };
+  const std::vector<std::string> heads = {
+      "",
+      "12/03/20, 10:15 - ",
+      "[12/03/2020, 10:15:30] ",
+      "3/12/20, 1:05 p. m. - ",
+      std::string("[3/12/20, 10:15:30") + NNBSP + "a." + NNBSP + "m.] ",
+      "12/03/20 10:15 \xE2\x80\x94 ",
+      "[12/03/20, 10:15]",
+      "12/03/20, 10:15 -",
+      "12345/03/20, 10:15 - ",
+  };
+  const std::vector<std::string> fills = {"a", "\xC3\xA9"}; // plain letters, or accented ones only
+  std::size_t fastHeaders = 0;
+  for (const std::string& head : heads) {
+    for (const std::string& fill : fills) {
+      for (std::size_t length = 0; length <= 17; ++length) {
+        std::string body = "J: ";
+        for (std::size_t k = 0; k < length; ++k) body += fill;
+        const std::string plainLine = head + body;
+        for (std::size_t at = 0; at <= plainLine.size(); ++at) {
+          for (const std::string& stop : stops) {
+            // Only at character boundaries: the inserted character must not split another.
+            if (at < plainLine.size() && (static_cast<unsigned char>(plainLine[at]) & 0xC0) == 0x80) continue;
+            const std::string line = plainLine.substr(0, at) + stop + plainLine.substr(at);
+            for (const std::string ending : {"\n", "\r\n", ""}) {
+              const std::string text = ending.empty() ? line : line + ending + "12/03/20, 10:16 - Ana: x";
+              // A CR just before the LF belongs to the line break.
+              std::string content = line;
+              if (ending == "\n" && content.back() == '\r') content.pop_back();
+              const std::string where = "line " + line + " ending " + std::to_string(ending.size());
+              std::string expected;
+              normalizeLine(content, expected);
+              const bool terminator = content.find('\r') != std::string::npos ||
+                                      content.find("\xE2\x80\xA8") != std::string::npos;
+
+              std::string out(text.size() + COPY_SLACK, '\0');
+              const CopiedLine copied = copyNormalizedLine(text.data(), text.data() + text.size(), out.data(), true);
+              ASSERT_FALSE(copied.malformed) << where;
+              EXPECT_EQ(std::string(out.data(), copied.out), expected) << where;
+              EXPECT_EQ(copied.contentEnd, text.data() + content.size()) << where;
+              EXPECT_EQ(copied.next, ending.empty() ? nullptr : text.data() + line.size() + ending.size()) << where;
+              EXPECT_EQ(copied.lineTerminator, terminator) << where;
+
+              const PlainHeader fast = readLineStart(text.data(), text.data() + text.size());
+              const auto reference = matchMessageHeader(expected);
+              if (fast.kind == PlainHeader::Kind::Header) {
+                ++fastHeaders;
+                // The parser copies and checks the body itself: a terminator there undoes the header.
+                std::string body;
+                normalizeLine(content.substr(fast.bodyStart), body);
+                const bool bodyEnds = body.find('\r') != std::string::npos || body.find("\xE2\x80\xA8") != std::string::npos;
+                ASSERT_EQ(reference.has_value(), !bodyEnds) << where;
+                if (!reference) continue;
+                EXPECT_EQ(reference->body, body) << where;
+                const HeaderFields plain = matchedHeaderFields(reference->date, reference->time);
+                EXPECT_EQ(std::tie(fast.fields.date.first, fast.fields.date.second, fast.fields.date.third,
+                                   fast.fields.hh, fast.fields.mm, fast.fields.ss),
+                          std::tie(plain.date.first, plain.date.second, plain.date.third, plain.hh, plain.mm,
+                                   plain.ss))
+                    << where;
+              } else if (fast.kind == PlainHeader::Kind::NotHeader) {
+                EXPECT_FALSE(reference.has_value()) << where;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(fastHeaders, 0u);
+}
+
+TEST(ChatParser, CommonHeadersTakeTheFastPath) {
+  const auto kindOf = [](const std::string& line) { return readLineStart(line.data(), line.data() + line.size()).kind; };
+  EXPECT_EQ(kindOf("01/01/21, 09:04 - Caro: Che"), PlainHeader::Kind::Header);
+  EXPECT_EQ(kindOf(std::string("[14/01/21, 2:03:10") + NNBSP + "a." + NNBSP + "m.] Lucía: hola"),
+            PlainHeader::Kind::Header);
+  EXPECT_EQ(kindOf("Hola, ¿cómo va?"), PlainHeader::Kind::NotHeader);
+  EXPECT_EQ(kindOf(std::string(LRM) + "[14/01/21, 2:03:10] x"), PlainHeader::Kind::Unsure);
+}
+
+TEST(ChatParser, CopyStopsAtMalformedUtf8) {
+  for (const std::string bad : {"\xFF", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::string text = std::string(at, 'a') + bad + std::string(20, 'b');
+      std::string out(text.size() + COPY_SLACK, '\0');
+      EXPECT_TRUE(copyNormalizedLine(text.data(), text.data() + text.size(), out.data(), true).malformed) << at;
+    }
+  }
 }
 
 } // namespace
