@@ -165,6 +165,7 @@ BitWriter dynamicHeader(unsigned litlenCount, unsigned distCount, const std::vec
 /// Steps spelling `lengths` one by one.
 std::vector<LengthStep> plainSteps(const std::vector<unsigned>& lengths) {
   std::vector<LengthStep> steps;
+  steps.reserve(lengths.size());
   for (unsigned len : lengths) steps.push_back({len});
   return steps;
 }
@@ -196,9 +197,9 @@ struct StreamCase {
 
 std::vector<StreamCase> handMadeStreams() {
   std::vector<StreamCase> cases;
-  const auto add = [&](const char* name, BitWriter w, InflateStatus expected,
+  const auto add = [&](const char* name, const BitWriter& w, InflateStatus expected,
                        std::optional<std::string> output = std::nullopt) {
-    cases.push_back({name, w.bytes(), expected, output});
+    cases.push_back({name, w.bytes(), expected, std::move(output)});
   };
   using S = InflateStatus;
 

@@ -26,7 +26,7 @@ async function bestOf(runs: number, f: () => unknown): Promise<number> {
 }
 
 async function platformInflate(compressed: Uint8Array, expected: number): Promise<Uint8Array> {
-  const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  const stream = new Blob([compressed as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
   const out = new Uint8Array(expected);
   let length = 0;
   for await (const chunk of stream as unknown as AsyncIterable<Uint8Array>) {
