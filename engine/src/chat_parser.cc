@@ -364,9 +364,17 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
   headers.reserve(expected);
   chat.messages.reserve(expected);
   SenderIndex senders(chat.senders);
-  // Messages are built as their entries close; only their timestamps wait for the date order, which
-  // takes every header of the chat.
-  auto finish = [&](TextSpan entry) { chat.messages.push_back(buildMessage(chat, entry, senders)); };
+  // Messages are built as their entries close (the header of the closing entry is the last one read).
+  // The date order takes every header of the chat, so their timestamps are made under the order the
+  // caller forced, or else day first; only when the chat turns out to read otherwise are they made
+  // again, in a pass of their own.
+  const DateOrder guess = options.dateOrder.value_or(DateOrder::DMY);
+  detail::LocalTimeConverter converter;
+  auto finish = [&](TextSpan entry) {
+    Message& m = chat.messages.emplace_back(buildMessage(chat, entry, senders));
+    const CivilTime t = detail::civilFields(headers.back().date, headers.back().clock(), guess);
+    m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+  };
   if (!readEntries(text, chat.textArena, headers, validate, finish)) return false;
   const std::size_t count = chat.messages.size();
 
@@ -378,8 +386,8 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
   const std::vector<std::int64_t>& known = order == DateOrder::MDY ? mdyInstants : dmyInstants;
   if (known.size() == count) {
     for (std::size_t i = 0; i < count; ++i) chat.messages[i].timestamp = known[i];
-  } else {
-    detail::LocalTimeConverter converter;
+  } else if (order != guess) {
+    converter = detail::LocalTimeConverter{};
     for (std::size_t i = 0; i < count; ++i) {
       const CivilTime t = detail::civilFields(headers[i].date, headers[i].clock(), order);
       chat.messages[i].timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
