@@ -515,6 +515,15 @@ std::size_t firstReservation(std::size_t compressedSize, std::size_t expectedSiz
   return std::min({expectedSize, maxSize, bound});
 }
 
+/// Makes the first room: the claimed size, or when the memory cannot hold that (a directory may claim far
+/// more than the data holds), a modest start to grow from.
+bool reserveFirst(OutputSink& sink, std::size_t compressedSize, std::size_t expectedSize, std::size_t maxSize) {
+  const std::size_t first = firstReservation(compressedSize, expectedSize, maxSize);
+  if (sink.grow(first)) return true;
+  const std::size_t modest = std::min(first, firstReservation(compressedSize, 4 * compressedSize + 65536, maxSize));
+  return modest < first && sink.grow(modest);
+}
+
 class StringSink final : public OutputSink {
  public:
   StringSink(std::string& out, std::size_t prefix) : out_(out), prefix_(prefix) {}
@@ -580,7 +589,7 @@ InflateStatus inflateRaw(std::string_view compressed, std::string& out, std::siz
   StringSink sink(out, prefix);
   Inflater inflater(compressed, sink, maxSize);
   InflateStatus status = InflateStatus::OutOfMemory;
-  if (sink.grow(firstReservation(compressed.size(), expectedSize, maxSize))) status = inflater.run();
+  if (reserveFirst(sink, compressed.size(), expectedSize, maxSize)) status = inflater.run();
   // Shrinking never allocates.
   out.resize(prefix + (status == InflateStatus::Ok ? inflater.size() : 0));
   return status;
@@ -588,7 +597,7 @@ InflateStatus inflateRaw(std::string_view compressed, std::string& out, std::siz
 
 InflatedBlock inflateRawToBlock(std::string_view compressed, std::size_t expectedSize, std::size_t maxSize) noexcept {
   MallocSink sink;
-  if (!sink.grow(firstReservation(compressed.size(), expectedSize, maxSize))) return {InflateStatus::OutOfMemory};
+  if (!reserveFirst(sink, compressed.size(), expectedSize, maxSize)) return {InflateStatus::OutOfMemory};
   Inflater inflater(compressed, sink, maxSize);
   const InflateStatus status = inflater.run();
   if (status != InflateStatus::Ok) return {status};
