@@ -49,7 +49,8 @@ namespace {
 
 /// Reads the lines: groups them into entries, appends each entry's text (body and continuation lines
 /// joined with LF) to the arena, keeps what each header says in `headers`, and hands each entry's text to
-/// `finish` as soon as the next header (or the end) closes it, while it is still in the cache.
+/// `finish`, with the length of its first line, as soon as the next header (or the end) closes it, while
+/// it is still in the cache.
 /// Each line is copied to the arena once, normalised and (with `validate`) checked on the way. A header
 /// whose start is plain ASCII is read from the text itself, and only its body is copied; any other header
 /// line is copied whole and matched in its normalised form, and its body then moves down over the header.
@@ -66,10 +67,12 @@ bool readEntries(std::string_view text, std::string& arena, std::vector<detail::
   char* const base = arena.data();
   std::size_t used = 0; // bytes of the arena in use
   std::optional<TextSpan> open; // the entry that continuation lines join
+  std::size_t openFirstLine = 0; // the length of its first line, the header's body
   auto openEntry = [&](const detail::HeaderFields& fields, std::size_t bodyLength) {
-    if (open) finish(*open);
+    if (open) finish(*open, openFirstLine);
     headers.push_back(fields);
     open = TextSpan{static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(bodyLength)};
+    openFirstLine = bodyLength;
     used += bodyLength;
   };
 
@@ -104,7 +107,7 @@ bool readEntries(std::string_view text, std::string& arena, std::vector<detail::
       open->length += static_cast<std::uint32_t>(1 + line.size());
     } // else: lines before the first header are dropped
   }
-  if (open) finish(*open);
+  if (open) finish(*open, openFirstLine);
   arena.resize(used);
   return true;
 }
@@ -157,17 +160,12 @@ std::uint64_t byteFeatures(std::string_view text) noexcept {
   return a | b;
 }
 
-/// Where the sender and the text of an entry split: the first ": " of its first line that has a
-/// character before it. npos when there is none.
-std::size_t senderSplitAt(std::string_view entry) noexcept {
-  std::size_t colon = entry.find(':', 1);
-  while (colon != std::string_view::npos && (colon + 1 == entry.size() || entry[colon + 1] != ' ')) {
-    colon = entry.find(':', colon + 1);
-  }
-  // Looked for over the whole entry, since the first line's end is rarely needed: only to turn away a
-  // ": " found past it.
-  if (colon == std::string_view::npos || std::memchr(entry.data(), '\n', colon) != nullptr) {
-    return std::string_view::npos;
+/// Where the sender and the text of an entry split: the first ": " of its first line (`firstLine`) that
+/// has a character before it. npos when there is none.
+std::size_t senderSplitAt(std::string_view firstLine) noexcept {
+  std::size_t colon = firstLine.find(':', 1);
+  while (colon != std::string_view::npos && (colon + 1 == firstLine.size() || firstLine[colon + 1] != ' ')) {
+    colon = firstLine.find(':', colon + 1);
   }
   return colon;
 }
@@ -269,12 +267,12 @@ std::size_t expectedEntries(std::string_view text) noexcept {
 
 /// The message of one entry (its text in the arena): sender, type, text and attachment; the timestamp
 /// comes later. An attachment's remaining text and its file name take the place of the entry's text.
-Message buildMessage(ParsedChat& chat, TextSpan entry, SenderIndex& senders) {
+Message buildMessage(ParsedChat& chat, TextSpan entry, std::size_t firstLineLength, SenderIndex& senders) {
   Message m;
   m.id = static_cast<std::uint32_t>(chat.messages.size());
   const std::string_view entryText =
       detail::trimEndWhiteSpace(std::string_view{chat.textArena}.substr(entry.offset, entry.length));
-  const std::size_t colon = senderSplitAt(entryText);
+  const std::size_t colon = senderSplitAt(entryText.substr(0, firstLineLength));
   if (colon == std::string_view::npos) {
     m.type = MessageType::System;
     m.text = {entry.offset, static_cast<std::uint32_t>(entryText.size())};
@@ -370,8 +368,8 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
   // again, in a pass of their own.
   const DateOrder guess = options.dateOrder.value_or(DateOrder::DMY);
   detail::LocalTimeConverter converter;
-  auto finish = [&](TextSpan entry) {
-    Message& m = chat.messages.emplace_back(buildMessage(chat, entry, senders));
+  auto finish = [&](TextSpan entry, std::size_t firstLineLength) {
+    Message& m = chat.messages.emplace_back(buildMessage(chat, entry, firstLineLength, senders));
     const CivilTime t = detail::civilFields(headers.back().date, headers.back().clock(), guess);
     m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
   };
