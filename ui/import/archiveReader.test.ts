@@ -281,12 +281,33 @@ describe('readExportArchive on damaged archives', () => {
     expect(blobs.size).toBe(1);
   });
 
-  it.each(['b.jpg', '_chat.txt'])(
-    'fails on corrupted data of %s with the inflater message and releases every reference',
-    async (broken) => {
+  it.each(['page', 'engine'] as const)('reads the whole chat text when the archive claims it is shorter (bytes in the %s)', async (place) => {
+    await initEngine();
+    const text = '14/3/24, 10:15 - Ana: hola\n'.repeat(5000);
+    const chunks: Buffer[] = [];
+    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
+    zip.addPrepared('_chat.txt', { ...preparePayload(Buffer.from(text)), size: 10 });
+    zip.finish();
+    const archive = await readExportArchive(new File([Buffer.concat(chunks)], 'corto.zip'), undefined, place);
+    expect(archive.chatText).toBe(text);
+    releaseChatBytes(archive.chatBytes);
+  });
+
+  it.each([
+    ['b.jpg', 'page'],
+    ['_chat.txt', 'page'],
+    ['b.jpg', 'engine'],
+    ['_chat.txt', 'engine'],
+  ] as const)(
+    'fails on corrupted data of %s with the inflater message and releases every reference (chat bytes in the %s)',
+    async (broken, place) => {
+      await initEngine();
       const onProgress = vi.fn();
-      const error = await rejection(readExportArchive(archiveWithBrokenEntry(broken), onProgress));
+      const error = await rejection(readExportArchive(archiveWithBrokenEntry(broken), onProgress, place));
       expect(error.message).not.toBe('');
+      if (broken === '_chat.txt' && place === 'engine') {
+        expect(error.message).toBe('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
+      }
       expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
       expect(onProgress).toHaveBeenCalledTimes(broken === 'b.jpg' ? 1 : 0);
       expect(liveUrls()).toEqual([]);

@@ -5,6 +5,8 @@ import { byteSourceOf, fetchRange, isBridgedFile, rangeStream } from './archiveF
 import type { ArchiveFile, ByteSource } from './archiveFile';
 import { NAMED_CHAT_PHRASE } from './exportNames';
 import { EngineChatBytes } from '../engine/engineChatBytes';
+import { isEngineMemoryError } from '../engine/engineMemoryError';
+import { inflateIntoEngine } from '../engine/inflateRaw';
 
 /**
  * Attachment base file name (exact, case-sensitive) to a media reference: an object URL of an in-memory Blob,
@@ -191,16 +193,20 @@ const nativeInflate = (() => {
 async function nativeEntryStream(entry: FileEntry, source: ByteSource): Promise<ReadableStream<Uint8Array> | null> {
   const method = entry.compressionMethod;
   if (!nativeInflate || entry.encrypted || (method !== STORED && method !== DEFLATED)) return null;
+  const raw = source.stream(await entryDataStart(entry, source), entry.compressedSize);
+  return method === STORED
+    ? raw
+    : raw.pipeThrough(new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>);
+}
+
+/** Where the entry's data starts: after its local header, whose name and extra field may differ from the directory's. */
+async function entryDataStart(entry: FileEntry, source: ByteSource): Promise<number> {
   const header = await source.read(entry.offset, LOCAL_HEADER_SIZE);
   const view = new DataView(header.buffer, header.byteOffset, header.byteLength);
   if (header.length < LOCAL_HEADER_SIZE || view.getUint32(0, true) !== LOCAL_HEADER_SIGNATURE) {
     throw new Error(`No encontré los datos de «${entry.filename}» en el .zip`);
   }
-  const start = entry.offset + LOCAL_HEADER_SIZE + view.getUint16(26, true) + view.getUint16(28, true);
-  const raw = source.stream(start, entry.compressedSize);
-  return method === STORED
-    ? raw
-    : raw.pipeThrough(new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>);
+  return entry.offset + LOCAL_HEADER_SIZE + view.getUint16(26, true) + view.getUint16(28, true);
 }
 
 /**
@@ -242,6 +248,22 @@ async function readEntryBlob(entry: FileEntry, source: ByteSource, type: string 
   return type ? blob.slice(0, blob.size, type) : blob;
 }
 
+/**
+ * A deflated entry inflated by the engine into its own memory: several times faster than the platform's stream in
+ * the desktop app's web view, and without a chunk of garbage for every 64 KiB of text.
+ */
+async function inflateInEngine(entry: FileEntry, source: ByteSource): Promise<EngineChatBytes> {
+  const compressed = await source.read(await entryDataStart(entry, source), entry.compressedSize);
+  if (compressed.length < entry.compressedSize) throw new Error(`«${baseName(entry.filename)}» está cortado en el .zip`);
+  try {
+    // The directory's size is a first reservation only: a lying header must not cut the text.
+    return inflateIntoEngine(compressed, Math.min(entry.uncompressedSize, entry.compressedSize * 1032 + 1024));
+  } catch (error) {
+    if (isEngineMemoryError(error)) throw error;
+    throw new Error(`No pude leer «${baseName(entry.filename)}» del .zip: ${reasonOf(error)}`);
+  }
+}
+
 /** Gives back the archive's reference to chat bytes gathered in the engine; bytes of the page need nothing. */
 export function releaseChatBytes(bytes: Uint8Array | EngineChatBytes | undefined): void {
   if (bytes instanceof EngineChatBytes) bytes.release();
@@ -249,6 +271,7 @@ export function releaseChatBytes(bytes: Uint8Array | EngineChatBytes | undefined
 
 /** The entry's bytes in one block; gathered by hand, which costs a third of what Response.arrayBuffer() does. */
 async function readEntryBytes(entry: FileEntry, source: ByteSource, place: ChatBytesPlace): Promise<Uint8Array | EngineChatBytes> {
+  if (place === 'engine' && entry.compressionMethod === DEFLATED && !entry.encrypted) return inflateInEngine(entry, source);
   const native = await nativeEntryStream(entry, source);
   if (!native) {
     const bytes = await entry.getData(new Uint8ArrayWriter());
