@@ -180,19 +180,17 @@ class SenderIndex {
   /// then, but the list offers no nameless person to choose.
   std::uint32_t indexOf(std::string_view sender) {
     if (sender.empty()) return NO_SENDER;
-    // Runs of messages by one person are the common case.
-    if (last_ != NO_SENDER && senders_[last_] == sender) return last_;
     const std::uint32_t hash = hashOf(sender);
     std::size_t i = hash & (slots_.size() - 1);
     for (; slots_[i].index != NO_SENDER; i = (i + 1) & (slots_.size() - 1)) {
       const Slot slot = slots_[i];
-      if (slot.hash == hash && senders_[slot.index] == sender) return last_ = slot.index;
+      if (slot.hash == hash && senders_[slot.index] == sender) return slot.index;
     }
     const auto index = static_cast<std::uint32_t>(senders_.size());
     senders_.emplace_back(sender);
     slots_[i] = {index, hash};
     if (senders_.size() * 2 > slots_.size()) grow(); // at most half full keeps the probes short
-    return last_ = index;
+    return index;
   }
 
  private:
@@ -246,7 +244,6 @@ class SenderIndex {
 
   std::vector<std::string>& senders_;
   std::vector<Slot> slots_; ///< a power of two of them
-  std::uint32_t last_ = NO_SENDER;
 };
 
 /// About how many entries `text` holds, a little more rather than less, from the lines of its start: the
@@ -265,18 +262,17 @@ std::size_t expectedEntries(std::string_view text) noexcept {
                                   static_cast<double>(text.size()) * 1.125) + 16;
 }
 
-/// The message of one entry (its text in the arena): sender, type, text and attachment; the timestamp
-/// comes later. An attachment's remaining text and its file name take the place of the entry's text.
-Message buildMessage(ParsedChat& chat, TextSpan entry, std::size_t firstLineLength, SenderIndex& senders) {
-  Message m;
-  m.id = static_cast<std::uint32_t>(chat.messages.size());
+/// Fills in the message of one entry (its text in the arena): sender, type, text and attachment; the id
+/// and the timestamp are the caller's. An attachment's remaining text and its file name take the place
+/// of the entry's text.
+void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firstLineLength, SenderIndex& senders) {
   const std::string_view entryText =
       detail::trimEndWhiteSpace(std::string_view{chat.textArena}.substr(entry.offset, entry.length));
   const std::size_t colon = senderSplitAt(entryText.substr(0, firstLineLength));
   if (colon == std::string_view::npos) {
     m.type = MessageType::System;
     m.text = {entry.offset, static_cast<std::uint32_t>(entryText.size())};
-    return m;
+    return;
   }
   const std::string_view body = entryText.substr(colon + 2);
   const auto bodyOffset = static_cast<std::uint32_t>(entry.offset + colon + 2);
@@ -284,7 +280,7 @@ Message buildMessage(ParsedChat& chat, TextSpan entry, std::size_t firstLineLeng
   const std::uint64_t features = byteFeatures(body);
   if (detail::isSystemNotice(body, static_cast<std::uint32_t>(features))) {
     m.type = MessageType::System;
-    return m;
+    return;
   }
   m.senderIndex = senders.indexOf(detail::trimWhiteSpace(entryText.substr(0, colon)));
   // A tag needs "<", a suffix line "(": most texts have neither.
@@ -304,13 +300,12 @@ Message buildMessage(ParsedChat& chat, TextSpan entry, std::size_t firstLineLeng
     std::memset(place + rest.size() + name.size(), ' ', body.size() - rest.size() - name.size());
     m.text.length = static_cast<std::uint32_t>(rest.size());
     m.attachmentFileName = {static_cast<std::uint32_t>(bodyOffset + rest.size()), static_cast<std::uint32_t>(name.size())};
-    return m;
+    return;
   }
   // A link needs "://" or "www.".
   const bool mayLink =
       (features & (COLON | SLASH)) == (COLON | SLASH) || (features & (DOT | LETTER_W)) == (DOT | LETTER_W);
   m.type = mayLink && containsLink(body) ? MessageType::Link : MessageType::Text;
-  return m;
 }
 
 } // namespace
@@ -369,7 +364,9 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
   const DateOrder guess = options.dateOrder.value_or(DateOrder::DMY);
   detail::LocalTimeConverter converter;
   auto finish = [&](TextSpan entry, std::size_t firstLineLength) {
-    Message& m = chat.messages.emplace_back(buildMessage(chat, entry, firstLineLength, senders));
+    Message& m = chat.messages.emplace_back();
+    m.id = static_cast<std::uint32_t>(chat.messages.size() - 1);
+    buildMessage(m, chat, entry, firstLineLength, senders);
     const CivilTime t = detail::civilFields(headers.back().date, headers.back().clock(), guess);
     m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
   };
