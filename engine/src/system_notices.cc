@@ -54,6 +54,9 @@ const std::vector<detail::FixedPattern>& noticePatterns() {
 struct StartTable {
   std::uint32_t byFirst[256] = {};
   std::uint32_t bySecond[256] = {};
+  /// By the third byte of a match, tested only where the first two allow a pattern: the first two let
+  /// through many common words ("co", "se", "el"), and trying the pattern there cost more.
+  std::uint32_t byThird[256] = {};
   /// The patterns whose required letters a text holds, looked up by nine bits of its letters at a time
   /// (27 bits in all): three look-ups instead of a test per pattern, for every message of a chat.
   static constexpr int LETTER_CHUNK = 9;
@@ -89,6 +92,20 @@ struct StartTable {
         detail::appendUtf8(b, second);
         add(byFirst, static_cast<unsigned char>(a[0]), i);
         add(bySecond, static_cast<unsigned char>(b[0]), i);
+      }
+      const auto triples = patterns[i].leadingTriples();
+      if (triples.empty()) {
+        for (std::uint32_t& m : byThird) m |= 1u << i;
+      }
+      for (const std::u32string& triple : triples) {
+        // The third byte of the match, whatever the lengths of its characters: a capital has the length
+        // of its small letter, and a Latin-1 capital's second byte is the small one's less 0x20.
+        std::string bytes;
+        for (const char32_t c : triple) detail::appendUtf8(bytes, c);
+        const auto third = static_cast<unsigned char>(bytes[2]);
+        add(byThird, third, i);
+        const bool latinSmallSecondByte = third >= 0xA0 && third <= 0xBE && static_cast<unsigned char>(bytes[1]) == 0xC3;
+        if (latinSmallSecondByte) byThird[third - 0x20] |= 1u << i;
       }
     }
   }
@@ -133,6 +150,7 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
     // Both bytes are looked up before the one test: first bytes alone pass often enough ("c", "d", "e")
     // for a test on them to be mispredicted.
     std::uint32_t mask = table.byFirst[bytes[pos]] & table.bySecond[bytes[pos + 1]] & candidates;
+    if (mask != 0 && pos + 2 < text.size()) mask &= table.byThird[bytes[pos + 2]];
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;

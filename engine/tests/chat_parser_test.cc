@@ -353,6 +353,7 @@ TEST(ChatParser, SystemNoticePhrases) {
       {"creó este grupo", true},
       {"created group \"x\"", true},
       {"te añadió", true},
+      {"Ana AÑADIÓ A Juan", true}, // Ñ (C3 91) where the phrase has ñ (C3 B1)
       {"you added Ana", true},
       {"eliminó a Ana del grupo", true},
       {"eliminó a  del grupo", false},

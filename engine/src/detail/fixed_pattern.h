@@ -44,6 +44,10 @@ class FixedPattern {
   /// characters (then any position may start a match).
   std::vector<std::pair<char32_t, char32_t>> leadingPairs() const;
 
+  /// The folded first three characters a match can start with; empty when the start is not made of
+  /// plain characters.
+  std::vector<std::u32string> leadingTriples() const { return leadingPrefixes(3); }
+
  private:
   /// The folded first `n` characters of every possible match; empty when the start holds anything but
   /// plain characters and groups of them.
