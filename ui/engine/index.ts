@@ -5,6 +5,7 @@ export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChat
 export type { ChatTextInput } from './parseChatText';
 export { lazyList } from './lazyList';
 export { EngineChatBytes } from './engineChatBytes';
+export { DeflatedChatText } from './deflatedChatText';
 export { inflateIntoEngine } from './inflateRaw';
 export type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
 export {

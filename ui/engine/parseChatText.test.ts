@@ -2,7 +2,8 @@
 // reading of the rules on thousands of generated texts.
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { ChatSearchIndex, containsLink, EngineChatBytes, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
+import { deflateRawSync } from 'node:zlib';
+import { ChatSearchIndex, containsLink, DeflatedChatText, EngineChatBytes, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
 import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
@@ -114,6 +115,18 @@ describe('parseChatText', () => {
     expect(again.chat.messages[1].attachmentFileName).toBe('a.jpg');
     again.index.dispose();
     expect(() => bytes.view()).toThrow();
+  });
+
+  it('parses a deflated text as often as asked, inflating it in the engine each time', () => {
+    const text = '03/12/20, 10:15 - Juan: hola\n04/12/20, 10:16 - Ana: <adjunto: a.jpg>\n';
+    const deflated = new DeflatedChatText(deflateRawSync(text), 5, '_chat.txt');
+    for (const dateOrder of ['DMY', 'MDY'] as const) {
+      const { chat, index } = parseChatTextWithIndex(deflated, { dateOrder });
+      expect(comparable(chat)).toEqual(comparable(parseChatText(text, { dateOrder })));
+      index.dispose();
+    }
+    const damaged = new DeflatedChatText(new Uint8Array([0xff, 0xff]), 5, '_chat.txt');
+    expect(() => parseChatTextWithIndex(damaged)).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
   });
 
   it('tells links', () => {

@@ -1,6 +1,7 @@
 // The chat text parser of the engine, delivered as message objects that make their text and date on first read.
 import { EngineMemoryError, engineModule, withUtf8 } from './module';
 import type { EngineModule } from './module';
+import { DeflatedChatText } from './deflatedChatText';
 import { EngineChatBytes } from './engineChatBytes';
 import { lazyList } from './lazyList';
 import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
@@ -19,9 +20,10 @@ const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 /**
  * A chat text as a string, or as its UTF-8 bytes straight from the archive (malformed sequences read as
  * U+FFFD, as the page's decoder would render them), which spares decoding and encoding it again; bytes
- * already gathered in the engine's memory are read where they are.
+ * already gathered in the engine's memory are read where they are, and a deflated text is inflated there
+ * for the parse and freed again as soon as the parse is done.
  */
-export type ChatTextInput = string | Uint8Array | EngineChatBytes;
+export type ChatTextInput = string | Uint8Array | EngineChatBytes | DeflatedChatText;
 
 /**
  * Parses a whole chat text: messages in file order, senders in order of first appearance, the detected
@@ -80,6 +82,15 @@ function parseInEngine(module: EngineModule, text: ChatTextInput, options: Parse
   if (text instanceof EngineChatBytes) {
     size = text.length;
     result = call(text.pointer, size, true, false);
+  } else if (text instanceof DeflatedChatText) {
+    const bytes = text.inflate();
+    size = bytes.length;
+    try {
+      result = call(bytes.pointer, size, true, false);
+    } finally {
+      // Before the search index is built, which then takes the room back.
+      bytes.release();
+    }
   } else {
     // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
     const raw = typeof text !== 'string';

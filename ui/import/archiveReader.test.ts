@@ -23,6 +23,7 @@ import {
   releaseMediaMap,
 } from './archiveReader';
 import { initEngine } from '../engine';
+import { DeflatedChatText } from '../engine/deflatedChatText';
 import { EngineChatBytes } from '../engine/engineChatBytes';
 import type { ImportProgress } from './archiveReader';
 
@@ -192,10 +193,12 @@ describe('readExportArchive rows', () => {
     for (const method of ['deflate', 'store'] as const) {
       const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text, method }]), undefined, place);
       expect(archive.chatText).toBe('\uFEFFhola \uFFFD año \uFFFD');
-      // The parser gets the entry's bytes exactly as inflated.
+      // The parser gets the entry's bytes exactly as inflated (for the engine, a deflated entry stays so until then).
       const bytes = archive.chatBytes!;
-      expect(bytes instanceof EngineChatBytes).toBe(place === 'engine');
-      expect(Buffer.from(bytes instanceof EngineChatBytes ? bytes.view() : bytes).equals(text)).toBe(true);
+      const inEngine = bytes instanceof DeflatedChatText ? bytes.inflate() : bytes;
+      expect(inEngine instanceof EngineChatBytes).toBe(place === 'engine');
+      expect(Buffer.from(inEngine instanceof EngineChatBytes ? inEngine.view() : inEngine).equals(text)).toBe(true);
+      releaseChatBytes(inEngine);
       releaseChatBytes(bytes);
     }
   });
@@ -303,11 +306,16 @@ describe('readExportArchive on damaged archives', () => {
     async (broken, place) => {
       await initEngine();
       const onProgress = vi.fn();
-      const error = await rejection(readExportArchive(archiveWithBrokenEntry(broken), onProgress, place));
-      expect(error.message).not.toBe('');
+      const reading = readExportArchive(archiveWithBrokenEntry(broken), onProgress, place);
       if (broken === '_chat.txt' && place === 'engine') {
-        expect(error.message).toBe('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
+        // Kept deflated, the text fails where the engine inflates it: at the parse.
+        const { chatBytes, mediaMap } = await reading;
+        expect(() => (chatBytes as DeflatedChatText).inflate()).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
+        releaseMediaMap(mediaMap);
+        return;
       }
+      const error = await rejection(reading);
+      expect(error.message).not.toBe('');
       expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
       expect(onProgress).toHaveBeenCalledTimes(broken === 'b.jpg' ? 1 : 0);
       expect(liveUrls()).toEqual([]);

@@ -5,8 +5,7 @@ import { byteSourceOf, fetchRange, isBridgedFile, rangeStream } from './archiveF
 import type { ArchiveFile, ByteSource } from './archiveFile';
 import { NAMED_CHAT_PHRASE } from './exportNames';
 import { EngineChatBytes } from '../engine/engineChatBytes';
-import { isEngineMemoryError } from '../engine/engineMemoryError';
-import { inflateIntoEngine } from '../engine/inflateRaw';
+import { DeflatedChatText } from '../engine/deflatedChatText';
 
 /**
  * Attachment base file name (exact, case-sensitive) to a media reference: an object URL of an in-memory Blob,
@@ -30,9 +29,10 @@ export interface ExportArchive {
   /**
    * The chat text entry's bytes as inflated, when the reader has them: the parser reads these directly, and
    * `chatText` is then decoded from them only when first asked for. Bytes gathered in the engine hold one
-   * reference for the archive, which its holder gives back (`releaseChatBytes`) once a parse holds its own.
+   * reference for the archive, which its holder gives back (`releaseChatBytes`) once a parse holds its own;
+   * a deflated entry read for the engine stays deflated until the parse inflates it there.
    */
-  readonly chatBytes?: Uint8Array | EngineChatBytes;
+  readonly chatBytes?: ChatBytes;
   /** Base name of the chat text entry. */
   readonly txtFileName: string;
   readonly mediaMap: MediaMap;
@@ -107,8 +107,11 @@ export function releaseMediaMap(mediaMap: MediaMap): void {
 // refusal of such archives would only turn readable exports away.
 const ZIP_OPTIONS = { useWebWorkers: false, useCompressionStream: true, filenameValidation: 'tolerant' } as const;
 
-/** Where the chat text's bytes are gathered: in the page, or straight in the engine's memory (started first). */
+/** Where the chat text's bytes are gathered: in the page, or for the engine (which must be started first). */
 export type ChatBytesPlace = 'page' | 'engine';
+
+/** A chat text entry's bytes as the reader keeps them. */
+export type ChatBytes = Uint8Array | EngineChatBytes | DeflatedChatText;
 
 /**
  * Reads the archive lazily: only the central directory and then one entry at a time are fetched, so a large
@@ -136,7 +139,7 @@ export async function readExportArchive(
     if (!chatEntry) throw new Error(NO_CHAT_TEXT_MESSAGE);
 
     const mediaMap: MediaMap = new Map();
-    let chatBytes: Uint8Array | EngineChatBytes | undefined;
+    let chatBytes: ChatBytes | undefined;
     try {
       chatBytes = await readEntryBytes(chatEntry, source, chatBytesPlace);
       const mediaEntries = files.filter((entry) => entry !== chatEntry);
@@ -155,7 +158,7 @@ export async function readExportArchive(
       const bytes = chatBytes;
       return {
         get chatText() {
-          return (chatText ??= decodeChatText(bytes instanceof EngineChatBytes ? bytes.view() : bytes));
+          return (chatText ??= decodeChatBytes(bytes));
         },
         chatBytes: bytes,
         txtFileName: baseName(chatEntry.filename),
@@ -249,29 +252,26 @@ async function readEntryBlob(entry: FileEntry, source: ByteSource, type: string 
 }
 
 /**
- * A deflated entry inflated by the engine into its own memory: several times faster than the platform's stream in
- * the desktop app's web view, and without a chunk of garbage for every 64 KiB of text.
+ * A deflated entry kept as it is, for the engine to inflate into its own memory when the text is parsed: several
+ * times faster than the platform's stream in the desktop app's web view, without a chunk of garbage for every
+ * 64 KiB of text, and only a fraction of the text's size while the chat is open.
  */
-async function inflateInEngine(entry: FileEntry, source: ByteSource): Promise<EngineChatBytes> {
+async function deflatedText(entry: FileEntry, source: ByteSource): Promise<DeflatedChatText> {
+  const name = baseName(entry.filename);
   const compressed = await source.read(await entryDataStart(entry, source), entry.compressedSize);
-  if (compressed.length < entry.compressedSize) throw new Error(`«${baseName(entry.filename)}» está cortado en el .zip`);
-  try {
-    // The directory's size is a first reservation only: a lying header must not cut the text.
-    return inflateIntoEngine(compressed, Math.min(entry.uncompressedSize, entry.compressedSize * 1032 + 1024));
-  } catch (error) {
-    if (isEngineMemoryError(error)) throw error;
-    throw new Error(`No pude leer «${baseName(entry.filename)}» del .zip: ${reasonOf(error)}`);
-  }
+  if (compressed.length < entry.compressedSize) throw new Error(`«${name}» está cortado en el .zip`);
+  // The directory's size is a first reservation only: a lying header must not cut the text.
+  return new DeflatedChatText(compressed, Math.min(entry.uncompressedSize, entry.compressedSize * 1032 + 1024), name);
 }
 
 /** Gives back the archive's reference to chat bytes gathered in the engine; bytes of the page need nothing. */
-export function releaseChatBytes(bytes: Uint8Array | EngineChatBytes | undefined): void {
+export function releaseChatBytes(bytes: ChatBytes | undefined): void {
   if (bytes instanceof EngineChatBytes) bytes.release();
 }
 
 /** The entry's bytes in one block; gathered by hand, which costs a third of what Response.arrayBuffer() does. */
-async function readEntryBytes(entry: FileEntry, source: ByteSource, place: ChatBytesPlace): Promise<Uint8Array | EngineChatBytes> {
-  if (place === 'engine' && entry.compressionMethod === DEFLATED && !entry.encrypted) return inflateInEngine(entry, source);
+async function readEntryBytes(entry: FileEntry, source: ByteSource, place: ChatBytesPlace): Promise<ChatBytes> {
+  if (place === 'engine' && entry.compressionMethod === DEFLATED && !entry.encrypted) return deflatedText(entry, source);
   const native = await nativeEntryStream(entry, source);
   if (!native) {
     const bytes = await entry.getData(new Uint8ArrayWriter());
@@ -317,6 +317,17 @@ const UTF8 = new TextDecoder('utf-8', { ignoreBOM: true });
 /** A chat text entry's bytes as text: malformed UTF-8 as U+FFFD, a leading byte-order mark kept. */
 export function decodeChatText(bytes: Uint8Array): string {
   return UTF8.decode(bytes);
+}
+
+function decodeChatBytes(bytes: ChatBytes): string {
+  if (bytes instanceof Uint8Array) return decodeChatText(bytes);
+  if (bytes instanceof EngineChatBytes) return decodeChatText(bytes.view());
+  const inflated = bytes.inflate();
+  try {
+    return decodeChatText(inflated.view());
+  } finally {
+    inflated.release();
+  }
 }
 
 function reasonOf(error: unknown): string {

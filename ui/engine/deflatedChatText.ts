@@ -1,0 +1,31 @@
+// A chat text kept deflated, as its archive entry holds it: a fraction of the text's size, inflated by the engine
+// whenever the text is needed (to parse it, in either date order, or to decode it). Damaged data shows up there,
+// as a failed parse.
+import type { EngineChatBytes } from './engineChatBytes';
+import { isEngineMemoryError } from './engineMemoryError';
+import { inflateIntoEngine } from './inflateRaw';
+
+export class DeflatedChatText {
+  /**
+   * `compressed` is the entry's raw deflate data; `expectedLength` the size the archive claims for the text (a
+   * first reservation only: longer data still inflates whole); `name` the entry's, for messages.
+   */
+  constructor(
+    readonly compressed: Uint8Array,
+    readonly expectedLength: number,
+    readonly name: string,
+  ) {}
+
+  /**
+   * The text's bytes in the engine's memory, for the caller to release. Throws a Spanish `Error` naming the entry
+   * for damaged data, and `EngineMemoryError` when the engine has no room.
+   */
+  inflate(): EngineChatBytes {
+    try {
+      return inflateIntoEngine(this.compressed, this.expectedLength);
+    } catch (error) {
+      if (isEngineMemoryError(error) || !(error instanceof Error)) throw error;
+      throw new Error(`No pude leer «${this.name}» del .zip: ${error.message}`);
+    }
+  }
+}
