@@ -13,6 +13,10 @@ native=$(node -e 'const r = require("./build/bench/chat_parser.json").benchmarks
   process.stdout.write(String(r.bytes_per_second / 1e6))')
 (cd ui && npx vite-node bench/parseChatText.bench.ts "$native")
 
+# The chat entry's inflater: native against zlib, and the WebAssembly build against the platform's DecompressionStream.
+build/bin/inflate_bench
+(cd ui && npx vite-node bench/inflateRaw.bench.ts)
+
 # Archive import in headless Chromium (generates ~1 GB of archives under build/bench on first use).
 (cd ui && npx vite-node e2e/harness/importBench.ts)
 
