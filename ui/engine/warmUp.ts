@@ -1,0 +1,53 @@
+// Runs the engine's import path once on a small generated chat while the app waits for its first archive.
+//
+// The desktop app's web view starts WebAssembly in an interpreter and compiles a function to optimised code
+// only once it has run for a while; a large first chat would otherwise be inflated and parsed mostly before
+// that (several times slower than the same chat imported a second time). The work here is small: about a
+// megabyte of text, parsed and searched once, and its memory given back.
+import { DeflatedChatText } from './deflatedChatText';
+import { parseChatTextWithIndex } from './parseChatText';
+import { normalizeQuery, renderMessageTexts } from './searchText';
+
+const SENDERS = ['Ana López', 'Juan', 'Lucía Fernández', '+54 9 11 5555-0101'];
+const BODIES = [
+  'hola, ¿cómo va? todo bien por acá',
+  'mirá esto https://ejemplo.com.ar/nota/12 y decime',
+  'IMG-20240314-WA0001.jpg (archivo adjunto)',
+  '<adjunto: 00000012-AUDIO-2024-03-14-10-15-00.opus>',
+  'dale, nos vemos mañana 😀\nsegunda línea del mensaje',
+  'Se eliminó este mensaje.',
+  'www.ejemplo.org/a?b=c, ya está',
+];
+
+/** About `count` messages in the export's usual shape: several senders, media, links, notices, long lines. */
+export function warmUpChatText(count: number): string {
+  const lines: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const day = 1 + (i % 28);
+    const time = `${String(8 + (i % 14)).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}`;
+    if (i % 97 === 0) lines.push(`${day}/3/24, ${time} - Ana López cambió el asunto a "Viaje ${i}"`);
+    else lines.push(`${day}/3/24, ${time} - ${SENDERS[i % SENDERS.length]}: ${BODIES[(i * 3) % BODIES.length]}`);
+  }
+  return lines.join('\n');
+}
+
+/** Inflates, parses, indexes, searches and renders a generated chat, then releases it all. Never throws. */
+export async function warmUpEngine(count = 20_000): Promise<void> {
+  try {
+    const stream = new Blob([warmUpChatText(count)]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const { chat, index } = parseChatTextWithIndex(new DeflatedChatText(compressed, count * 60, 'warm-up'));
+    try {
+      index.prepare();
+      index.find(normalizeQuery('mañana'));
+      renderMessageTexts(
+        chat.messages.slice(0, 50).map((message) => message.text),
+        normalizeQuery('ejemplo'),
+      );
+    } finally {
+      index.dispose();
+    }
+  } catch {
+    // Only a head start: the first import does the same work itself.
+  }
+}
