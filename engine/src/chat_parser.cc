@@ -248,7 +248,8 @@ class SenderIndex {
 
 /// About how many entries `text` holds, a little more rather than less, from the lines of its start: the
 /// lists of a chat's messages and headers are reserved once, without growing (a copy of them all) and
-/// without reserving much more than they take.
+/// without reserving much more than they take. Never more than one a 64 bytes, so that a text whose
+/// start misleads (dense lines, then a huge one) cannot make the reservation huge.
 std::size_t expectedEntries(std::string_view text) noexcept {
   if (text.empty()) return 0;
   const std::size_t sample = std::min<std::size_t>(text.size(), 1 << 16);
@@ -258,8 +259,9 @@ std::size_t expectedEntries(std::string_view text) noexcept {
     ++lines;
   }
   if (sample == text.size()) return lines;
-  return static_cast<std::size_t>(static_cast<double>(lines) / static_cast<double>(sample) *
-                                  static_cast<double>(text.size()) * 1.125) + 16;
+  const auto estimate = static_cast<std::size_t>(static_cast<double>(lines) / static_cast<double>(sample) *
+                                                 static_cast<double>(text.size()) * 1.125);
+  return std::min(estimate, text.size() / 64) + 16;
 }
 
 /// Fills in the message of one entry (its text in the arena): sender, type, text and attachment; the id
