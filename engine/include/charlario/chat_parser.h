@@ -47,7 +47,7 @@ enum class ParseStatus : std::uint8_t { Ok, TooLarge, OutOfMemory };
 inline constexpr std::uint64_t MAX_ARENA_BYTES = 0xFFFFFFFFu;
 
 /// True when a chat text of `bytes` bytes is not refused outright for its length. (Texts with malformed
-/// UTF-8 or many attachment references grow as they are read, and may still be refused.)
+/// UTF-8 grow as they are repaired, and may still be refused.)
 constexpr bool chatTextLengthFits(std::uint64_t bytes) noexcept {
   return bytes <= MAX_ARENA_BYTES;
 }
