@@ -39,14 +39,27 @@ std::size_t matchLiteral(std::string_view s, std::size_t pos, std::string_view l
 /// Byte offset of the first occurrence of `needle` in `hay` (Knuth-Morris-Pratt, linear).
 std::size_t findFirst(std::string_view hay, std::string_view needle) {
   if (needle.empty()) return 0;
-  std::vector<std::size_t> fail(needle.size(), 0);
+  // Most references are short: their table lives on the stack, not in an allocation per message.
+  constexpr std::size_t ON_STACK = 128;
+  std::uint32_t small[ON_STACK];
+  std::vector<std::size_t> large;
+  if (needle.size() > ON_STACK) large.resize(needle.size());
+  auto fail = [&](std::size_t i) -> std::size_t { return needle.size() > ON_STACK ? large[i] : small[i]; };
+  auto setFail = [&](std::size_t i, std::size_t k) {
+    if (needle.size() > ON_STACK) {
+      large[i] = k;
+    } else {
+      small[i] = static_cast<std::uint32_t>(k);
+    }
+  };
+  setFail(0, 0);
   for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
-    while (k > 0 && needle[i] != needle[k]) k = fail[k - 1];
+    while (k > 0 && needle[i] != needle[k]) k = fail(k - 1);
     if (needle[i] == needle[k]) ++k;
-    fail[i] = k;
+    setFail(i, k);
   }
   for (std::size_t i = 0, k = 0; i < hay.size(); ++i) {
-    while (k > 0 && hay[i] != needle[k]) k = fail[k - 1];
+    while (k > 0 && hay[i] != needle[k]) k = fail(k - 1);
     if (hay[i] == needle[k]) ++k;
     if (k == needle.size()) return i + 1 - k;
   }
@@ -142,13 +155,18 @@ std::optional<Found> findSuffixLine(std::string_view s) noexcept {
   return std::nullopt;
 }
 
-std::string withoutFirst(std::string_view text, std::string_view part) {
-  std::string out;
+/// `text` without the first occurrence of `part` (which it holds), trimmed, written to `out`.
+void withoutFirstTrimmed(std::string_view text, std::string_view part, std::string& out) {
   const std::size_t at = findFirst(text, part);
-  out.reserve(text.size());
-  out.append(text.substr(0, at));
-  out.append(text.substr(at + part.size()));
-  return out;
+  // Trimmed as a whole: white space before the part may run on into white space after it.
+  std::string_view before = text.substr(0, at), after = text.substr(at + part.size());
+  before.remove_prefix(detail::leadingWhiteSpace(before));
+  if (before.empty()) after.remove_prefix(detail::leadingWhiteSpace(after));
+  after.remove_suffix(detail::trailingWhiteSpace(after));
+  if (after.empty()) before.remove_suffix(detail::trailingWhiteSpace(before));
+  out.reserve(before.size() + after.size());
+  out.append(before);
+  out.append(after);
 }
 
 } // namespace
@@ -158,9 +176,8 @@ std::optional<Attachment> extractAttachment(std::string_view text) {
   if (!found) found = findSuffixLine(text);
   if (!found) return std::nullopt;
   Attachment a;
-  a.fileName = std::string(detail::trimWhiteSpace(found->name));
-  const std::string rest = withoutFirst(text, text.substr(found->start, found->end - found->start));
-  a.text = std::string(detail::trimWhiteSpace(rest));
+  a.fileName = detail::trimWhiteSpace(found->name);
+  withoutFirstTrimmed(text, text.substr(found->start, found->end - found->start), a.text);
   return a;
 }
 

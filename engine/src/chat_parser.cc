@@ -296,9 +296,9 @@ void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firs
     // rest (which keeps the arena valid UTF-8).
     char* const place = chat.textArena.data() + bodyOffset;
     const std::string& rest = attachment->text;
-    const std::string& name = attachment->fileName;
+    const std::string_view name = attachment->fileName; // still in the body: moved before anything is written
+    std::memmove(place + rest.size(), name.data(), name.size());
     std::memcpy(place, rest.data(), rest.size());
-    std::memcpy(place + rest.size(), name.data(), name.size());
     std::memset(place + rest.size() + name.size(), ' ', body.size() - rest.size() - name.size());
     m.text.length = static_cast<std::uint32_t>(rest.size());
     m.attachmentFileName = {static_cast<std::uint32_t>(bodyOffset + rest.size()), static_cast<std::uint32_t>(name.size())};

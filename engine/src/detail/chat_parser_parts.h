@@ -68,8 +68,8 @@ std::uint32_t asciiLettersOf(std::string_view text) noexcept;
 bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept;
 
 struct Attachment {
-  std::string fileName;
-  std::string text; ///< the message text without the attachment reference, trimmed
+  std::string_view fileName; ///< a part of the text that `extractAttachment` was given
+  std::string text;          ///< the message text without the attachment reference, trimmed
 };
 
 /// Finds an attachment reference (the "<adjunto: name>" tag or the "name (archivo adjunto)" line).
