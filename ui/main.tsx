@@ -8,8 +8,13 @@ import { showEngineFailure } from './engineFailure';
 // The drop screen needs no engine, so it is drawn before the engine's binary has even arrived; the binary
 // compiles while it streams in, and imports wait for it themselves (the chat library's parser readiness).
 render(<App />, document.getElementById('root')!);
-// Once the engine is there, it runs a small import of its own in the background, so its code is optimised
-// before the first real archive arrives (see warmUpEngine).
-initEngine()
-  .then(() => setTimeout(() => void warmUpEngine(), 0))
-  .catch(showEngineFailure);
+initEngine().catch(showEngineFailure);
+
+// Once the engine is there and the first frames are on screen, it runs a small import of its own in the
+// background, so its code is optimised before the first real archive arrives (see warmUpEngine).
+const firstFramesShown = new Promise<void>((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 200))),
+);
+Promise.all([initEngine(), firstFramesShown])
+  .then(() => warmUpEngine())
+  .catch(() => undefined);
