@@ -60,13 +60,13 @@ namespace {
 /// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
 /// one by one.
 template <typename Finish>
-bool readEntries(std::string_view text, std::string& arena, std::vector<detail::HeaderFields>& headers,
-                 bool validate, Finish&& finish) {
+bool readEntries(std::string_view text, std::string& arena, std::vector<detail::HeaderFields>& headers, bool validate,
+                 Finish&& finish) {
   // The copier may write a block past the end of what it copies.
   arena.resize(text.size() + detail::COPY_SLACK);
   char* const base = arena.data();
-  std::size_t used = 0; // bytes of the arena in use
-  std::optional<TextSpan> open; // the entry that continuation lines join
+  std::size_t used = 0;          // bytes of the arena in use
+  std::optional<TextSpan> open;  // the entry that continuation lines join
   std::size_t openFirstLine = 0; // the length of its first line, the header's body
   auto openEntry = [&](const detail::HeaderFields& fields, std::size_t bodyLength) {
     if (open) finish(*open, openFirstLine);
@@ -97,7 +97,8 @@ bool readEntries(std::string_view text, std::string& arena, std::vector<detail::
     from = copied.next;
     const std::string_view line{base + lineStart, static_cast<std::size_t>(copied.out - (base + lineStart))};
     std::optional<detail::MessageHeader> header;
-    if (start.kind == detail::PlainHeader::Kind::Unsure) header = detail::matchMessageHeader(line, copied.lineTerminator);
+    if (start.kind == detail::PlainHeader::Kind::Unsure)
+      header = detail::matchMessageHeader(line, copied.lineTerminator);
     if (header) {
       const detail::HeaderFields fields = detail::matchedHeaderFields(header->date, header->time);
       std::memmove(base + used, header->body.data(), header->body.size());
@@ -254,7 +255,7 @@ std::size_t expectedEntries(std::string_view text) noexcept {
   if (text.empty()) return 0;
   const std::size_t sample = std::min<std::size_t>(text.size(), 1 << 16);
   std::size_t lines = 1;
-  for (const char* p = text.data(), *end = p + sample;
+  for (const char *p = text.data(), *end = p + sample;
        (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
     ++lines;
   }
@@ -301,7 +302,8 @@ void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firs
     std::memcpy(place, rest.data(), rest.size());
     std::memset(place + rest.size() + name.size(), ' ', body.size() - rest.size() - name.size());
     m.text.length = static_cast<std::uint32_t>(rest.size());
-    m.attachmentFileName = {static_cast<std::uint32_t>(bodyOffset + rest.size()), static_cast<std::uint32_t>(name.size())};
+    m.attachmentFileName = {static_cast<std::uint32_t>(bodyOffset + rest.size()),
+                            static_cast<std::uint32_t>(name.size())};
     return;
   }
   // A link needs "://" or "www.".

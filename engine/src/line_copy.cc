@@ -39,8 +39,7 @@ bool onlyTwoByteCharacters(__m128i v, unsigned high) noexcept {
   const unsigned lead = mask(_mm_cmpeq_epi8(_mm_and_si128(v, bytesOf(0xE0)), bytesOf(0xC0))) &
                         ~mask(_mm_cmpeq_epi8(_mm_and_si128(v, bytesOf(0xFE)), bytesOf(0xC0)));
   const unsigned continuation = mask(_mm_cmpeq_epi8(_mm_and_si128(v, bytesOf(0xC0)), bytesOf(0x80)));
-  const unsigned noBreakSpace =
-      (mask(_mm_cmpeq_epi8(v, bytesOf(0xC2))) << 1) & mask(_mm_cmpeq_epi8(v, bytesOf(0xA0)));
+  const unsigned noBreakSpace = (mask(_mm_cmpeq_epi8(v, bytesOf(0xC2))) << 1) & mask(_mm_cmpeq_epi8(v, bytesOf(0xA0)));
   // Each lead followed by one continuation, each continuation after a lead (a lead in the last byte
   // shifts out of the sixteen bits and fails the test).
   return (lead | continuation) == high && continuation == (lead << 1) && noBreakSpace == 0;

@@ -70,7 +70,8 @@ struct StartTable {
     for (std::uint32_t chunk = 0; chunk < 3; ++chunk) {
       for (std::uint32_t held = 0; held < (1u << LETTER_CHUNK); ++held) {
         for (std::size_t i = 0; i < patterns.size(); ++i) {
-          const std::uint32_t needed = (patterns[i].requiredLetters() >> (chunk * LETTER_CHUNK)) & ((1u << LETTER_CHUNK) - 1);
+          const std::uint32_t needed =
+              (patterns[i].requiredLetters() >> (chunk * LETTER_CHUNK)) & ((1u << LETTER_CHUNK) - 1);
           if ((needed & ~held) == 0) byLetters[chunk][held] |= 1u << i;
         }
       }
@@ -104,7 +105,8 @@ struct StartTable {
         for (const char32_t c : triple) detail::appendUtf8(bytes, c);
         const auto third = static_cast<unsigned char>(bytes[2]);
         add(byThird, third, i);
-        const bool latinSmallSecondByte = third >= 0xA0 && third <= 0xBE && static_cast<unsigned char>(bytes[1]) == 0xC3;
+        const bool latinSmallSecondByte =
+            third >= 0xA0 && third <= 0xBE && static_cast<unsigned char>(bytes[1]) == 0xC3;
         if (latinSmallSecondByte) byThird[third - 0x20] |= 1u << i;
       }
     }

@@ -407,7 +407,12 @@ TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
       "\xE2\x80\x93",     // U+2013 en dash
       "\xE2\x80\x83",     // U+2003 em space, white space only decoding tells
       "\xF0\x9F\x98\x80", // U+1F600, a four-byte character
-      "\r", "\t", "-", ":", "]", " ",
+      "\r",
+      "\t",
+      "-",
+      ":",
+      "]",
+      " ",
   };
   const std::vector<std::string> heads = {
       "",
@@ -441,8 +446,8 @@ TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
               const std::string where = "line " + line + " ending " + std::to_string(ending.size());
               std::string expected;
               normalizeLine(content, expected);
-              const bool terminator = content.find('\r') != std::string::npos ||
-                                      content.find("\xE2\x80\xA8") != std::string::npos;
+              const bool terminator =
+                  content.find('\r') != std::string::npos || content.find("\xE2\x80\xA8") != std::string::npos;
 
               std::string out(text.size() + COPY_SLACK, '\0');
               const CopiedLine copied = copyNormalizedLine(text.data(), text.data() + text.size(), out.data(), true);
@@ -459,15 +464,15 @@ TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
                 // The parser copies and checks the body itself: a terminator there undoes the header.
                 std::string body;
                 normalizeLine(content.substr(fast.bodyStart), body);
-                const bool bodyEnds = body.find('\r') != std::string::npos || body.find("\xE2\x80\xA8") != std::string::npos;
+                const bool bodyEnds =
+                    body.find('\r') != std::string::npos || body.find("\xE2\x80\xA8") != std::string::npos;
                 ASSERT_EQ(reference.has_value(), !bodyEnds) << where;
                 if (!reference) continue;
                 EXPECT_EQ(reference->body, body) << where;
                 const HeaderFields plain = matchedHeaderFields(reference->date, reference->time);
                 EXPECT_EQ(std::tie(fast.fields.date.first, fast.fields.date.second, fast.fields.date.third,
                                    fast.fields.hh, fast.fields.mm, fast.fields.ss),
-                          std::tie(plain.date.first, plain.date.second, plain.date.third, plain.hh, plain.mm,
-                                   plain.ss))
+                          std::tie(plain.date.first, plain.date.second, plain.date.third, plain.hh, plain.mm, plain.ss))
                     << where;
               } else if (fast.kind == PlainHeader::Kind::NotHeader) {
                 EXPECT_FALSE(reference.has_value()) << where;
@@ -482,7 +487,9 @@ TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
 }
 
 TEST(ChatParser, CommonHeadersTakeTheFastPath) {
-  const auto kindOf = [](const std::string& line) { return readLineStart(line.data(), line.data() + line.size()).kind; };
+  const auto kindOf = [](const std::string& line) {
+    return readLineStart(line.data(), line.data() + line.size()).kind;
+  };
   EXPECT_EQ(kindOf("01/01/21, 09:04 - Caro: Che"), PlainHeader::Kind::Header);
   EXPECT_EQ(kindOf(std::string("[14/01/21, 2:03:10") + NNBSP + "a." + NNBSP + "m.] Lucía: hola"),
             PlainHeader::Kind::Header);

@@ -9,10 +9,10 @@ namespace charlario::detail {
 /// What normalisation does with one character of two or more bytes.
 struct SequenceStep {
   enum class Action : std::uint8_t { Keep, Space, Drop };
-  std::uint32_t length = 1;      ///< bytes of the character, or of the malformed run that reads as U+FFFD
-  Action action = Action::Keep;  ///< U+00A0 and U+202F become a space, the invisible marks go
-  bool malformed = false;        ///< the bytes are not valid UTF-8 (a U+FFFD written in the text is valid)
-  bool lineTerminator = false;   ///< U+2028 or U+2029
+  std::uint32_t length = 1;     ///< bytes of the character, or of the malformed run that reads as U+FFFD
+  Action action = Action::Keep; ///< U+00A0 and U+202F become a space, the invisible marks go
+  bool malformed = false;       ///< the bytes are not valid UTF-8 (a U+FFFD written in the text is valid)
+  bool lineTerminator = false;  ///< U+2028 or U+2029
 };
 
 /// The step for the character whose first byte, 0x80 or more, is `p[0]`; `available` (at least 1) bytes

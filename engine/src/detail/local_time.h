@@ -16,9 +16,9 @@ class LocalTimeConverter {
   bool haveLast_ = false;
   int lastYear_ = 0, lastMonth_ = 0, lastDay_ = 0; ///< the date last converted
   std::int64_t lastDays_ = 0;                      ///< its day number from 1970-01-01
-  std::int64_t cachedDay_ = INT64_MIN; ///< day number whose offset is cached
-  std::int64_t cachedOffset_ = 0;      ///< local minus UTC, in seconds, valid for the whole cached day
-  bool cachedUniform_ = false;         ///< false when the cached day has an offset change
+  std::int64_t cachedDay_ = INT64_MIN;             ///< day number whose offset is cached
+  std::int64_t cachedOffset_ = 0;                  ///< local minus UTC, in seconds, valid for the whole cached day
+  bool cachedUniform_ = false;                     ///< false when the cached day has an offset change
 };
 
 } // namespace charlario::detail
