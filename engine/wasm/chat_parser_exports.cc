@@ -102,9 +102,10 @@ extern "C" {
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
 /// without it they must be valid UTF-8 (as the page's encoder writes it). `searchIndex` 1 builds the chat's
 /// search index in this call, 2 leaves it to a later charlario_build_search_index on the same result (so a
-/// long chat is shown first), 0 builds none; either way the texts never cross the boundary for it. Returns a ParseResult to read and then release with charlario_release_parse, which the page may
-/// keep to read the texts from while the chat is open (the index lives on until the page disposes of it
-/// too), or null when the engine cannot get the memory for this text.
+/// long chat is shown first), 0 builds none; either way the texts never cross the boundary for it.
+/// Returns a ParseResult to read and then release with charlario_release_parse, which the page may keep to
+/// read the texts from while the chat is open (the index lives on until the page disposes of it too), or
+/// null when the engine cannot get the memory for this text.
 EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
                                                        std::int32_t searchIndex, std::int32_t checkUtf8,
                                                        std::int32_t takeInput) {
