@@ -7,15 +7,17 @@
  * iteration, the array methods, `Array.isArray`); writes throw in strict code.
  */
 export function lazyList<T>(length: number, make: (index: number) => T): readonly T[] {
-  // The proxy's target holds what has been made; its own length must be the list's (a proxy may not
-  // report another one).
-  const made: T[] = new Array<T>(length);
+  // What has been made, by index. The proxy's target is an empty array, which makes the list an array for
+  // `Array.isArray` and the array methods without holding a slot per element (a million holes cost megabytes).
+  const made = new Map<number, T>();
   const at = (index: number): T => {
-    if (!(index in made)) made[index] = make(index);
-    return made[index];
+    let element = made.get(index);
+    if (element === undefined && !made.has(index)) made.set(index, (element = make(index)));
+    return element as T;
   };
-  return new Proxy(made, {
+  return new Proxy([] as T[], {
     get(target, key, receiver) {
+      if (key === 'length') return length;
       const index = indexOf(key, length);
       return index < 0 ? Reflect.get(target, key, receiver) : at(index);
     },
@@ -23,13 +25,15 @@ export function lazyList<T>(length: number, make: (index: number) => T): readonl
       return indexOf(key, length) >= 0 || Reflect.has(target, key);
     },
     getOwnPropertyDescriptor(target, key) {
+      // The target's own length can report another value: it is writable (and the list refuses writes).
+      if (key === 'length') return { value: length, writable: true, enumerable: false, configurable: false };
       const index = indexOf(key, length);
-      if (index >= 0) at(index);
-      return Reflect.getOwnPropertyDescriptor(target, key);
+      if (index < 0) return Reflect.getOwnPropertyDescriptor(target, key);
+      return { value: at(index), writable: false, enumerable: true, configurable: true };
     },
     ownKeys(target) {
       const keys: (string | symbol)[] = Array.from({ length }, (_, i) => String(i));
-      for (const key of Reflect.ownKeys(target)) if (indexOf(key, length) < 0) keys.push(key);
+      for (const key of Reflect.ownKeys(target)) keys.push(key);
       return keys;
     },
     set: () => false,
