@@ -83,7 +83,8 @@ export class TimelineRows {
       msgRow[i] = count;
       rowItem[count++] = i;
     }
-    if (rowItem.length !== count) rowItem = rowItem.slice(0, count);
+    // A view, not a copy: the unused end of the buffer is never touched, so it costs no memory.
+    if (rowItem.length !== count) rowItem = rowItem.subarray(0, count);
     this.count = count;
     this.msgRow = msgRow;
     this.rowItem = rowItem;
