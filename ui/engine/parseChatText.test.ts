@@ -158,11 +158,26 @@ describe('the engine boundary', () => {
     expect(checkedAllocator(() => -2147483648)(8)).toBe(2 ** 31);
   });
 
+  it('builds a later search index again at the next search when the engine had no memory for it', () => {
+    const module = engineModule();
+    const { index } = parseChatTextWithIndex('12/03/20, 10:15 - Juan: hola\n12/03/20, 10:16 - Ana: chau\n');
+    const build = module._charlario_build_search_index;
+    module._charlario_build_search_index = () => 0;
+    try {
+      index.prepare();
+      expect(Array.from(index.find('chau'))).toEqual([]);
+    } finally {
+      module._charlario_build_search_index = build;
+    }
+    expect(Array.from(index.find('chau'))).toEqual([1]);
+    index.dispose();
+  });
+
   it('refuses a chat too large for the engine and stays usable for the next one', () => {
     const module = engineModule();
     // A length whose parse could never fit in 4 GiB: refused before a byte of it is read (the engine frees
-    // the block it was handed, as after every parse).
-    expect(module._charlario_parse_chat(module._malloc(16), 0x6000_0000, -1, 1, 1)).toBe(0);
+    // the block it was handed over, as after every parse that takes its input).
+    expect(module._charlario_parse_chat(module._malloc(16), 0x6000_0000, -1, 1, 1, 1)).toBe(0);
     // The page turns that refusal, or an allocation that fails on the way in, into EngineMemoryError.
     const parse = module._charlario_parse_chat;
     module._charlario_parse_chat = () => 0;

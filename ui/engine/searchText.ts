@@ -259,11 +259,15 @@ export class ChatSearchIndex {
     return index;
   }
 
-  /** Builds the keys now if they are still to be built; call when the page is idle. */
+  /**
+   * Builds the keys now if they are still to be built; call when the page is idle. A build the engine has no
+   * memory for is tried again at the next search.
+   */
   prepare(): void {
     const build = this.pendingBuild;
-    this.pendingBuild = undefined;
-    if (build !== undefined) this.handle = build();
+    if (build === undefined) return;
+    this.handle = build();
+    if (this.handle !== 0 || this.size === 0) this.pendingBuild = undefined;
   }
 
   /**
