@@ -11,35 +11,16 @@
 // kernel's cost of handing out fresh pages (high on virtual machines). `--cold` returns memory to the
 // system after each parse, as a single import in the app does.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
 
+#include "bench_support.h"
 #include "charlario/chat_parser.h"
 
 namespace {
 
-std::string benchDir() {
-  const char* dir = std::getenv("CHARLARIO_BENCH_DIR");
-  return dir != nullptr ? dir : "build/bench";
-}
-
-std::string readText(const std::string& name) {
-  std::ifstream in(benchDir() + "/" + name, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "missing %s/%s: run node scripts/bench/chat-text.mjs\n", benchDir().c_str(), name.c_str());
-    std::exit(1);
-  }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void runParse(benchmark::State& state, const std::string& name, std::size_t expectedMessages) {
-  const std::string text = readText(name);
+  const std::string text = charlario::bench::readBenchText(name);
   // Checked once, then let go, so that the timed parses reuse its memory rather than fresh pages.
   const std::size_t messages = charlario::parseChatText(text).messages.size();
   if (expectedMessages != 0 && messages != expectedMessages) {
@@ -78,22 +59,5 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-  bool cold = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view{argv[i]} == "--cold") {
-      cold = true;
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  }
-  if (!cold) {
-    mallopt(M_MMAP_MAX, 0); // every block from the heap, which is never trimmed
-    mallopt(M_TRIM_THRESHOLD, -1);
-  }
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return charlario::bench::runBenchmarks(argc, argv, registerAll);
 }

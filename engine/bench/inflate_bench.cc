@@ -9,31 +9,17 @@
 // freed pages, so the runs measure the decoder rather than the kernel's cost of handing out fresh pages;
 // `--cold` gives them back after each run (a 75 MB block then costs its page faults every time).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "bench_support.h"
 #include "charlario/inflate.h"
 #include "zlib_reference.h"
 
 namespace {
 
 constexpr std::size_t NO_LIMIT = std::size_t{1} << 40;
-
-std::string readText(const std::string& name) {
-  const char* dir = std::getenv("CHARLARIO_BENCH_DIR");
-  const std::string path = std::string(dir != nullptr ? dir : "build/bench") + "/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "missing %s: run node scripts/bench/chat-text.mjs\n", path.c_str());
-    std::exit(1);
-  }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Sample {
   std::string text;
@@ -44,7 +30,7 @@ const Sample& sample(const std::string& name) {
   static std::string loadedName;
   static Sample loaded;
   if (loadedName != name) {
-    loaded.text = readText(name);
+    loaded.text = charlario::bench::readBenchText(name);
     loaded.compressed = charlario::testing::zlibDeflateRaw(loaded.text, 6);
     loadedName = name;
   }
@@ -99,22 +85,5 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-  bool cold = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view{argv[i]} == "--cold") {
-      cold = true;
-      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-      --argc;
-      break;
-    }
-  }
-  if (!cold) {
-    mallopt(M_MMAP_MAX, 0); // every block from the heap, which is never trimmed
-    mallopt(M_TRIM_THRESHOLD, -1);
-  }
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return charlario::bench::runBenchmarks(argc, argv, registerAll);
 }
