@@ -44,17 +44,19 @@ export function parseChatText(text: ChatTextInput, options: ParseOptions = {}): 
 export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOptions = {}): { chat: ParsedChat; index: ChatSearchIndex } {
   const module = engineModule();
   const result = parseInEngine(module, text, options, SEARCH_INDEX_LATER);
-  const columns = engineColumns(module, result);
   // The chat keeps its text's bytes as long as its texts, so it can be parsed again from them.
   if (text instanceof EngineChatBytes) text.retain();
+  let columns: ReturnType<typeof engineColumns> | undefined;
   const release = () => {
-    columns.release();
+    columns?.release();
     module._charlario_release_parse(result);
     if (text instanceof EngineChatBytes) text.release();
   };
+  // The index owns the result from here, so a failure to deliver releases it.
   const messageCount = module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount];
   const index = ChatSearchIndex.deferred(() => module._charlario_build_search_index(result) >>> 0, messageCount, release);
   try {
+    columns = engineColumns(module, result);
     return { chat: deliver(module, result, columns), index };
   } catch (error) {
     index.dispose();
@@ -143,16 +145,9 @@ function engineColumns(module: EngineModule, result: number): Columns & { releas
   const { h, textsPointer } = header(module, result);
   const fieldWords = module.HEAPU32[h + PARSE_RESULT.fields] >>> 2;
   let live = true;
-  let times: Float64Array | undefined;
-  let senders: readonly string[] | undefined;
   return {
-    // Copied on first use (at delivery), so that a failure to copy is the delivery's, after the index is owned.
-    get times() {
-      return (times ??= copiedTimes(module, result));
-    },
-    get senders() {
-      return (senders ??= sendersOf(module, result));
-    },
+    times: copiedTimes(module, result),
+    senders: sendersOf(module, result),
     field: (id, k) => module.HEAP32[fieldWords + id * FIELDS_PER_MESSAGE + k],
     text: (start, end) => (live ? spanText(module.HEAPU8, textsPointer + start, textsPointer + end) : ''),
     release: () => {
