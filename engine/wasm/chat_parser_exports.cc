@@ -27,16 +27,11 @@ struct ParseResult {
   std::uint32_t ambiguous;          ///< 0 or 1
   const char* texts;                ///< every message text and attachment name, UTF-8, in one valid block
   std::uint32_t textsBytes;         ///< its length in bytes
-  const std::int32_t* fields;       ///< per message FIELDS_PER_MESSAGE words: type, sender index or -1,
-                                    ///< text start, text end, attachment start or -1, attachment end
-                                    ///< (byte offsets in the block)
-  const double* timestamps;         ///< per message: milliseconds since the epoch
+  const Message* messages;          ///< the parser's records, read in place (layout pinned below)
   const std::uint32_t* senderSpans; ///< per sender: start, end (byte offsets in `senderTexts`)
   std::uint32_t searchIndex;        ///< handle of the chat's search index, 0 when none was asked for
   const char* senderTexts;          ///< the senders, UTF-8, back to back
 };
-
-constexpr std::size_t FIELDS_PER_MESSAGE = 6;
 
 static_assert(sizeof(void*) == 4, "the page reads pointers as 32-bit words");
 static_assert(offsetof(ParseResult, messageCount) == 0 * 4);
@@ -45,19 +40,26 @@ static_assert(offsetof(ParseResult, detectedOrder) == 2 * 4);
 static_assert(offsetof(ParseResult, ambiguous) == 3 * 4);
 static_assert(offsetof(ParseResult, texts) == 4 * 4);
 static_assert(offsetof(ParseResult, textsBytes) == 5 * 4);
-static_assert(offsetof(ParseResult, fields) == 6 * 4);
-static_assert(offsetof(ParseResult, timestamps) == 7 * 4);
-static_assert(offsetof(ParseResult, senderSpans) == 8 * 4);
-static_assert(offsetof(ParseResult, searchIndex) == 9 * 4);
-static_assert(offsetof(ParseResult, senderTexts) == 10 * 4);
-static_assert(sizeof(ParseResult) == 11 * 4);
+static_assert(offsetof(ParseResult, messages) == 6 * 4);
+static_assert(offsetof(ParseResult, senderSpans) == 7 * 4);
+static_assert(offsetof(ParseResult, searchIndex) == 8 * 4);
+static_assert(offsetof(ParseResult, senderTexts) == 9 * 4);
+static_assert(sizeof(ParseResult) == 10 * 4);
+
+// The page reads each message record where the parser left it (a copy in another layout would cost a
+// second set of per-message columns at the peak of an import): the bytes it reads are pinned here.
+static_assert(sizeof(Message) == 40);
+static_assert(offsetof(Message, type) == 4 && sizeof(MessageType) == 1);
+static_assert(offsetof(Message, hasAttachment) == 5 && sizeof(bool) == 1);
+static_assert(offsetof(Message, senderIndex) == 8);
+static_assert(offsetof(Message, timestamp) == 16);
+static_assert(offsetof(Message, text) == 24 && offsetof(TextSpan, offset) == 0 && offsetof(TextSpan, length) == 4);
+static_assert(offsetof(Message, attachmentFileName) == 32);
 
 struct ParseOutput {
   ParseResult header{};
-  ParsedChat chat; ///< its arena is the text block
+  ParsedChat chat; ///< its arena is the text block, its messages the records the page reads
   std::string senderTexts;
-  std::vector<std::int32_t> fields;
-  std::vector<double> timestamps;
   std::vector<std::uint32_t> senderSpans;
 };
 
@@ -65,9 +67,9 @@ struct ParseOutput {
 // module. Before parsing, the memory the parse can need at its peak is asked for once and given back: the
 // heap has then grown far enough (it never shrinks), or the call is refused while nothing has happened.
 // Per input byte: the text arena while it grows, the search keys; per line (at most one message each):
-// the message with its entry, its fields, timestamp and key offsets.
+// the message with its entry and its key offsets.
 constexpr std::uint64_t PEAK_BYTES_PER_INPUT_BYTE = 3;
-constexpr std::uint64_t PEAK_BYTES_PER_LINE = sizeof(Message) + FIELDS_PER_MESSAGE * 4 + 8 + 32;
+constexpr std::uint64_t PEAK_BYTES_PER_LINE = sizeof(Message) + 32;
 constexpr std::uint64_t MAX_BLOCK = 0xffff'fff0u;
 
 /// True when `need` bytes can be had in one block (the heap has then grown that far).
@@ -132,31 +134,14 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     out->senderTexts.append(sender);
     out->senderSpans.push_back(static_cast<std::uint32_t>(out->senderTexts.size()));
   }
-  out->fields.resize(chat.messages.size() * FIELDS_PER_MESSAGE);
-  out->timestamps.resize(chat.messages.size());
-  for (std::size_t i = 0; i < chat.messages.size(); ++i) {
-    const Message& m = chat.messages[i];
-    std::int32_t* f = &out->fields[i * FIELDS_PER_MESSAGE];
-    f[0] = static_cast<std::int32_t>(m.type);
-    f[1] = m.senderIndex == NO_SENDER ? -1 : static_cast<std::int32_t>(m.senderIndex);
-    f[2] = static_cast<std::int32_t>(m.text.offset);
-    f[3] = static_cast<std::int32_t>(m.text.offset + m.text.length);
-    f[4] = m.hasAttachment ? static_cast<std::int32_t>(m.attachmentFileName.offset) : -1;
-    f[5] = m.hasAttachment ? static_cast<std::int32_t>(m.attachmentFileName.offset + m.attachmentFileName.length) : -1;
-    out->timestamps[i] = static_cast<double>(m.timestamp) * 1000.0;
-  }
   const std::size_t messageCount = chat.messages.size();
-  // The page reads the fields from here on, and may keep the result as long as the chat is open; the
-  // records stay only for an index still to be built.
-  if (searchIndex != 2) std::vector<Message>().swap(chat.messages);
   out->header = ParseResult{static_cast<std::uint32_t>(messageCount),
                             static_cast<std::uint32_t>(chat.senders.size()),
                             chat.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
                             chat.dateOrderAmbiguous ? 1u : 0u,
                             chat.textArena.data(),
                             static_cast<std::uint32_t>(chat.textArena.size()),
-                            out->fields.data(),
-                            out->timestamps.data(),
+                            chat.messages.data(),
                             out->senderSpans.data(),
                             searchIndexHandle,
                             out->senderTexts.data()};
@@ -164,15 +149,13 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
 }
 
 /// Builds the search index of a result parsed with `searchIndex` 2 and returns its handle; 0 when it was
-/// built already, or when the memory for it is gone (other chats took it since the parse). The message
-/// records it was kept for go with it.
+/// built already, or when the memory for it is gone (other chats took it since the parse).
 EMSCRIPTEN_KEEPALIVE std::uint32_t charlario_build_search_index(ParseResult* result) {
   auto* out = reinterpret_cast<ParseOutput*>(result);
-  if (out->header.searchIndex != 0 || out->chat.messages.size() != out->header.messageCount) return 0;
+  if (out->header.searchIndex != 0) return 0;
   // The keys take about the texts' size plus the senders and separators; asked for once first, as at the parse.
   if (!reserve(std::uint64_t{out->chat.textArena.size()} * 2 + std::uint64_t{out->header.messageCount} * 32)) return 0;
   out->header.searchIndex = searchIndexBuildFromChat(out->chat);
-  std::vector<Message>().swap(out->chat.messages);
   return out->header.searchIndex;
 }
 

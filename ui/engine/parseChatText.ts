@@ -4,7 +4,7 @@ import type { EngineModule } from './module';
 import { DeflatedChatText } from './deflatedChatText';
 import { EngineChatBytes } from './engineChatBytes';
 import { lazyList } from './lazyList';
-import { FIELD, FIELDS_PER_MESSAGE, PARSE_RESULT } from './parseResultLayout';
+import { MESSAGE_BYTE, MESSAGE_BYTES, MESSAGE_WORD, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
 import { MESSAGE_TYPES } from './types';
 import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
@@ -114,41 +114,46 @@ export function containsLink(text: string): boolean {
 }
 
 /** What one parse delivers, shared by its messages: they read their fields, text and date from here. */
-interface Columns {
-  /** Milliseconds since the epoch, per message. */
-  readonly times: Float64Array;
+interface Columns extends MessageNumbers {
   readonly senders: readonly string[];
-  /** Field `k` (see `FIELD`) of message `id`. */
-  field(id: number, k: number): number;
+  /** Byte `k` (see `MESSAGE_BYTE`) of the record of message `id`. */
+  byte(id: number, k: number): number;
+  /** Word `k` (see `MESSAGE_WORD`) of the record of message `id`, signed. */
+  word(id: number, k: number): number;
   /** The text between two byte offsets of the text block (spans hold whole characters). */
   text(start: number, end: number): string;
 }
 
+const MESSAGE_WORDS = MESSAGE_BYTES / 4;
+
 /** The parse result's numbers, copied out before the result is released. */
 function copiedColumns(module: EngineModule, result: number): Columns {
-  const { u8, h, messageCount, textsPointer, textsBytes } = header(module, result);
+  const { u8, messageCount, textsPointer, textsBytes, recordsPointer } = header(module, result);
   const bytes = u8.slice(textsPointer, textsPointer + textsBytes);
-  const fields = new Int32Array(u8.buffer, module.HEAPU32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE).slice();
+  const records = u8.slice(recordsPointer, recordsPointer + messageCount * MESSAGE_BYTES);
+  const words = new Int32Array(records.buffer);
   return {
-    times: copiedTimes(module, result),
+    ...numbersOf(module, result),
     senders: sendersOf(module, result),
-    field: (id, k) => fields[id * FIELDS_PER_MESSAGE + k],
+    byte: (id, k) => records[id * MESSAGE_BYTES + k],
+    word: (id, k) => words[id * MESSAGE_WORDS + k],
     text: (start, end) => spanText(bytes, start, end),
   };
 }
 
 /**
  * The parse result read where it lies in the engine's memory, through the module's current views (a
- * growing memory replaces them), until `release`; after it, texts read as empty.
+ * growing memory replaces them), until `release`; after it, texts read as empty and attachments as none.
  */
 function engineColumns(module: EngineModule, result: number): Columns & { release(): void } {
-  const { h, textsPointer } = header(module, result);
-  const fieldWords = module.HEAPU32[h + PARSE_RESULT.fields] >>> 2;
+  const { textsPointer, recordsPointer } = header(module, result);
+  const recordWords = recordsPointer >>> 2;
   let live = true;
   return {
-    times: copiedTimes(module, result),
+    ...numbersOf(module, result),
     senders: sendersOf(module, result),
-    field: (id, k) => module.HEAP32[fieldWords + id * FIELDS_PER_MESSAGE + k],
+    byte: (id, k) => (live ? module.HEAPU8[recordsPointer + id * MESSAGE_BYTES + k] : 0),
+    word: (id, k) => (live ? module.HEAP32[recordWords + id * MESSAGE_WORDS + k] : 0),
     text: (start, end) => (live ? spanText(module.HEAPU8, textsPointer + start, textsPointer + end) : ''),
     release: () => {
       live = false;
@@ -161,16 +166,35 @@ function header(module: EngineModule, result: number) {
   const h = result >>> 2;
   return {
     u8,
-    h,
     messageCount: u32[h + PARSE_RESULT.messageCount],
     textsPointer: u32[h + PARSE_RESULT.texts],
     textsBytes: u32[h + PARSE_RESULT.textsBytes],
+    recordsPointer: u32[h + PARSE_RESULT.messages],
   };
 }
 
-function copiedTimes(module: EngineModule, result: number): Float64Array {
-  const { u8, h, messageCount } = header(module, result);
-  return new Float64Array(u8.buffer, module.HEAPU32[h + PARSE_RESULT.timestamps], messageCount).slice();
+/** The numbers filters and the timeline read for every message, per message. */
+interface MessageNumbers {
+  /** Milliseconds since the epoch (from the records' 64-bit seconds). */
+  readonly times: Float64Array;
+  readonly typeCodes: Uint8Array;
+  /** Index into the senders, -1 for none. */
+  readonly senderCodes: Int32Array;
+}
+
+/** Reads the records' numbers into columns of their own, in one pass. */
+function numbersOf(module: EngineModule, result: number): MessageNumbers {
+  const { messageCount, recordsPointer } = header(module, result);
+  const { HEAPU8: u8, HEAPU32: u32, HEAP32: i32 } = module;
+  const times = new Float64Array(messageCount);
+  const typeCodes = new Uint8Array(messageCount);
+  const senderCodes = new Int32Array(messageCount);
+  for (let i = 0, b = recordsPointer, w = b >>> 2; i < messageCount; i++, b += MESSAGE_BYTES, w += MESSAGE_WORDS) {
+    times[i] = (i32[w + MESSAGE_WORD.timestampHigh] * 4294967296 + u32[w + MESSAGE_WORD.timestampLow]) * 1000;
+    typeCodes[i] = u8[b + MESSAGE_BYTE.type];
+    senderCodes[i] = i32[w + MESSAGE_WORD.sender];
+  }
+  return { times, typeCodes, senderCodes };
 }
 
 function sendersOf(module: EngineModule, result: number): string[] {
@@ -202,20 +226,21 @@ class ChatMessage implements Message {
     columns: Columns,
   ) {
     this.#columns = columns;
-    const senderIndex = columns.field(id, FIELD.sender);
+    const senderIndex = columns.senderCodes[id];
     this.sender = senderIndex < 0 ? '' : columns.senders[senderIndex];
-    this.type = MESSAGE_TYPES[columns.field(id, FIELD.type)];
-    const attachmentStart = columns.field(id, FIELD.attachmentStart);
+    this.type = MESSAGE_TYPES[columns.typeCodes[id]];
     // The field exists only where there is an attachment, as on every message of the interface.
-    if (attachmentStart >= 0) {
-      (this as { attachmentFileName?: string }).attachmentFileName = columns.text(attachmentStart, columns.field(id, FIELD.attachmentEnd));
+    if (columns.byte(id, MESSAGE_BYTE.hasAttachment) !== 0) {
+      const start = columns.word(id, MESSAGE_WORD.attachmentOffset);
+      (this as { attachmentFileName?: string }).attachmentFileName = columns.text(start, start + columns.word(id, MESSAGE_WORD.attachmentLength));
     }
   }
 
   get text(): string {
     if (this.#text === undefined) {
       const columns = this.#columns;
-      this.#text = columns.text(columns.field(this.id, FIELD.textStart), columns.field(this.id, FIELD.textEnd));
+      const start = columns.word(this.id, MESSAGE_WORD.textOffset);
+      this.#text = columns.text(start, start + columns.word(this.id, MESSAGE_WORD.textLength));
     }
     return this.#text;
   }
@@ -248,14 +273,7 @@ function deliver(module: EngineModule, result: number, columns: Columns): Parsed
   const messageCount = u32[h + PARSE_RESULT.messageCount];
   const detectedDateOrder = ORDERS[u32[h + PARSE_RESULT.detectedOrder]];
   const dateOrderAmbiguous = u32[h + PARSE_RESULT.ambiguous] === 1;
-  const fields = new Int32Array(module.HEAPU8.buffer, u32[h + PARSE_RESULT.fields], messageCount * FIELDS_PER_MESSAGE);
-  const typeCodes = new Uint8Array(messageCount);
-  const senderCodes = new Int32Array(messageCount);
-  for (let i = 0, f = 0; i < messageCount; i++, f += FIELDS_PER_MESSAGE) {
-    typeCodes[i] = fields[f + FIELD.type];
-    senderCodes[i] = fields[f + FIELD.sender];
-  }
   const messages = lazyList<Message>(messageCount, (id) => new ChatMessage(id, columns));
-  const messageColumns = { timesMs: columns.times, typeCodes, senderCodes };
+  const messageColumns = { timesMs: columns.times, typeCodes: columns.typeCodes, senderCodes: columns.senderCodes };
   return { messages, senders: columns.senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

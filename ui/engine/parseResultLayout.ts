@@ -1,5 +1,5 @@
-// Where the engine's parse result keeps each figure: 32-bit word positions of its ParseResult header
-// (engine/wasm/chat_parser_exports.cc pins the same offsets with static_asserts) and of each message's fields.
+// Where the engine's parse result keeps each figure: 32-bit word positions of its ParseResult header and
+// of each message record (engine/wasm/chat_parser_exports.cc pins the same offsets with static_asserts).
 
 /** Word index of each header field, from the header's address divided by 4. */
 export const PARSE_RESULT = {
@@ -9,22 +9,31 @@ export const PARSE_RESULT = {
   ambiguous: 3,
   texts: 4,
   textsBytes: 5,
-  fields: 6,
-  timestamps: 7,
-  senderSpans: 8,
-  searchIndex: 9,
-  senderTexts: 10,
+  messages: 6,
+  senderSpans: 7,
+  searchIndex: 8,
+  senderTexts: 9,
 } as const;
 
-/** Words per message in the fields array, and what each holds (byte offsets in the UTF-8 text block). */
-export const FIELDS_PER_MESSAGE = 6;
-export const FIELD = {
-  type: 0,
-  /** Index into the senders, -1 for "system". */
-  sender: 1,
-  textStart: 2,
-  textEnd: 3,
-  /** -1 when the message has no attachment. */
-  attachmentStart: 4,
-  attachmentEnd: 5,
+/** Bytes per message record; the records lie back to back. */
+export const MESSAGE_BYTES = 40;
+
+/** Byte offsets in a message record of its one-byte fields. */
+export const MESSAGE_BYTE = {
+  type: 4,
+  /** 1 when the attachment span is meaningful. */
+  hasAttachment: 5,
+} as const;
+
+/** Word offsets in a message record of its 32-bit fields (byte offsets of the text block for the spans). */
+export const MESSAGE_WORD = {
+  /** Index into the senders, 0xFFFFFFFF (-1 as a signed word) for none. */
+  sender: 2,
+  /** Seconds since the epoch, a signed 64-bit number: low word, then high word. */
+  timestampLow: 4,
+  timestampHigh: 5,
+  textOffset: 6,
+  textLength: 7,
+  attachmentOffset: 8,
+  attachmentLength: 9,
 } as const;
