@@ -164,8 +164,8 @@ export function MessageList(props: MessageListProps) {
     props.listRef ?? null,
     () => ({
       scrollToMessage(position: number) {
-        if (!(position >= 0 && position < rows.msgRow.length)) return;
-        scrollRow(rows.msgRow[position], 'center');
+        if (!(position >= 0 && position < messages.length)) return;
+        scrollRow(rows.rowOf(position), 'center');
       },
       scrollToStart() {
         if (rows.count > 0) scrollRow(0, 'start');

@@ -14,19 +14,20 @@ const keys = (rows: TimelineRows) => Array.from({ length: rows.count }, (_, i) =
 
 describe('TimelineRows', () => {
   it.each([
-    { name: 'one day', days: [[2024, 2, 5], [2024, 2, 5], [2024, 2, 5]], keys: ['d2024-2-5', 'm0', 'm1', 'm2'], msgRow: [1, 2, 3] },
+    { name: 'one day', days: [[2024, 2, 5], [2024, 2, 5], [2024, 2, 5]], keys: ['d2024-2-5', 'm0', 'm1', 'm2'], messageRows: [1, 2, 3] },
     {
       name: 'a day that comes back gets its own divider with a distinct key',
       days: [[2024, 0, 1], [2024, 0, 2], [2024, 0, 1], [2024, 0, 1], [2024, 0, 2]],
       keys: ['d2024-0-1', 'm0', 'd2024-0-2', 'm1', 'd2024-0-1~2', 'm2', 'm3', 'd2024-0-2~2', 'm4'],
-      msgRow: [1, 3, 5, 6, 8],
+      messageRows: [1, 3, 5, 6, 8],
     },
-    { name: 'no messages', days: [], keys: [], msgRow: [] },
-  ])('$name', ({ days, keys: expected, msgRow }) => {
+    { name: 'no messages', days: [], keys: [], messageRows: [] },
+  ])('$name', ({ days, keys: expected, messageRows }) => {
     const messages = days.map(([y, m, d], i) => at(i, y, m, d));
     const rows = new TimelineRows(messages);
     expect(keys(rows)).toEqual(expected);
-    expect(Array.from(rows.msgRow)).toEqual(msgRow);
+    expect(messageRows.map((_, i) => rows.rowOf(i))).toEqual(messageRows);
+    expect(messageRows.map((row) => rows.messageAt(row))).toEqual(messageRows.map((_, i) => i));
     // Every key is unique, as the list's height memory needs.
     expect(new Set(Array.from({ length: rows.count }, (_, i) => rows.keyId(i))).size).toBe(rows.count);
   });

@@ -1,5 +1,6 @@
 // The rows of a chat's timeline: a day divider wherever the local calendar day changes, then one row per
-// message. Held in typed arrays, so a chat of a million messages costs a few bytes per row.
+// message. Only the days are kept: a row's place follows from where its day starts, so a chat of a million
+// messages costs nothing per row.
 import type { Message } from '../engine/types';
 import { idsOf, isWholeChat } from './shownIds';
 
@@ -28,17 +29,16 @@ interface DayStart {
 export type DayKeyIds = Map<string, number>;
 
 /**
- * The row model of one message list: `count` rows in display order and `msgRow`, the row of each message
- * position. Built in one pass; never changed afterwards.
+ * The row model of one message list: `count` rows in display order, each day's divider before its messages.
+ * Built in one pass over the times; never changed afterwards.
  */
 export class TimelineRows {
   /** Number of rows. */
   readonly count: number;
-  /** For message position i, the index of its row. */
-  readonly msgRow: Int32Array;
-  // Per row: the message position, or -1 - d for the d-th day divider.
-  private readonly rowItem: Int32Array;
   private readonly days: readonly DayStart[];
+  // Per day: the position of its first message. Day d's divider is row dayFirst[d] + d, and its messages
+  // follow it, so every row's place is a search among the days away.
+  private readonly dayFirst: Int32Array;
 
   /**
    * `timesMs`, when given, holds the time of every message by id (the chat's column), read instead of the
@@ -50,12 +50,9 @@ export class TimelineRows {
     timesMs?: Float64Array,
   ) {
     const n = messages.length;
-    const msgRow = new Int32Array(n);
-    // At most one divider per message; trimmed below.
-    let rowItem = new Int32Array(n * 2);
     const days: DayStart[] = [];
+    const firsts: number[] = [];
     const seen = new Map<string, number>();
-    let count = 0;
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
@@ -67,44 +64,43 @@ export class TimelineRows {
         timesMs !== undefined
           ? timesMs[ids === null ? i : ids[i]]
           : (messages[i].timestampMs ?? messages[i].timestamp.getTime());
-      if (!(t >= dayStart && t < dayEnd)) {
-        const date = messages[i].timestamp;
-        const y = date.getFullYear();
-        const m = date.getMonth();
-        const d = date.getDate();
-        dayStart = new Date(y, m, d).getTime();
-        dayEnd = new Date(y, m, d + 1).getTime();
-        const key = uniqueDayKey(`d${y}-${m}-${d}`, seen);
-        let keyId = dayKeyIds.get(key);
-        if (keyId === undefined) dayKeyIds.set(key, (keyId = -1 - dayKeyIds.size));
-        days.push({ key, date, keyId });
-        rowItem[count++] = -days.length;
-      }
-      msgRow[i] = count;
-      rowItem[count++] = i;
+      if (t >= dayStart && t < dayEnd) continue;
+      const date = messages[i].timestamp;
+      const y = date.getFullYear();
+      const m = date.getMonth();
+      const d = date.getDate();
+      dayStart = new Date(y, m, d).getTime();
+      dayEnd = new Date(y, m, d + 1).getTime();
+      const key = uniqueDayKey(`d${y}-${m}-${d}`, seen);
+      let keyId = dayKeyIds.get(key);
+      if (keyId === undefined) dayKeyIds.set(key, (keyId = -1 - dayKeyIds.size));
+      days.push({ key, date, keyId });
+      firsts.push(i);
     }
-    // A view, not a copy: the unused end of the buffer is never touched, so it costs no memory.
-    if (rowItem.length !== count) rowItem = rowItem.subarray(0, count);
-    this.count = count;
-    this.msgRow = msgRow;
-    this.rowItem = rowItem;
+    this.count = n + days.length;
     this.days = days;
+    this.dayFirst = Int32Array.from(firsts);
+  }
+
+  /** The row of message position `position` (< the number of messages). */
+  rowOf(position: number): number {
+    return position + this.dayAt(position) + 1;
   }
 
   /** The message position of row `index`, or -1 for a day divider. */
   messageAt(index: number): number {
-    const item = this.rowItem[index];
-    return item >= 0 ? item : -1;
+    const d = this.dayOfRow(index);
+    return index === this.dayFirst[d] + d ? -1 : index - d - 1;
   }
 
   /** Row `index` as an object, for rendering. */
   row(index: number): TimelineRow {
-    const item = this.rowItem[index];
-    if (item >= 0) {
-      const msg = this.messages[item];
+    const position = this.messageAt(index);
+    if (position >= 0) {
+      const msg = this.messages[position];
       return { kind: 'msg', key: `m${msg.id}`, msg };
     }
-    const day = this.days[-1 - item];
+    const day = this.days[this.dayOfRow(index)];
     return { kind: 'day', key: day.key, date: day.date };
   }
 
@@ -113,15 +109,15 @@ export class TimelineRows {
    * day divider. Lets the list remember heights per key without a string per row.
    */
   keyId(index: number): number {
-    const item = this.rowItem[index];
-    return item >= 0 ? this.messages[item].id : this.days[-1 - item].keyId;
+    const position = this.messageAt(index);
+    return position >= 0 ? this.messages[position].id : this.days[this.dayOfRow(index)].keyId;
   }
 
   /** The estimated height of row `index` in pixels. */
   estimate(index: number): number {
-    const item = this.rowItem[index];
-    if (item < 0) return ROW_ESTIMATES.day;
-    switch (this.messages[item].type) {
+    const position = this.messageAt(index);
+    if (position < 0) return ROW_ESTIMATES.day;
+    switch (this.messages[position].type) {
       case 'system':
         return ROW_ESTIMATES.system;
       case 'image':
@@ -133,6 +129,28 @@ export class TimelineRows {
         return ROW_ESTIMATES.other;
     }
   }
+
+  /** The day of message position `position`: the last day that starts at or before it. */
+  private dayAt(position: number): number {
+    return lastAtMost(this.dayFirst, (d) => this.dayFirst[d], position);
+  }
+
+  /** The day of row `index`: the last day whose divider is at or before it. */
+  private dayOfRow(index: number): number {
+    return lastAtMost(this.dayFirst, (d) => this.dayFirst[d] + d, index);
+  }
+}
+
+// The last index d of `list` with at(d) <= value (at grows with d and at(0) <= value).
+function lastAtMost(list: Int32Array, at: (d: number) => number, value: number): number {
+  let lo = 0;
+  let hi = list.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >>> 1;
+    if (at(mid) <= value) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
 }
 
 // A day that comes back after another day (out-of-order timestamps) keeps its text with a suffix, so that no
