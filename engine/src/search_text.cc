@@ -1,5 +1,5 @@
-// The search normal form and everything built on it: keys, link cutting, snippets, highlight runs, and
-// the bulk index of a chat.
+// The search normal form and everything built on it: keys, link cutting, snippets and highlight runs.
+// The bulk index of a chat is in search_index.cc.
 #include "charlario/search_text.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "charlario/chat_parser.h"
 #include "detail/char_classes.h"
+#include "detail/normal_form.h"
 #include "detail/unicode_tables.h"
 #include "detail/url_pattern.h"
 #include "detail/utf8.h"
@@ -280,6 +281,46 @@ std::string normalizeQuery(std::string_view typed) {
   return normalizeForSearch(detail::trimWhiteSpace(typed));
 }
 
+bool detail::readsAsAsciiLowered(std::string_view text) noexcept {
+  std::size_t i = 0;
+  while (true) {
+    i = skipAsciiBlocks(text, i);
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    if (i >= text.size()) return true;
+    const Decoded d = decodeUtf8(text, i);
+    if (d.cp == REPLACEMENT_CHARACTER && text.substr(i, d.len) != "\uFFFD") return false; // malformed
+    if (d.cp >= HANGUL_FIRST && d.cp <= HANGUL_LAST) return false;
+    if (isDroppedMark(d.cp)) return false;
+    const CharRecord& r = charRecord(d.cp);
+    if (r.lowerLen != 0 || r.ccc != 0) return false;
+    i += d.len;
+  }
+}
+
+std::size_t detail::normalizedLength(std::string_view text) noexcept {
+  std::size_t length = 0;
+  // The final and the other small sigma have the same length, so the context that picks one is not needed.
+  auto count = [&length](char32_t c) { length += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; };
+  Normalizer normalizer;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t ascii = skipAsciiBlocks(text, i);
+    std::size_t j = ascii;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+    if (j > i) {
+      normalizer.flush(count);
+      length += j - i;
+      i = j;
+      continue;
+    }
+    const Decoded d = decodeUtf8(text, i);
+    normalizer.push(d.cp, false, count);
+    i += d.len;
+  }
+  normalizer.flush(count);
+  return length;
+}
+
 namespace {
 
 /// The one layout of a search key: the normalised text, LF, the normalised sender, LF, the normalised
@@ -424,110 +465,6 @@ std::vector<RenderedSegment> renderMessageText(std::string_view text, std::strin
     out.push_back(std::move(r));
   }
   return out;
-}
-
-// ---- SearchIndex ----
-
-SearchIndex SearchIndex::build(const ParsedChat& chat) {
-  SearchIndex index;
-  std::vector<std::string> senders;
-  senders.reserve(chat.senders.size());
-  for (const std::string& s : chat.senders) senders.push_back(normalizeForSearch(s));
-  index.starts_.reserve(chat.messages.size() + 1);
-  index.arena_.reserve(chat.textArena.size() + chat.messages.size() * 16);
-  for (const Message& m : chat.messages) {
-    if (index.arena_.size() > UINT32_MAX - (1u << 20)) return SearchIndex{};
-    index.starts_.push_back(static_cast<std::uint32_t>(index.arena_.size()));
-    const bool hasSender = m.senderIndex != NO_SENDER && m.senderIndex < senders.size();
-    appendSearchKey(index.arena_, chat.textOf(m), hasSender ? std::string_view{senders[m.senderIndex]} : "",
-                    m.hasAttachment ? chat.attachmentOf(m) : "");
-    index.arena_.push_back('\0');
-  }
-  index.finish();
-  return index;
-}
-
-SearchIndex SearchIndex::fromRawKeys(std::string_view raw, const std::uint32_t* offsets, std::size_t count) {
-  SearchIndex index;
-  if (offsets == nullptr || offsets[0] > raw.size()) return index;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (offsets[i + 1] < offsets[i] || offsets[i + 1] > raw.size()) return SearchIndex{};
-  }
-  index.starts_.reserve(count + 1);
-  index.arena_.reserve(raw.size() + count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (index.arena_.size() > UINT32_MAX - (1u << 20) - 4 * std::size_t{offsets[i + 1] - offsets[i]}) {
-      return SearchIndex{};
-    }
-    index.starts_.push_back(static_cast<std::uint32_t>(index.arena_.size()));
-    // Parts joined by LF normalise like the parts one by one: LF is a starter and neither cased nor
-    // case-ignorable, so no reordering or sigma context crosses it.
-    appendNormalizedForSearch(raw.substr(offsets[i], offsets[i + 1] - offsets[i]), index.arena_);
-    index.arena_.push_back('\0');
-  }
-  index.finish();
-  return index;
-}
-
-void SearchIndex::finish() {
-  starts_.push_back(static_cast<std::uint32_t>(arena_.size()));
-  std::fill(std::begin(byteCounts_), std::end(byteCounts_), 0);
-  for (const char c : arena_) ++byteCounts_[static_cast<unsigned char>(c)];
-}
-
-void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) const {
-  if (query.empty() || size() == 0) return;
-  // Scan for the query's rarest byte: few false starts for rare queries, and a frequent query matches
-  // early in nearly every key anyway.
-  std::size_t anchor = 0;
-  for (std::size_t k = 1; k < query.size(); ++k) {
-    if (byteCounts_[static_cast<unsigned char>(query[k])] < byteCounts_[static_cast<unsigned char>(query[anchor])]) {
-      anchor = k;
-    }
-  }
-  const char needle = query[anchor];
-  if (byteCounts_[static_cast<unsigned char>(needle)] == 0) return;
-  const char* base = arena_.data();
-  const std::size_t n = arena_.size();
-  std::size_t pos = anchor;
-  std::size_t msg = 0;
-  while (pos < n) {
-    const void* hit = std::memchr(base + pos, needle, n - pos);
-    if (hit == nullptr) break;
-    const std::size_t h = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-    const std::size_t s = h - anchor;
-    pos = h + 1;
-    if (s + query.size() > n || std::memcmp(base + s, query.data(), query.size()) != 0) continue;
-    if (starts_[msg + 1] <= s) {
-      // Gallop forward to the key that holds byte s.
-      std::size_t step = 1, lo = msg + 1, hi = msg + 1;
-      while (hi < starts_.size() && starts_[hi] <= s) {
-        lo = hi;
-        hi += step;
-        step *= 2;
-      }
-      hi = std::min(hi, starts_.size());
-      msg =
-          static_cast<std::size_t>(std::upper_bound(starts_.begin() + lo, starts_.begin() + hi, s) - starts_.begin()) -
-          1;
-    }
-    const std::size_t keyEnd = starts_[msg + 1] - 1; // its NUL
-    if (s + query.size() > keyEnd) continue;
-    out.push_back(static_cast<std::uint32_t>(msg));
-    pos = starts_[msg + 1] + anchor;
-  }
-}
-
-void SearchIndex::findAmong(std::string_view query, const std::uint32_t* candidates, std::size_t count,
-                            std::vector<std::uint32_t>& out) const {
-  if (query.empty() || candidates == nullptr) return;
-  std::vector<std::uint32_t> sorted(candidates, candidates + count);
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (const std::uint32_t i : sorted) {
-    if (i >= size()) break;
-    if (keyOf(i).find(query) != std::string_view::npos) out.push_back(i);
-  }
 }
 
 } // namespace charlario

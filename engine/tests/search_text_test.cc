@@ -1,11 +1,10 @@
-// Search text machinery: the normal form, keys, link cutting, snippets, highlight runs and the index.
+// Search text machinery: the normal form, keys, link cutting, snippets and highlight runs.
 #include "charlario/search_text.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "charlario/chat_parser.h"
 #include "detail/url_pattern.h"
 
 namespace charlario {
@@ -271,76 +270,6 @@ TEST(RenderMessageText, HighlightsEachSegmentAndBuildsTargets) {
       EXPECT_EQ(got[i].runs.size(), c.segments[i].runs) << c.text;
     }
   }
-}
-
-std::vector<std::uint32_t> findAll(const SearchIndex& index, std::string_view query) {
-  std::vector<std::uint32_t> out;
-  index.find(query, out);
-  return out;
-}
-
-TEST(SearchIndex, FindsMessagesWhoseKeyContainsTheQuery) {
-  // text LF sender LF attachment, one raw key per message.
-  const std::string_view keys[] = {"Hola\nJuan Pérez\n", "¿Cómo andás?\nAna\n", "\nAna\nIMG-0001.JPG", "ahola\nBeto\n",
-                                   "\nSistema\n"};
-  std::string raw;
-  std::vector<std::uint32_t> offsets{0};
-  for (const std::string_view k : keys) {
-    raw += k;
-    offsets.push_back(static_cast<std::uint32_t>(raw.size()));
-  }
-  const SearchIndex index = SearchIndex::fromRawKeys(raw, offsets.data(), std::size(keys));
-  ASSERT_EQ(index.size(), 5u);
-  EXPECT_EQ(index.keyOf(0), "hola\njuan perez\n");
-  const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
-      {"hola", {0, 3}},
-      {"perez", {0}},
-      {"juan", {0}},
-      {"hola juan", {}},
-      {"hola\njuan", {0}},
-      {"ana", {1, 2}},
-      {"jpg", {2}},
-      {"como andas", {1}},
-      {"", {}},
-      {"\n", {0, 1, 2, 3, 4}},
-      {"zzz", {}},
-      {std::string_view("\n\0", 2), {}}, // never across two keys
-  };
-  for (const auto& [query, want] : cases) EXPECT_EQ(findAll(index, query), want) << query;
-
-  const std::uint32_t candidates[] = {3, 9, 0, 2, 0};
-  std::vector<std::uint32_t> among;
-  index.findAmong("a", candidates, std::size(candidates), among);
-  EXPECT_EQ(among, (std::vector<std::uint32_t>{0, 2, 3}));
-}
-
-TEST(SearchIndex, AgreesWithKeyByKeySearchOnRandomChats) {
-  const unsigned seed = 20240611;
-  std::mt19937 rng(seed);
-  const std::string_view words[] = {"ana", "Ñandú", "casa", "CASA", "aa", "a", "x", "ΟΔΟΣ", "😀", "\n"};
-  std::string raw;
-  std::vector<std::uint32_t> offsets{0};
-  for (int m = 0; m < 300; ++m) {
-    const int n = static_cast<int>(rng() % 5);
-    for (int k = 0; k < n; ++k) raw += words[rng() % std::size(words)];
-    offsets.push_back(static_cast<std::uint32_t>(raw.size()));
-  }
-  const SearchIndex index = SearchIndex::fromRawKeys(raw, offsets.data(), offsets.size() - 1);
-  for (const std::string_view q : {"a", "aa", "ana", "nandu", "casaa", "οδος", "😀a", "x\nx", "s"}) {
-    std::vector<std::uint32_t> want;
-    for (std::uint32_t i = 0; i < index.size(); ++i) {
-      if (index.keyOf(i).find(q) != std::string_view::npos) want.push_back(i);
-    }
-    EXPECT_EQ(findAll(index, q), want) << "seed " << seed << ", query " << q;
-  }
-}
-
-TEST(SearchIndex, RejectsMalformedOffsets) {
-  const std::uint32_t backwards[] = {0, 3, 2};
-  EXPECT_EQ(SearchIndex::fromRawKeys("abc", backwards, 2).size(), 0u);
-  const std::uint32_t beyond[] = {0, 9};
-  EXPECT_EQ(SearchIndex::fromRawKeys("abc", beyond, 1).size(), 0u);
-  EXPECT_EQ(SearchIndex::fromRawKeys("abc", nullptr, 1).size(), 0u);
 }
 
 TEST(UnicodeVersion, NamesTheTablesVersion) {

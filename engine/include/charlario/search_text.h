@@ -82,28 +82,46 @@ struct RenderedSegment {
 /// segment highlighted as a whole.
 std::vector<RenderedSegment> renderMessageText(std::string_view text, std::string_view query);
 
-/// The normalised search keys of all messages of one chat, kept together for fast queries.
+/// The search index of one chat: answers which messages' search keys (`searchKeyOf`) contain a query.
+///
+/// Built from a parsed chat (`build`), it copies little: a text or attachment name that reads in normal
+/// form as it stands, but for ASCII capitals (plain ASCII, emoji, ¿¡ and the like), is searched where it
+/// lies in the chat's `textArena`, with ASCII case folded; only the other ones (accents, ñ, non-ASCII
+/// capitals, ...) keep a normalised copy. The senders are normalised once; a query found in a sender's
+/// name finds every message of that sender. A match lies inside one part of a message: its text, its
+/// sender or its attachment name. Queries come from one-line fields and hold no LF, so this is exactly a
+/// substring test on the message's key; a query with an LF matches only inside a multi-line text.
+///
+/// Built from raw keys (`fromRawKeys`), it keeps every key normalised, and a query may span the parts.
 class SearchIndex {
  public:
   SearchIndex() = default;
 
-  /// Keys of every message of `chat`, in message order.
+  /// The index of every message of `chat`, in message order. It reads `chat.textArena` in place from then
+  /// on: the arena must stay where it is, unchanged, as long as the index lives. The messages and senders
+  /// may go once it is built. A chat whose arena exceeds the 32-bit offsets gives an empty index.
   static SearchIndex build(const ParsedChat& chat);
+
+  /// The bytes `build(chat)` allocates for the index, exactly (what a caller with no exceptions to catch
+  /// asks the heap for first). Costs about one reading of the chat's non-ASCII texts.
+  static std::size_t bytesToBuild(const ParsedChat& chat);
 
   /// Keys from raw (not yet normalised) key texts "text LF sender LF attachment" laid end to end in
   /// `raw`; message i spans bytes [offsets[i], offsets[i + 1]). `offsets` holds count + 1 ascending
-  /// entries; a malformed list gives an empty index.
+  /// entries; a malformed list gives an empty index. Keeps its own normalised copy of the keys.
   static SearchIndex fromRawKeys(std::string_view raw, const std::uint32_t* offsets, std::size_t count);
 
-  std::size_t size() const noexcept { return starts_.empty() ? 0 : starts_.size() - 1; }
+  std::size_t size() const noexcept { return size_; }
 
-  /// The normalised key of message `i` (< size()).
-  std::string_view keyOf(std::size_t i) const noexcept {
-    return std::string_view{arena_}.substr(starts_[i], starts_[i + 1] - starts_[i] - 1);
-  }
+  /// The search key of message `i` (< size()), as `searchKeyOf` gives it: normalised text, LF, sender, LF,
+  /// attachment name. For checks and tools; searches never build it.
+  std::string keyOf(std::size_t i) const;
 
-  /// Ascending positions of the messages whose key contains normalised `query` (appended to `out`). An
-  /// empty query matches nothing.
+  /// Bytes of memory the index holds (its own copies and tables, not the chat's arena it reads).
+  std::size_t memoryBytes() const noexcept;
+
+  /// Ascending positions of the messages whose key contains normalised `query` (appended to `out`), each
+  /// once. An empty query matches nothing.
   void find(std::string_view query, std::vector<std::uint32_t>& out) const;
 
   /// Like `find`, but only among `candidates` (any order; duplicates and positions out of range ignored).
@@ -111,11 +129,42 @@ class SearchIndex {
                  std::vector<std::uint32_t>& out) const;
 
  private:
-  void finish();
+  struct Plan;
+  static SearchIndex build(const ParsedChat& chat, Plan& plan);
 
-  std::string arena_;                 ///< every key followed by one NUL byte
-  std::vector<std::uint32_t> starts_; ///< key starts, then the arena size
-  std::uint32_t byteCounts_[256] = {};
+  std::uint32_t senderOf(std::size_t i) const noexcept;
+  void findInArena(std::string_view query, std::vector<std::uint32_t>& out) const;
+  void findInKeys(std::string_view query, std::vector<std::uint32_t>& out) const;
+  std::vector<char> sendersMatching(std::string_view query) const;
+  bool senderHit(std::size_t i, const std::vector<char>& senderHits) const noexcept;
+  bool matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits) const;
+
+  std::size_t size_ = 0;
+  bool rawKeys_ = false; ///< built by `fromRawKeys`: part i is the whole key of message i
+
+  // Parts searched in the chat's arena. Every message has a text span, empty when its text is kept
+  // normalised or has nothing; spans never overlap and ascend with the message, so starts and ends
+  // both never decrease. Attachment names read in place: start, end and message, ascending likewise.
+  std::string_view arena_;
+  std::vector<std::uint32_t> textStarts_;
+  std::vector<std::uint32_t> textEnds_;
+  std::vector<std::uint32_t> attachmentStarts_;
+  std::vector<std::uint32_t> attachmentEnds_;
+  std::vector<std::uint32_t> attachmentOwners_;
+  std::uint32_t arenaCounts_[256] = {}; ///< how often each byte occurs in the parts read in place
+
+  // Parts kept normalised, each followed by one NUL byte, in message order.
+  std::string keys_;
+  std::vector<std::uint32_t> keyStarts_; ///< part starts, then the size of keys_
+  std::vector<std::uint32_t> keyOwners_; ///< each part's message, with ATTACHMENT_PART for a file name
+  std::uint32_t keyCounts_[256] = {};
+
+  // Senders: normalised names end to end (starts, then the total), and each message's sender, in 16
+  // bits when the chat has fewer than 65,535 senders (NO_SENDER16 for none), else in 32 (NO_SENDER).
+  std::string senderKeys_;
+  std::vector<std::uint32_t> senderStarts_;
+  std::vector<std::uint16_t> senders16_;
+  std::vector<std::uint32_t> senders32_;
 };
 
 } // namespace charlario

@@ -1,0 +1,511 @@
+// The search index of a chat: texts that read in normal form as they stand are searched where they lie in
+// the chat's arena with ASCII case folded, the others in a normalised copy, the senders once each.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+#include "charlario/chat_parser.h"
+#include "charlario/search_text.h"
+#include "detail/char_classes.h"
+#include "detail/normal_form.h"
+
+namespace charlario {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the byte scan reads the first hit from the low end");
+
+constexpr std::uint16_t NO_SENDER16 = 0xFFFF;
+constexpr std::uint32_t ATTACHMENT_PART = 0x8000'0000u;
+constexpr std::uint32_t NO_MESSAGE = 0xFFFF'FFFFu;
+/// Room kept below the 32-bit offsets (a part's end, its NUL).
+constexpr std::uint64_t MAX_OFFSET = UINT32_MAX - (1u << 20);
+constexpr std::uint64_t ONES = 0x0101'0101'0101'0101ull;
+constexpr std::uint64_t HIGHS = 0x8080'8080'8080'8080ull;
+
+constexpr bool isSmallAsciiLetter(unsigned char c) noexcept {
+  return c >= 'a' && c <= 'z';
+}
+
+/// The first byte in [p, end) equal to `needle` or, with `fold` 0x20 and a small ASCII letter as the needle,
+/// to its capital; `end` when there is none.
+const char* findByte(const char* p, const char* end, unsigned char needle, unsigned char fold) noexcept {
+  // Eight bytes a step (no SIMD assumed). OR-ing 0x20 turns only the needle's capital into the needle;
+  // the XOR then leaves a zero byte at each hit, and the lowest flag of the zero-byte test is exact.
+  const std::uint64_t n = ONES * needle, f = ONES * fold;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = (w | f) ^ n;
+    const std::uint64_t zero = (x - ONES) & ~x & HIGHS;
+    if (zero != 0) return p + std::countr_zero(zero) / 8;
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    if ((static_cast<unsigned char>(*p) | fold) == needle) return p;
+  }
+  return end;
+}
+
+/// Whether the bytes at `text`, ASCII capitals lowered, are `query` (normalised: it holds no capitals).
+bool equalsFolded(const char* text, std::string_view query) noexcept {
+  for (std::size_t k = 0; k < query.size(); ++k) {
+    if (detail::asciiLower(text[k]) != query[k]) return false;
+  }
+  return true;
+}
+
+bool containsFolded(std::string_view text, std::string_view query) noexcept {
+  if (query.size() > text.size()) return false;
+  const auto first = static_cast<unsigned char>(query[0]);
+  const unsigned char fold = isSmallAsciiLetter(first) ? 0x20 : 0;
+  const char* const last = text.data() + (text.size() - query.size()) + 1; // the starts to try end here
+  for (const char* p = text.data(); (p = findByte(p, last, first, fold)) != last; ++p) {
+    if (equalsFolded(p, query)) return true;
+  }
+  return false;
+}
+
+/// The first k >= i with ends[k] > s, or `count` (`ends` never decreases). Gallops: rare queries jump
+/// far ahead, frequent ones step to the next part.
+std::size_t advance(const std::uint32_t* ends, std::size_t count, std::size_t i, std::size_t s) noexcept {
+  if (i >= count || ends[i] > s) return i;
+  std::size_t lo = i, hi = i + 1, step = 1; // ends[lo] <= s
+  while (hi < count && ends[hi] <= s) {
+    lo = hi;
+    hi += step;
+    step *= 2;
+  }
+  hi = std::min(hi, count);
+  return static_cast<std::size_t>(std::upper_bound(ends + lo + 1, ends + hi, s) - ends);
+}
+
+/// The query byte to scan for: the rarest one in the text to scan, counted with its capital when it is
+/// a small letter. `count` is 0 when it does not occur at all.
+struct Anchor {
+  std::size_t at = 0;
+  unsigned char byte = 0;
+  unsigned char fold = 0;
+  std::uint64_t count = 0;
+};
+
+Anchor anchorOf(std::string_view query, const std::uint32_t (&counts)[256], bool folded) noexcept {
+  Anchor best;
+  for (std::size_t k = 0; k < query.size(); ++k) {
+    const auto b = static_cast<unsigned char>(query[k]);
+    const bool fold = folded && isSmallAsciiLetter(b);
+    const std::uint64_t n = std::uint64_t{counts[b]} + (fold ? counts[b - 0x20] : 0);
+    if (k == 0 || n < best.count) best = {k, b, static_cast<unsigned char>(fold ? 0x20 : 0), n};
+  }
+  return best;
+}
+
+void countBytes(std::string_view text, std::uint32_t (&counts)[4][256]) noexcept {
+  // Four tables, so that runs of one byte do not wait on the same counter.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    ++counts[0][p[i]];
+    ++counts[1][p[i + 1]];
+    ++counts[2][p[i + 2]];
+    ++counts[3][p[i + 3]];
+  }
+  for (; i < text.size(); ++i) ++counts[0][p[i]];
+}
+
+void sumCounts(const std::uint32_t (&counts)[4][256], std::uint32_t (&into)[256]) noexcept {
+  for (int b = 0; b < 256; ++b) into[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+}
+
+/// Merges ascending `inPlace` and `kept`, and every message whose sender is a hit, into `out`, each once.
+template <typename Sender, typename IsHit>
+void mergeWithSenders(const std::vector<std::uint32_t>& inPlace, const std::vector<std::uint32_t>& kept,
+                      const std::vector<Sender>& senders, IsHit&& isHit, std::vector<std::uint32_t>& out) {
+  std::size_t a = 0, b = 0;
+  for (std::size_t i = 0; i < senders.size(); ++i) {
+    bool hit = isHit(senders[i]);
+    if (a < inPlace.size() && inPlace[a] == i) {
+      hit = true;
+      ++a;
+    }
+    if (b < kept.size() && kept[b] == i) {
+      hit = true;
+      ++b;
+    }
+    if (hit) out.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+} // namespace
+
+/// What `build` learns in a first pass, before it allocates anything.
+struct SearchIndex::Plan {
+  std::uint64_t keyBytes = 0; ///< normalised parts, each with its NUL
+  std::size_t keyParts = 0;
+  std::size_t attachmentsInPlace = 0;
+  std::size_t senderBytes = 0;
+
+  std::size_t bytes(const ParsedChat& chat) const noexcept {
+    const std::size_t n = chat.messages.size();
+    const std::size_t senderBits = chat.senders.size() < NO_SENDER16 ? 2 : 4;
+    return n * (8 + senderBits) + attachmentsInPlace * 12 + static_cast<std::size_t>(keyBytes) + keyParts * 8 + 4 +
+           senderBytes + (chat.senders.size() + 1) * 4;
+  }
+};
+
+namespace {
+
+/// Walks the parts of every message in order, deciding for each whether it is read in place: it must read
+/// in normal form as it stands and lie after every part read in place before it (so that those ascend and
+/// never overlap, whatever the arena's layout). Calls inPlace(message, offset, length, isAttachment) or
+/// kept(message, text, isAttachment) for each non-empty part.
+template <typename InPlace, typename Kept>
+void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
+  const std::string_view arena{chat.textArena};
+  std::uint64_t readUpTo = 0;
+  auto part = [&](std::uint32_t message, TextSpan span, bool attachment) {
+    if (span.length == 0) return;
+    const std::uint64_t end = std::uint64_t{span.offset} + span.length;
+    if (span.offset >= readUpTo && end <= arena.size() &&
+        detail::readsAsAsciiLowered(arena.substr(span.offset, span.length))) {
+      inPlace(message, span.offset, span.length, attachment);
+      readUpTo = end;
+    } else {
+      kept(message, attachment ? chat.attachmentOf(chat.messages[message]) : chat.textOf(chat.messages[message]),
+           attachment);
+    }
+  };
+  for (std::size_t i = 0; i < chat.messages.size(); ++i) {
+    const Message& m = chat.messages[i];
+    part(static_cast<std::uint32_t>(i), m.text, false);
+    if (m.hasAttachment) part(static_cast<std::uint32_t>(i), m.attachmentFileName, true);
+  }
+}
+
+} // namespace
+
+std::size_t SearchIndex::bytesToBuild(const ParsedChat& chat) {
+  Plan plan;
+  walkParts(
+      chat, [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
+      [&](std::uint32_t, std::string_view text, bool) {
+        plan.keyBytes += detail::normalizedLength(text) + 1;
+        ++plan.keyParts;
+      });
+  for (const std::string& s : chat.senders) plan.senderBytes += detail::normalizedLength(s);
+  return plan.bytes(chat);
+}
+
+SearchIndex SearchIndex::build(const ParsedChat& chat) {
+  Plan plan;
+  walkParts(
+      chat, [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
+      [&](std::uint32_t, std::string_view text, bool) {
+        plan.keyBytes += detail::normalizedLength(text) + 1;
+        ++plan.keyParts;
+      });
+  return build(chat, plan);
+}
+
+SearchIndex SearchIndex::build(const ParsedChat& chat, Plan& plan) {
+  SearchIndex index;
+  const std::size_t n = chat.messages.size();
+  if (std::string_view{chat.textArena}.size() > MAX_OFFSET || plan.keyBytes > MAX_OFFSET || n >= ATTACHMENT_PART) {
+    return index;
+  }
+  index.size_ = n;
+  index.arena_ = std::string_view{chat.textArena};
+
+  // Senders first: their normal forms are few and short.
+  index.senderStarts_.reserve(chat.senders.size() + 1);
+  for (const std::string& s : chat.senders) {
+    index.senderStarts_.push_back(static_cast<std::uint32_t>(index.senderKeys_.size()));
+    appendNormalizedForSearch(s, index.senderKeys_);
+  }
+  index.senderStarts_.push_back(static_cast<std::uint32_t>(index.senderKeys_.size()));
+  const bool narrow = chat.senders.size() < NO_SENDER16;
+  if (narrow) {
+    index.senders16_.resize(n);
+  } else {
+    index.senders32_.resize(n);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t s = chat.messages[i].senderIndex;
+    const bool has = s != NO_SENDER && s < chat.senders.size();
+    if (narrow) {
+      index.senders16_[i] = has ? static_cast<std::uint16_t>(s) : NO_SENDER16;
+    } else {
+      index.senders32_[i] = has ? s : NO_SENDER;
+    }
+  }
+
+  index.textStarts_.resize(n);
+  index.textEnds_.resize(n);
+  index.attachmentStarts_.reserve(plan.attachmentsInPlace);
+  index.attachmentEnds_.reserve(plan.attachmentsInPlace);
+  index.attachmentOwners_.reserve(plan.attachmentsInPlace);
+  index.keys_.reserve(static_cast<std::size_t>(plan.keyBytes));
+  index.keyStarts_.reserve(plan.keyParts + 1);
+  index.keyOwners_.reserve(plan.keyParts);
+  std::uint32_t counts[4][256] = {};
+  // A message whose text is not read in place gets an empty span where the last one ended, so that starts
+  // and ends never decrease.
+  std::uint32_t lastEnd = 0;
+  std::size_t filled = 0;
+  auto fillTo = [&](std::size_t message) {
+    for (; filled < message; ++filled) index.textStarts_[filled] = index.textEnds_[filled] = lastEnd;
+  };
+  walkParts(
+      chat,
+      [&](std::uint32_t message, std::uint32_t offset, std::uint32_t length, bool attachment) {
+        fillTo(message);
+        countBytes(index.arena_.substr(offset, length), counts);
+        if (attachment) {
+          index.attachmentStarts_.push_back(offset);
+          index.attachmentEnds_.push_back(offset + length);
+          index.attachmentOwners_.push_back(message);
+        } else {
+          index.textStarts_[message] = offset;
+          index.textEnds_[message] = offset + length;
+          filled = message + 1;
+        }
+        lastEnd = offset + length;
+      },
+      [&](std::uint32_t message, std::string_view text, bool attachment) {
+        index.keyStarts_.push_back(static_cast<std::uint32_t>(index.keys_.size()));
+        index.keyOwners_.push_back(message | (attachment ? ATTACHMENT_PART : 0));
+        appendNormalizedForSearch(text, index.keys_);
+        index.keys_.push_back('\0');
+      });
+  fillTo(n);
+  sumCounts(counts, index.arenaCounts_);
+  index.keyStarts_.push_back(static_cast<std::uint32_t>(index.keys_.size()));
+  for (const char c : index.keys_) ++index.keyCounts_[static_cast<unsigned char>(c)];
+  return index;
+}
+
+SearchIndex SearchIndex::fromRawKeys(std::string_view raw, const std::uint32_t* offsets, std::size_t count) {
+  SearchIndex index;
+  if (offsets == nullptr || offsets[0] > raw.size() || count >= ATTACHMENT_PART) return index;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (offsets[i + 1] < offsets[i] || offsets[i + 1] > raw.size()) return SearchIndex{};
+  }
+  index.keyStarts_.reserve(count + 1);
+  index.keys_.reserve(raw.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (index.keys_.size() > MAX_OFFSET - 4 * std::size_t{offsets[i + 1] - offsets[i]}) return SearchIndex{};
+    index.keyStarts_.push_back(static_cast<std::uint32_t>(index.keys_.size()));
+    // Parts joined by LF normalise like the parts one by one: LF is a starter and neither cased nor
+    // case-ignorable, so no reordering or sigma context crosses it.
+    appendNormalizedForSearch(raw.substr(offsets[i], offsets[i + 1] - offsets[i]), index.keys_);
+    index.keys_.push_back('\0');
+  }
+  index.keyStarts_.push_back(static_cast<std::uint32_t>(index.keys_.size()));
+  for (const char c : index.keys_) ++index.keyCounts_[static_cast<unsigned char>(c)];
+  index.size_ = count;
+  index.rawKeys_ = true;
+  return index;
+}
+
+std::uint32_t SearchIndex::senderOf(std::size_t i) const noexcept {
+  if (!senders16_.empty()) return senders16_[i] == NO_SENDER16 ? NO_SENDER : senders16_[i];
+  if (!senders32_.empty()) return senders32_[i];
+  return NO_SENDER;
+}
+
+std::string SearchIndex::keyOf(std::size_t i) const {
+  if (rawKeys_) {
+    return keys_.substr(keyStarts_[i], keyStarts_[i + 1] - keyStarts_[i] - 1);
+  }
+  std::string text, attachment;
+  for (std::size_t k = textStarts_[i]; k < textEnds_[i]; ++k) text.push_back(detail::asciiLower(arena_[k]));
+  const auto att = std::lower_bound(attachmentOwners_.begin(), attachmentOwners_.end(), i);
+  if (att != attachmentOwners_.end() && *att == i) {
+    const std::size_t a = static_cast<std::size_t>(att - attachmentOwners_.begin());
+    for (std::size_t k = attachmentStarts_[a]; k < attachmentEnds_[a]; ++k) {
+      attachment.push_back(detail::asciiLower(arena_[k]));
+    }
+  }
+  for (std::size_t k = 0; k < keyOwners_.size(); ++k) {
+    if ((keyOwners_[k] & ~ATTACHMENT_PART) != i) continue;
+    const std::string_view part = std::string_view{keys_}.substr(keyStarts_[k], keyStarts_[k + 1] - keyStarts_[k] - 1);
+    ((keyOwners_[k] & ATTACHMENT_PART) ? attachment : text) = part;
+  }
+  const std::uint32_t s = senderOf(i);
+  const std::string_view sender =
+      s == NO_SENDER ? std::string_view{}
+                     : std::string_view{senderKeys_}.substr(senderStarts_[s], senderStarts_[s + 1] - senderStarts_[s]);
+  return text + '\n' + std::string(sender) + '\n' + attachment;
+}
+
+std::size_t SearchIndex::memoryBytes() const noexcept {
+  auto of = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  return sizeof(*this) + of(textStarts_) + of(textEnds_) + of(attachmentStarts_) + of(attachmentEnds_) +
+         of(attachmentOwners_) + keys_.capacity() + of(keyStarts_) + of(keyOwners_) + senderKeys_.capacity() +
+         of(senderStarts_) + of(senders16_) + of(senders32_);
+}
+
+void SearchIndex::findInArena(std::string_view query, std::vector<std::uint32_t>& out) const {
+  const std::size_t texts = textEnds_.size(), attachments = attachmentEnds_.size();
+  if (texts == 0 && attachments == 0) return;
+  const Anchor anchor = anchorOf(query, arenaCounts_, true);
+  if (anchor.count == 0) return;
+  const std::size_t scanEnd = std::max<std::size_t>(texts ? textEnds_.back() : 0,
+                                                    attachments ? attachmentEnds_.back() : 0);
+  const char* const base = arena_.data();
+  std::size_t pos = std::min<std::size_t>(texts ? textStarts_[0] : scanEnd,
+                                          attachments ? attachmentStarts_[0] : scanEnd) + anchor.at;
+  std::size_t t = 0, a = 0; // the first text and attachment spans that end after the candidate
+  std::uint32_t last = NO_MESSAGE;
+  while (pos < scanEnd) {
+    const char* const hit = findByte(base + pos, base + scanEnd, anchor.byte, anchor.fold);
+    if (hit == base + scanEnd) break;
+    const std::size_t s = static_cast<std::size_t>(hit - base) - anchor.at;
+    pos = s + anchor.at + 1;
+    t = advance(textEnds_.data(), texts, t, s);
+    a = advance(attachmentEnds_.data(), attachments, a, s);
+    std::size_t partEnd;
+    std::uint32_t owner;
+    if (t < texts && textStarts_[t] <= s) {
+      partEnd = textEnds_[t];
+      owner = static_cast<std::uint32_t>(t);
+    } else if (a < attachments && attachmentStarts_[a] <= s) {
+      partEnd = attachmentEnds_[a];
+      owner = attachmentOwners_[a];
+    } else {
+      // Between parts (a sender's name before a text, a text kept normalised): on to the next part.
+      const std::size_t next = std::min<std::size_t>(t < texts ? textStarts_[t] : scanEnd,
+                                                     a < attachments ? attachmentStarts_[a] : scanEnd);
+      pos = std::max(pos, next + anchor.at);
+      continue;
+    }
+    if (s + query.size() > partEnd) {
+      // No later start in this part leaves room for the query either.
+      pos = partEnd + anchor.at;
+      continue;
+    }
+    if (!equalsFolded(base + s, query)) continue;
+    if (owner != last) out.push_back(owner);
+    last = owner;
+    pos = partEnd + anchor.at;
+  }
+}
+
+void SearchIndex::findInKeys(std::string_view query, std::vector<std::uint32_t>& out) const {
+  if (keyStarts_.size() < 2) return;
+  const Anchor anchor = anchorOf(query, keyCounts_, false);
+  if (anchor.count == 0) return;
+  const char* const base = keys_.data();
+  const std::size_t n = keys_.size(), parts = keyStarts_.size() - 1;
+  const std::uint32_t* const ends = keyStarts_.data() + 1; // one past each part's NUL
+  std::size_t pos = anchor.at, k = 0;
+  std::uint32_t last = NO_MESSAGE;
+  while (pos < n) {
+    const char* const hit = findByte(base + pos, base + n, anchor.byte, 0);
+    if (hit == base + n) break;
+    const std::size_t s = static_cast<std::size_t>(hit - base) - anchor.at;
+    pos = s + anchor.at + 1;
+    k = advance(ends, parts, k, s);
+    const std::size_t partEnd = ends[k] - 1; // its NUL
+    if (s + query.size() > partEnd) {
+      pos = ends[k] + anchor.at;
+      continue;
+    }
+    if (std::memcmp(base + s, query.data(), query.size()) != 0) continue;
+    const std::uint32_t owner = rawKeys_ ? static_cast<std::uint32_t>(k) : keyOwners_[k] & ~ATTACHMENT_PART;
+    if (owner != last) out.push_back(owner);
+    last = owner;
+    pos = ends[k] + anchor.at;
+  }
+}
+
+std::vector<char> SearchIndex::sendersMatching(std::string_view query) const {
+  std::vector<char> hits;
+  const std::size_t count = senderStarts_.empty() ? 0 : senderStarts_.size() - 1;
+  for (std::size_t s = 0; s < count; ++s) {
+    const std::string_view name = std::string_view{senderKeys_}.substr(senderStarts_[s], senderStarts_[s + 1] - senderStarts_[s]);
+    if (name.find(query) == std::string_view::npos) continue;
+    // Sized so that every 16-bit sender, "none" included, indexes it without a test.
+    if (hits.empty()) hits.resize(senders16_.empty() ? count : std::size_t{NO_SENDER16} + 1);
+    hits[s] = 1;
+  }
+  return hits;
+}
+
+bool SearchIndex::senderHit(std::size_t i, const std::vector<char>& senderHits) const noexcept {
+  if (senderHits.empty()) return false;
+  if (!senders16_.empty()) return senderHits[senders16_[i]] != 0;
+  return !senders32_.empty() && senders32_[i] < senderHits.size() && senderHits[senders32_[i]] != 0;
+}
+
+void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) const {
+  if (query.empty() || size_ == 0) return;
+  std::vector<std::uint32_t> kept;
+  findInKeys(query, kept);
+  const std::vector<char> senderHits = sendersMatching(query);
+  const std::size_t from = out.size();
+  findInArena(query, out);
+  if (kept.empty() && senderHits.empty()) return;
+  // Merged out of place: the hits in place move aside first.
+  std::vector<std::uint32_t> inPlace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+  out.resize(from);
+  if (senderHits.empty()) {
+    std::set_union(inPlace.begin(), inPlace.end(), kept.begin(), kept.end(), std::back_inserter(out));
+  } else if (!senders16_.empty()) {
+    mergeWithSenders(inPlace, kept, senders16_, [&](std::uint16_t s) { return senderHits[s] != 0; }, out);
+  } else {
+    mergeWithSenders(inPlace, kept, senders32_,
+                     [&](std::uint32_t s) { return s < senderHits.size() && senderHits[s] != 0; }, out);
+  }
+}
+
+bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits) const {
+  if (senderHit(i, senderHits)) return true;
+  if (i < textEnds_.size() && textStarts_[i] < textEnds_[i] &&
+      containsFolded(arena_.substr(textStarts_[i], textEnds_[i] - textStarts_[i]), query)) {
+    return true;
+  }
+  const auto att = std::lower_bound(attachmentOwners_.begin(), attachmentOwners_.end(), i);
+  if (att != attachmentOwners_.end() && *att == i) {
+    const std::size_t a = static_cast<std::size_t>(att - attachmentOwners_.begin());
+    if (containsFolded(arena_.substr(attachmentStarts_[a], attachmentEnds_[a] - attachmentStarts_[a]), query)) {
+      return true;
+    }
+  }
+  auto keyHolds = [&](std::size_t k) {
+    const std::string_view part = std::string_view{keys_}.substr(keyStarts_[k], keyStarts_[k + 1] - keyStarts_[k] - 1);
+    return part.find(query) != std::string_view::npos;
+  };
+  if (rawKeys_) return keyHolds(i);
+  // Parts ascend by message; the attachment flag sits above every message number.
+  auto k = static_cast<std::size_t>(
+      std::lower_bound(keyOwners_.begin(), keyOwners_.end(), i,
+                       [](std::uint32_t owner, std::size_t m) { return (owner & ~ATTACHMENT_PART) < m; }) -
+      keyOwners_.begin());
+  for (; k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
+    if (keyHolds(k)) return true;
+  }
+  return false;
+}
+
+void SearchIndex::findAmong(std::string_view query, const std::uint32_t* candidates, std::size_t count,
+                            std::vector<std::uint32_t>& out) const {
+  if (query.empty() || candidates == nullptr || size_ == 0) return;
+  std::vector<std::uint32_t> sorted(candidates, candidates + count);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), size_), sorted.end());
+  if (sorted.size() > size_ / 16) {
+    // Many candidates: one scan of the whole chat is cheaper than a search per message.
+    std::vector<std::uint32_t> all;
+    find(query, all);
+    std::set_intersection(all.begin(), all.end(), sorted.begin(), sorted.end(), std::back_inserter(out));
+    return;
+  }
+  const std::vector<char> senderHits = sendersMatching(query);
+  for (const std::uint32_t i : sorted) {
+    if (matches(i, query, senderHits)) out.push_back(i);
+  }
+}
+
+} // namespace charlario

@@ -1,0 +1,291 @@
+// The search index of a chat: built from a parsed chat (texts read in place) and from raw keys, against
+// the plain key-by-key search.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charlario/chat_parser.h"
+#include "charlario/search_text.h"
+#include "search_reference.h"
+
+namespace charlario {
+namespace {
+
+using testing::ReferenceSearch;
+
+std::vector<std::uint32_t> findAll(const SearchIndex& index, std::string_view query) {
+  std::vector<std::uint32_t> out;
+  index.find(query, out);
+  return out;
+}
+
+TEST(SearchIndex, FindsMessagesWhoseKeyContainsTheQuery) {
+  // text LF sender LF attachment, one raw key per message.
+  const std::string_view keys[] = {"Hola\nJuan Pérez\n", "¿Cómo andás?\nAna\n", "\nAna\nIMG-0001.JPG", "ahola\nBeto\n",
+                                   "\nSistema\n"};
+  std::string raw;
+  std::vector<std::uint32_t> offsets{0};
+  for (const std::string_view k : keys) {
+    raw += k;
+    offsets.push_back(static_cast<std::uint32_t>(raw.size()));
+  }
+  const SearchIndex index = SearchIndex::fromRawKeys(raw, offsets.data(), std::size(keys));
+  ASSERT_EQ(index.size(), 5u);
+  EXPECT_EQ(index.keyOf(0), "hola\njuan perez\n");
+  const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
+      {"hola", {0, 3}},
+      {"perez", {0}},
+      {"juan", {0}},
+      {"hola juan", {}},
+      {"hola\njuan", {0}},
+      {"ana", {1, 2}},
+      {"jpg", {2}},
+      {"como andas", {1}},
+      {"", {}},
+      {"\n", {0, 1, 2, 3, 4}},
+      {"zzz", {}},
+      {std::string_view("\n\0", 2), {}}, // never across two keys
+  };
+  for (const auto& [query, want] : cases) EXPECT_EQ(findAll(index, query), want) << query;
+
+  const std::uint32_t candidates[] = {3, 9, 0, 2, 0};
+  std::vector<std::uint32_t> among;
+  index.findAmong("a", candidates, std::size(candidates), among);
+  EXPECT_EQ(among, (std::vector<std::uint32_t>{0, 2, 3}));
+}
+
+TEST(SearchIndex, AgreesWithKeyByKeySearchOnRandomChats) {
+  const unsigned seed = 20240611;
+  std::mt19937 rng(seed);
+  const std::string_view words[] = {"ana", "Ñandú", "casa", "CASA", "aa", "a", "x", "ΟΔΟΣ", "😀", "\n"};
+  std::string raw;
+  std::vector<std::uint32_t> offsets{0};
+  for (int m = 0; m < 300; ++m) {
+    const int n = static_cast<int>(rng() % 5);
+    for (int k = 0; k < n; ++k) raw += words[rng() % std::size(words)];
+    offsets.push_back(static_cast<std::uint32_t>(raw.size()));
+  }
+  const SearchIndex index = SearchIndex::fromRawKeys(raw, offsets.data(), offsets.size() - 1);
+  for (const std::string_view q : {"a", "aa", "ana", "nandu", "casaa", "οδος", "😀a", "x\nx", "s"}) {
+    std::vector<std::uint32_t> want;
+    for (std::uint32_t i = 0; i < index.size(); ++i) {
+      if (index.keyOf(i).find(q) != std::string_view::npos) want.push_back(i);
+    }
+    EXPECT_EQ(findAll(index, q), want) << "seed " << seed << ", query " << q;
+  }
+}
+
+TEST(SearchIndex, RejectsMalformedOffsets) {
+  const std::uint32_t backwards[] = {0, 3, 2};
+  EXPECT_EQ(SearchIndex::fromRawKeys("abc", backwards, 2).size(), 0u);
+  const std::uint32_t beyond[] = {0, 9};
+  EXPECT_EQ(SearchIndex::fromRawKeys("abc", beyond, 1).size(), 0u);
+  EXPECT_EQ(SearchIndex::fromRawKeys("abc", nullptr, 1).size(), 0u);
+}
+
+
+/// A dash-layout export of `lines` ("Sender: text", or a notice without a colon), a minute apart; an LF in
+/// a line makes a continuation line.
+std::string exportOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += "1/2/20, " + std::to_string(10 + i / 60 % 10) + ":" + std::to_string(10 + i % 50) + " - " + lines[i] + "\n";
+  }
+  return text;
+}
+
+std::vector<std::uint32_t> findAmong(const SearchIndex& index, std::string_view query,
+                                     const std::vector<std::uint32_t>& candidates) {
+  std::vector<std::uint32_t> out;
+  index.findAmong(query, candidates.data(), candidates.size(), out);
+  return out;
+}
+
+TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
+  const ParsedChat chat = parseChatText(exportOf({
+      "Juan Pérez: Hola",                        // 0
+      "Ana: ¿Cómo andás?",                       // 1
+      "Ana: <adjunto: IMG-0001.JPG>",            // 2
+      "Beto: ahola",                             // 3
+      "Lucía: Estambul es İSTANBUL",             // 4: U+0130
+      "Beto: línea uno\nsegunda LÍNEA",          // 5
+      "Juan Pérez cambió el asunto a \"Asado\"", // 6: a notice, no sender
+      "Σοφία: ΟΔΟΣ 😀 fin",                      // 7: a word-final capital sigma
+      "Beto: mirá <adjunto: Ñandú.JPG> che",     // 8
+  }));
+  ASSERT_EQ(chat.messages.size(), 9u);
+  const SearchIndex index = SearchIndex::build(chat);
+  ASSERT_EQ(index.size(), 9u);
+  EXPECT_EQ(index.keyOf(0), "hola\njuan perez\n");
+  EXPECT_EQ(index.keyOf(8), "mira  che\nbeto\nnandu.jpg");
+  const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
+      {"hola", {0, 3}},
+      {"perez", {0, 6}},      // the sender of 0; the notice 6 names Juan Pérez in its text
+      {"juan", {0, 6}},
+      {"hola juan", {}},
+      {"ana", {1, 2}},
+      {"jpg", {2, 8}},
+      {"como andas", {1}},
+      {"istanbul", {4}},
+      {"linea", {5}},
+      {"uno\nsegunda", {5}},  // an LF inside one text
+      {"asado", {6}},
+      {"οδος", {7}},
+      {"ος 😀", {7}},
+      {"σοφια", {7}},
+      {"nandu.jpg", {8}},
+      {"mira  che", {8}},     // the text around the attachment reference
+      {"", {}},
+      {"zzz", {}},
+      // Across the arena's layout: texts back to back, each after its sender's name.
+      {"holaana", {}},
+      {"hola\n", {}},
+      {"ana: ", {}},
+      {"beto: ahola", {}},
+      {"che\n", {}},
+      {"jpgche", {}},
+      {"ahola\nbeto", {}},   // across the separator of the key: parts are searched one by one
+  };
+  const ReferenceSearch reference(chat);
+  for (const auto& [query, want] : cases) {
+    EXPECT_EQ(findAll(index, query), want) << query;
+    EXPECT_EQ(findAll(index, query), reference.findInParts(query)) << query;
+    std::vector<std::uint32_t> every(9);
+    for (std::uint32_t i = 0; i < 9; ++i) every[i] = 8 - i;
+    EXPECT_EQ(findAmong(index, query, every), want) << query;
+    std::vector<std::uint32_t> among;
+    for (const std::uint32_t i : want) {
+      if (i == 0 || i == 3 || i == 7) among.push_back(i);
+    }
+    EXPECT_EQ(findAmong(index, query, {7, 0, 3, 3, 99}), among) << query;
+  }
+}
+
+TEST(SearchIndex, KeepsNoCopyOfTextsThatReadAsTheyStand) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) lines.push_back("Ana: Che, nos vemos a las " + std::to_string(i) + " en la esquina 😀 ¿dale?");
+  const ParsedChat chat = parseChatText(exportOf(lines));
+  const SearchIndex index = SearchIndex::build(chat);
+  const std::size_t arena = std::string_view{chat.textArena}.size();
+  EXPECT_LT(index.memoryBytes(), arena / 4);
+  EXPECT_EQ(findAll(index, "las 1999 en").size(), 1u);
+  EXPECT_EQ(findAll(index, "ana").size(), 2000u);
+}
+
+TEST(SearchIndex, BytesToBuildIsWhatTheBuildAllocates) {
+  const ParsedChat chat = parseChatText(exportOf({"Ana: hola", "Lucía: canción", "Beto: <adjunto: FOTO.jpg>",
+                                                  "Beto: <adjunto: Ñ.jpg>", "aviso del sistema"}));
+  const SearchIndex index = SearchIndex::build(chat);
+  const std::size_t held = index.memoryBytes() - sizeof(SearchIndex);
+  const std::size_t planned = SearchIndex::bytesToBuild(chat);
+  EXPECT_LE(planned, held);
+  EXPECT_LE(held, planned + 64); // strings round their capacity up
+}
+
+TEST(SearchIndex, NeedsNeitherTheMessagesNorTheSendersOnceBuilt) {
+  ParsedChat chat = parseChatText(exportOf({"Ana María: hola", "Lucía: canción", "Ana María: <adjunto: x.jpg>"}));
+  const SearchIndex index = SearchIndex::build(chat);
+  std::vector<Message>().swap(chat.messages);
+  std::vector<std::string>().swap(chat.senders);
+  EXPECT_EQ(findAll(index, "ana maria"), (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(findAll(index, "cancion"), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(findAll(index, "x.jpg"), (std::vector<std::uint32_t>{2}));
+}
+
+/// A random chat export: senders and texts mixing ASCII, accents, capitals of several scripts, marks,
+/// emoji, attachments with odd names and multi-line texts.
+std::string randomExport(std::mt19937& rng, std::size_t messages, std::size_t senderCount) {
+  static const std::string_view WORDS[] = {
+      "hola", "Hola", "HOLA", "canción", "CANCIÓN", "cancio\u0301n", "ñandú", "ÑANDÚ", "İstanbul", "ISTANBUL",
+      "ΟΔΟΣ", "οδος", "Σ", "ΑΣ'", "😀", "¿qué?", "¡sí!", "ß", "\u1E9E", "가", "\u01C5", "\u216B", "\u212A", "K",
+      "\uFB01", "\uFFFD", "x", "a", "aa", "A", "ab:", "www.a.com", "e\u0301", "\u05E9\u05C1\u05BC", "ДА",
+      "i\u0307", "  ", "1/2/20", "-", "\u034F"};
+  static const std::string_view NAMES[] = {"IMG-0001.JPG", "ÑANDÚ final.pdf", "ΟΔΟΣ.opus", "a\u0301.jpg", "😀.mp4",
+                                           "x:y.jpg", "Ana.jpg", "HOLA.JPG", "가.doc"};
+  static const std::string_view FIRST[] = {"Ana", "ANA", "Juan Pérez", "Lucía", "Σοφία", "İlker", "😀 Emoji", "Beto",
+                                           "ana maría"};
+  std::vector<std::string> senders;
+  for (std::size_t s = 0; s < senderCount; ++s) {
+    senders.push_back(std::string(FIRST[s % std::size(FIRST)]) + (s < std::size(FIRST) ? "" : " " + std::to_string(s)));
+  }
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < messages; ++i) {
+    std::string text;
+    for (int w = static_cast<int>(rng() % 6); w > 0; --w) {
+      if (!text.empty()) text += rng() % 8 == 0 ? "\n" : " ";
+      text += WORDS[rng() % std::size(WORDS)];
+    }
+    if (rng() % 5 == 0) text += std::string(" <adjunto: ") + std::string(NAMES[rng() % std::size(NAMES)]) + ">";
+    if (rng() % 12 == 0) {
+      lines.push_back(text.empty() ? "aviso" : text); // a notice: no sender
+    } else {
+      // Many senders are taken in turn, so that each one writes.
+      lines.push_back(senders[senders.size() > 1000 ? i % senders.size() : rng() % senders.size()] + ": " + text);
+    }
+  }
+  return exportOf(lines);
+}
+
+/// Queries cut from what the chat holds: its raw arena (across the layout's seams) and its keys (across
+/// their separators), normalised, plus a few fixed ones.
+std::vector<std::string> queriesFor(std::mt19937& rng, const ParsedChat& chat, const ReferenceSearch& reference) {
+  std::vector<std::string> queries = {"a", "hola", "cancion", "istanbul", "οδος", "ος", "σ", "i", "😀", "?", "ß", "k",
+                                      "ana", "perez", ":", " ", "x", "jpg", "\u1100", "\uFFFD", "\n", "ana: h"};
+  const std::string_view arena{chat.textArena};
+  for (int k = 0; k < 40 && !arena.empty(); ++k) {
+    const std::size_t at = rng() % arena.size();
+    queries.push_back(normalizeForSearch(arena.substr(at, 1 + rng() % 12)));
+  }
+  for (int k = 0; k < 40 && reference.size() > 0; ++k) {
+    const std::string& key = reference.keyOf(rng() % reference.size());
+    if (key.empty()) continue;
+    const std::size_t at = rng() % key.size();
+    queries.push_back(key.substr(at, 1 + rng() % 10));
+  }
+  return queries;
+}
+
+void checkAgainstReference(const ParsedChat& chat, std::mt19937& rng, const std::string& context) {
+  const SearchIndex index = SearchIndex::build(chat);
+  const ReferenceSearch reference(chat);
+  ASSERT_EQ(index.size(), reference.size()) << context;
+  for (std::size_t i = 0; i < index.size(); ++i) ASSERT_EQ(index.keyOf(i), reference.keyOf(i)) << context << ", " << i;
+  for (const std::string& query : queriesFor(rng, chat, reference)) {
+    const std::vector<std::uint32_t> want = reference.findInParts(query);
+    if (query.find('\n') == std::string::npos) ASSERT_EQ(want, reference.find(query)) << context;
+    ASSERT_EQ(findAll(index, query), want) << context << ", query " << query;
+    // A few candidates (one search each), and many (one scan, then the intersection).
+    for (const std::size_t many : {std::size_t{3}, index.size()}) {
+      std::vector<std::uint32_t> candidates;
+      for (std::size_t k = 0; k < many; ++k) candidates.push_back(static_cast<std::uint32_t>(rng() % (index.size() + 2)));
+      std::vector<char> chosen(index.size() + 2);
+      for (const std::uint32_t i : candidates) chosen[i] = 1;
+      std::vector<std::uint32_t> among;
+      for (const std::uint32_t i : want) {
+        if (chosen[i]) among.push_back(i);
+      }
+      ASSERT_EQ(findAmong(index, query, candidates), among) << context << ", query " << query;
+    }
+  }
+}
+
+TEST(SearchIndex, AgreesWithTheKeysOnRandomParsedChats) {
+  const unsigned seed = 20261216;
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 60; ++round) {
+    const ParsedChat chat = parseChatText(randomExport(rng, 1 + rng() % 80, 1 + rng() % 9));
+    checkAgainstReference(chat, rng, "seed " + std::to_string(seed) + ", round " + std::to_string(round));
+  }
+}
+
+TEST(SearchIndex, AgreesWithTheKeysWithMoreSendersThanSixteenBitsHold) {
+  std::mt19937 rng(65536);
+  const ParsedChat chat = parseChatText(randomExport(rng, 140'000, 70'000));
+  ASSERT_GT(chat.senders.size(), 65'535u);
+  checkAgainstReference(chat, rng, "seed 65536");
+}
+
+} // namespace
+} // namespace charlario
