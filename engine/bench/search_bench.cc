@@ -1,24 +1,34 @@
-// Search over a whole chat: building every message's key, then frequent and rare queries, from 1k to 1M
-// messages. Each query's answer is checked against a key-by-key substring test before it is timed.
+// Search over a whole chat: building the index, then frequent and rare queries, from 1k to 1M messages.
+// Two forms of the index side by side: "Lean", built from the parsed chat (texts read in the chat's arena,
+// normalised copies only where the normal form differs), and "Keyed", every message's key normalised
+// into a copy, as raw keys give it (the form the chat's index had before). Each query's answer is checked,
+// lean against keyed and keyed against a key-by-key substring test, before it is timed; `index_MB` is the
+// memory the index holds. Then the same on raw keys of a synthetic chat (what the page indexes itself).
 // Then the text operations promised linear (links, highlighting, snippets, normal form, contact cards) on
 // crafted texts of 2.5 MB and 10 MB; at the end the run prints each 10 MB / 2.5 MB time ratio, which
 // stays near 4 for linear work (16 would be quadratic).
 //
-// Run: build-*/bin/search_bench [--benchmark_filter=1000000|Linear]. Compare before/after a change by
+// Run: node scripts/bench/chat-text.mjs (writes the chats to build/bench), then
+// build-*/bin/search_bench [--benchmark_filter=1m|1000000|Linear]. Compare before/after a change by
 // running it on both builds; the page's figures (engine in WebAssembly against JS includes) come from
 // scripts/bench-search.mjs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "charlario/chat_parser.h"
 #include "charlario/search_text.h"
 #include "charlario/vcard.h"
 
@@ -106,6 +116,112 @@ void BM_RareQuery(benchmark::State& state) {
 }
 void BM_SenderQuery(benchmark::State& state) {
   query(state, "perez");
+}
+
+// ---- A parsed chat, both forms of its index ----
+
+/// A chat of build/bench (or $CHARLARIO_BENCH_DIR), parsed, with both forms of its index.
+struct LoadedChat {
+  charlario::ParsedChat chat; // the lean index reads its arena: it stays in place
+  SearchIndex lean;
+  SearchIndex keyed;
+  double leanMs = 0, keyedMs = 0;
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Raw keys ("text LF sender LF attachment") of every message of `chat`, end to end, with their offsets.
+RawChat rawKeysOf(const charlario::ParsedChat& chat) {
+  RawChat raw;
+  raw.offsets.push_back(0);
+  for (const charlario::Message& m : chat.messages) {
+    raw.raw.append(chat.textOf(m)).append(1, '\n').append(chat.senderOf(m)).append(1, '\n');
+    if (m.hasAttachment) raw.raw.append(chat.attachmentOf(m));
+    raw.offsets.push_back(static_cast<std::uint32_t>(raw.raw.size()));
+  }
+  return raw;
+}
+
+/// Null when the chat text has not been generated.
+const LoadedChat* loadedChat(const std::string& size) {
+  static std::map<std::string, std::unique_ptr<LoadedChat>> cache;
+  auto found = cache.find(size);
+  if (found != cache.end()) return found->second.get();
+  const char* dir = std::getenv("CHARLARIO_BENCH_DIR");
+  std::ifstream in(std::string(dir != nullptr ? dir : "build/bench") + "/chat-" + size + ".txt", std::ios::binary);
+  if (!in) return cache.emplace(size, nullptr).first->second.get();
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto loaded = std::make_unique<LoadedChat>();
+  loaded->chat = charlario::parseChatText(text);
+  auto start = std::chrono::steady_clock::now();
+  loaded->lean = SearchIndex::build(loaded->chat);
+  loaded->leanMs = msSince(start);
+  const RawChat raw = rawKeysOf(loaded->chat);
+  start = std::chrono::steady_clock::now();
+  loaded->keyed = SearchIndex::fromRawKeys(raw.raw, raw.offsets.data(), raw.offsets.size() - 1);
+  loaded->keyedMs = msSince(start);
+  return cache.emplace(size, std::move(loaded)).first->second.get();
+}
+
+constexpr const char* CHAT_SIZES[] = {"1k", "10k", "100k", "1m"};
+
+/// Queries of the kinds the search meets: a common letter, a name with an accent (in the senders), a
+/// word with an accent, a long text that occurs once, and words that occur nowhere.
+constexpr std::pair<const char*, std::string_view> CHAT_QUERIES[] = {
+    {"letter", "a"},
+    {"accented-name", "lucia"},
+    {"accented-word", "sabado"},
+    {"long-rare", "miren esto https://ejemplo.com.ar/nota/424238?ref=chat"},
+    {"missing", "ornitorrinco"},
+    {"missing-common-letters", "la casa de la esquina"},
+};
+
+void registerChatIndex() {
+  for (const char* size : CHAT_SIZES) {
+    benchmark::RegisterBenchmark((std::string("ChatIndex/build/") + size).c_str(), [size](benchmark::State& state) {
+      const LoadedChat* loaded = loadedChat(size);
+      if (loaded == nullptr) {
+        state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+        return;
+      }
+      for (auto _ : state) {
+        SearchIndex index = SearchIndex::build(loaded->chat);
+        benchmark::DoNotOptimize(index.size());
+      }
+      state.counters["index_MB"] = static_cast<double>(loaded->lean.memoryBytes()) / 1e6;
+      state.counters["keyed_build_ms"] = loaded->keyedMs;
+      state.counters["keyed_MB"] = static_cast<double>(loaded->keyed.memoryBytes()) / 1e6;
+    })->Unit(benchmark::kMillisecond);
+    for (const auto& [name, q] : CHAT_QUERIES) {
+      for (const bool lean : {true, false}) {
+        benchmark::RegisterBenchmark(
+            (std::string("ChatIndex/") + (lean ? "lean/" : "keyed/") + name + "/" + size).c_str(),
+            [size, lean, q = q](benchmark::State& state) {
+              const LoadedChat* loaded = loadedChat(size);
+              if (loaded == nullptr) {
+                state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+                return;
+              }
+              const SearchIndex& index = lean ? loaded->lean : loaded->keyed;
+              std::vector<std::uint32_t> got, want;
+              index.find(q, got);
+              loaded->keyed.find(q, want);
+              if (got != want) state.SkipWithError("the lean index disagrees with the keyed one");
+              if (!lean) verify(index, q, state);
+              state.counters["hits"] = static_cast<double>(got.size());
+              std::vector<std::uint32_t> hits;
+              for (auto _ : state) {
+                hits.clear();
+                index.find(q, hits);
+                benchmark::DoNotOptimize(hits.data());
+              }
+            })
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
 }
 
 // ---- Linear time on crafted texts ----
@@ -222,6 +338,7 @@ int main(int argc, char** argv) {
   // kernel's cost of handing out fresh pages (high on virtual machines, and not linear in the size).
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, -1);
+  registerChatIndex();
   registerLinear();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

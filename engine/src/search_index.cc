@@ -68,7 +68,7 @@ bool containsFolded(std::string_view text, std::string_view query) noexcept {
 
 /// The first k >= i with ends[k] > s, or `count` (`ends` never decreases). Gallops: rare queries jump
 /// far ahead, frequent ones step to the next part.
-std::size_t advance(const std::uint32_t* ends, std::size_t count, std::size_t i, std::size_t s) noexcept {
+inline std::size_t advance(const std::uint32_t* ends, std::size_t count, std::size_t i, std::size_t s) noexcept {
   if (i >= count || ends[i] > s) return i;
   std::size_t lo = i, hi = i + 1, step = 1; // ends[lo] <= s
   while (hi < count && ends[hi] <= s) {
@@ -80,24 +80,69 @@ std::size_t advance(const std::uint32_t* ends, std::size_t count, std::size_t i,
   return static_cast<std::size_t>(std::upper_bound(ends + lo + 1, ends + hi, s) - ends);
 }
 
-/// The query byte to scan for: the rarest one in the text to scan, counted with its capital when it is
-/// a small letter. `count` is 0 when it does not occur at all.
+/// Where the scan looks for a query: its rarest pair of adjacent bytes (by the product of their counts in
+/// the text to scan, each small letter counted with its capital), or its one byte. Far fewer false starts
+/// than one byte, for common letters above all. `none` when some query byte does not occur at all.
 struct Anchor {
-  std::size_t at = 0;
-  unsigned char byte = 0;
-  unsigned char fold = 0;
-  std::uint64_t count = 0;
+  std::size_t at = 0; ///< the pair's (or the byte's) position in the query
+  bool pair = false;
+  bool none = false;
+  unsigned char first = 0, second = 0;
+  unsigned char firstFold = 0, secondFold = 0;
 };
 
 Anchor anchorOf(std::string_view query, const std::uint32_t (&counts)[256], bool folded) noexcept {
-  Anchor best;
-  for (std::size_t k = 0; k < query.size(); ++k) {
-    const auto b = static_cast<unsigned char>(query[k]);
-    const bool fold = folded && isSmallAsciiLetter(b);
-    const std::uint64_t n = std::uint64_t{counts[b]} + (fold ? counts[b - 0x20] : 0);
-    if (k == 0 || n < best.count) best = {k, b, static_cast<unsigned char>(fold ? 0x20 : 0), n};
+  auto countOf = [&](unsigned char b) {
+    return std::uint64_t{counts[b]} + (folded && isSmallAsciiLetter(b) ? counts[b - 0x20] : 0);
+  };
+  auto foldOf = [&](unsigned char b) -> unsigned char { return folded && isSmallAsciiLetter(b) ? 0x20 : 0; };
+  Anchor anchor;
+  for (const char c : query) anchor.none = anchor.none || countOf(static_cast<unsigned char>(c)) == 0;
+  const auto b0 = static_cast<unsigned char>(query[0]);
+  anchor.first = b0;
+  anchor.firstFold = foldOf(b0);
+  if (query.size() < 2) return anchor;
+  std::uint64_t best = UINT64_MAX;
+  for (std::size_t k = 0; k + 1 < query.size(); ++k) {
+    const auto b = static_cast<unsigned char>(query[k]), c = static_cast<unsigned char>(query[k + 1]);
+    const std::uint64_t n = countOf(b) * countOf(c); // both below 2^32
+    if (n < best) {
+      best = n;
+      anchor.at = k;
+      anchor.first = b;
+      anchor.second = c;
+      anchor.firstFold = foldOf(b);
+      anchor.secondFold = foldOf(c);
+    }
   }
-  return best;
+  anchor.pair = true;
+  return anchor;
+}
+
+/// The first p in [from, end) where the anchor's bytes stand (with the pair, its second byte at p + 1,
+/// also before `end`); may give a false start, never skips a true one. `end` when there is none.
+const char* findAnchor(const char* p, const char* end, const Anchor& anchor) noexcept {
+  if (!anchor.pair) return findByte(p, end, anchor.first, anchor.firstFold);
+  const std::uint64_t n1 = ONES * anchor.first, f1 = ONES * anchor.firstFold;
+  const std::uint64_t n2 = ONES * anchor.second, f2 = ONES * anchor.secondFold;
+  // Every zero byte is flagged (a false flag only above a true one), so the AND of both tests keeps
+  // every true start.
+  while (end - p >= 9) {
+    std::uint64_t w1, w2;
+    std::memcpy(&w1, p, 8);
+    std::memcpy(&w2, p + 1, 8);
+    const std::uint64_t x1 = (w1 | f1) ^ n1, x2 = (w2 | f2) ^ n2;
+    const std::uint64_t both = ((x1 - ONES) & ~x1) & ((x2 - ONES) & ~x2) & HIGHS;
+    if (both != 0) return p + std::countr_zero(both) / 8;
+    p += 8;
+  }
+  for (; end - p >= 2; ++p) {
+    if ((static_cast<unsigned char>(p[0]) | anchor.firstFold) == anchor.first &&
+        (static_cast<unsigned char>(p[1]) | anchor.secondFold) == anchor.second) {
+      return p;
+    }
+  }
+  return end;
 }
 
 void countBytes(std::string_view text, std::uint32_t (&counts)[4][256]) noexcept {
@@ -184,7 +229,7 @@ void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
 
 } // namespace
 
-std::size_t SearchIndex::bytesToBuild(const ParsedChat& chat) {
+SearchIndex::Plan SearchIndex::plan(const ParsedChat& chat) {
   Plan plan;
   walkParts(
       chat, [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
@@ -193,21 +238,18 @@ std::size_t SearchIndex::bytesToBuild(const ParsedChat& chat) {
         ++plan.keyParts;
       });
   for (const std::string& s : chat.senders) plan.senderBytes += detail::normalizedLength(s);
-  return plan.bytes(chat);
+  return plan;
+}
+
+std::size_t SearchIndex::bytesToBuild(const ParsedChat& chat) {
+  return plan(chat).bytes(chat);
 }
 
 SearchIndex SearchIndex::build(const ParsedChat& chat) {
-  Plan plan;
-  walkParts(
-      chat, [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
-      [&](std::uint32_t, std::string_view text, bool) {
-        plan.keyBytes += detail::normalizedLength(text) + 1;
-        ++plan.keyParts;
-      });
-  return build(chat, plan);
+  return build(chat, plan(chat));
 }
 
-SearchIndex SearchIndex::build(const ParsedChat& chat, Plan& plan) {
+SearchIndex SearchIndex::build(const ParsedChat& chat, const Plan& plan) {
   SearchIndex index;
   const std::size_t n = chat.messages.size();
   if (std::string_view{chat.textArena}.size() > MAX_OFFSET || plan.keyBytes > MAX_OFFSET || n >= ATTACHMENT_PART) {
@@ -218,9 +260,10 @@ SearchIndex SearchIndex::build(const ParsedChat& chat, Plan& plan) {
 
   // Senders first: their normal forms are few and short.
   index.senderStarts_.reserve(chat.senders.size() + 1);
+  index.senderKeys_.reserve(plan.senderBytes);
   for (const std::string& s : chat.senders) {
     index.senderStarts_.push_back(static_cast<std::uint32_t>(index.senderKeys_.size()));
-    appendNormalizedForSearch(s, index.senderKeys_);
+    detail::appendNormalized(s, index.senderKeys_);
   }
   index.senderStarts_.push_back(static_cast<std::uint32_t>(index.senderKeys_.size()));
   const bool narrow = chat.senders.size() < NO_SENDER16;
@@ -248,17 +291,17 @@ SearchIndex SearchIndex::build(const ParsedChat& chat, Plan& plan) {
   index.keyStarts_.reserve(plan.keyParts + 1);
   index.keyOwners_.reserve(plan.keyParts);
   std::uint32_t counts[4][256] = {};
-  // A message whose text is not read in place gets an empty span where the last one ended, so that starts
-  // and ends never decrease.
-  std::uint32_t lastEnd = 0;
+  // A message whose text is not read in place gets an empty span where the next part read in place
+  // starts: starts and ends never decrease, and a scan that leaves a part jumps straight to the next one.
   std::size_t filled = 0;
-  auto fillTo = [&](std::size_t message) {
-    for (; filled < message; ++filled) index.textStarts_[filled] = index.textEnds_[filled] = lastEnd;
+  auto fillTo = [&](std::size_t message, std::uint32_t at) {
+    for (; filled < message; ++filled) index.textStarts_[filled] = index.textEnds_[filled] = at;
   };
+  std::uint32_t lastEnd = 0;
   walkParts(
       chat,
       [&](std::uint32_t message, std::uint32_t offset, std::uint32_t length, bool attachment) {
-        fillTo(message);
+        fillTo(message, offset);
         countBytes(index.arena_.substr(offset, length), counts);
         if (attachment) {
           index.attachmentStarts_.push_back(offset);
@@ -274,10 +317,10 @@ SearchIndex SearchIndex::build(const ParsedChat& chat, Plan& plan) {
       [&](std::uint32_t message, std::string_view text, bool attachment) {
         index.keyStarts_.push_back(static_cast<std::uint32_t>(index.keys_.size()));
         index.keyOwners_.push_back(message | (attachment ? ATTACHMENT_PART : 0));
-        appendNormalizedForSearch(text, index.keys_);
+        detail::appendNormalized(text, index.keys_);
         index.keys_.push_back('\0');
       });
-  fillTo(n);
+  fillTo(n, lastEnd);
   sumCounts(counts, index.arenaCounts_);
   index.keyStarts_.push_back(static_cast<std::uint32_t>(index.keys_.size()));
   for (const char c : index.keys_) ++index.keyCounts_[static_cast<unsigned char>(c)];
@@ -345,74 +388,93 @@ std::size_t SearchIndex::memoryBytes() const noexcept {
          of(senderStarts_) + of(senders16_) + of(senders32_);
 }
 
-void SearchIndex::findInArena(std::string_view query, std::vector<std::uint32_t>& out) const {
+void SearchIndex::findInArena(std::string_view query, const std::vector<char>& senderHits,
+                              std::vector<std::uint32_t>& out) const {
   const std::size_t texts = textEnds_.size(), attachments = attachmentEnds_.size();
   if (texts == 0 && attachments == 0) return;
   const Anchor anchor = anchorOf(query, arenaCounts_, true);
-  if (anchor.count == 0) return;
-  const std::size_t scanEnd = std::max<std::size_t>(texts ? textEnds_.back() : 0,
-                                                    attachments ? attachmentEnds_.back() : 0);
+  if (anchor.none) return;
+  const std::size_t scanEnd =
+      std::max<std::size_t>(texts ? textEnds_.back() : 0, attachments ? attachmentEnds_.back() : 0);
+  auto textStart = [&](std::size_t t) -> std::size_t { return t < texts ? textStarts_[t] : scanEnd; };
+  auto attachmentStart = [&](std::size_t a) -> std::size_t { return a < attachments ? attachmentStarts_[a] : scanEnd; };
+  // Messages whose sender is a hit are hits already: the scan passes over their parts.
+  auto nextText = [&](std::size_t t) {
+    while (!senderHits.empty() && t < texts && senderHit(t, senderHits)) ++t;
+    return t;
+  };
+  auto nextAttachment = [&](std::size_t a) {
+    while (!senderHits.empty() && a < attachments && senderHit(attachmentOwners_[a], senderHits)) ++a;
+    return a;
+  };
   const char* const base = arena_.data();
-  std::size_t pos = std::min<std::size_t>(texts ? textStarts_[0] : scanEnd,
-                                          attachments ? attachmentStarts_[0] : scanEnd) + anchor.at;
+  std::size_t pos = std::min(textStart(nextText(0)), attachmentStart(nextAttachment(0))) + anchor.at;
   std::size_t t = 0, a = 0; // the first text and attachment spans that end after the candidate
   std::uint32_t last = NO_MESSAGE;
   while (pos < scanEnd) {
-    const char* const hit = findByte(base + pos, base + scanEnd, anchor.byte, anchor.fold);
+    const char* const hit = findAnchor(base + pos, base + scanEnd, anchor);
     if (hit == base + scanEnd) break;
     const std::size_t s = static_cast<std::size_t>(hit - base) - anchor.at;
     pos = s + anchor.at + 1;
     t = advance(textEnds_.data(), texts, t, s);
     a = advance(attachmentEnds_.data(), attachments, a, s);
-    std::size_t partEnd;
+    // After the part that holds s, or where s lies between parts (a sender's name before its text, a
+    // text kept normalised), the scan goes on at the next part.
+    std::size_t partEnd, next;
     std::uint32_t owner;
-    if (t < texts && textStarts_[t] <= s) {
+    if (textStart(t) <= s) {
       partEnd = textEnds_[t];
       owner = static_cast<std::uint32_t>(t);
-    } else if (a < attachments && attachmentStarts_[a] <= s) {
+      next = std::min(textStart(nextText(t + 1)), attachmentStart(nextAttachment(a)));
+    } else if (attachmentStart(a) <= s) {
       partEnd = attachmentEnds_[a];
       owner = attachmentOwners_[a];
+      next = std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a + 1)));
     } else {
-      // Between parts (a sender's name before a text, a text kept normalised): on to the next part.
-      const std::size_t next = std::min<std::size_t>(t < texts ? textStarts_[t] : scanEnd,
-                                                     a < attachments ? attachmentStarts_[a] : scanEnd);
-      pos = std::max(pos, next + anchor.at);
+      pos = std::max(pos, std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a))) + anchor.at);
       continue;
     }
-    if (s + query.size() > partEnd) {
+    if (s + query.size() > partEnd || senderHit(owner, senderHits)) {
       // No later start in this part leaves room for the query either.
-      pos = partEnd + anchor.at;
+      pos = std::max(pos, next + anchor.at);
       continue;
     }
     if (!equalsFolded(base + s, query)) continue;
     if (owner != last) out.push_back(owner);
     last = owner;
-    pos = partEnd + anchor.at;
+    pos = std::max(pos, next + anchor.at);
   }
 }
 
-void SearchIndex::findInKeys(std::string_view query, std::vector<std::uint32_t>& out) const {
+void SearchIndex::findInKeys(std::string_view query, const std::vector<char>& senderHits,
+                             std::vector<std::uint32_t>& out) const {
   if (keyStarts_.size() < 2) return;
   const Anchor anchor = anchorOf(query, keyCounts_, false);
-  if (anchor.count == 0) return;
+  if (anchor.none) return;
   const char* const base = keys_.data();
   const std::size_t n = keys_.size(), parts = keyStarts_.size() - 1;
   const std::uint32_t* const ends = keyStarts_.data() + 1; // one past each part's NUL
+  auto ownerOf = [&](std::size_t k) {
+    return rawKeys_ ? static_cast<std::uint32_t>(k) : keyOwners_[k] & ~ATTACHMENT_PART;
+  };
   std::size_t pos = anchor.at, k = 0;
   std::uint32_t last = NO_MESSAGE;
   while (pos < n) {
-    const char* const hit = findByte(base + pos, base + n, anchor.byte, 0);
+    const char* const hit = findAnchor(base + pos, base + n, anchor);
     if (hit == base + n) break;
     const std::size_t s = static_cast<std::size_t>(hit - base) - anchor.at;
     pos = s + anchor.at + 1;
     k = advance(ends, parts, k, s);
     const std::size_t partEnd = ends[k] - 1; // its NUL
-    if (s + query.size() > partEnd) {
-      pos = ends[k] + anchor.at;
+    const std::uint32_t owner = ownerOf(k);
+    if (s + query.size() > partEnd || senderHit(owner, senderHits)) {
+      // Past this part, and past the following ones of messages whose sender is a hit.
+      std::size_t next = k + 1;
+      while (!senderHits.empty() && next < parts && senderHit(ownerOf(next), senderHits)) ++next;
+      pos = keyStarts_[next] + anchor.at;
       continue;
     }
     if (std::memcmp(base + s, query.data(), query.size()) != 0) continue;
-    const std::uint32_t owner = rawKeys_ ? static_cast<std::uint32_t>(k) : keyOwners_[k] & ~ATTACHMENT_PART;
     if (owner != last) out.push_back(owner);
     last = owner;
     pos = ends[k] + anchor.at;
@@ -440,16 +502,12 @@ bool SearchIndex::senderHit(std::size_t i, const std::vector<char>& senderHits) 
 
 void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) const {
   if (query.empty() || size_ == 0) return;
-  std::vector<std::uint32_t> kept;
-  findInKeys(query, kept);
   const std::vector<char> senderHits = sendersMatching(query);
-  const std::size_t from = out.size();
-  findInArena(query, out);
-  if (kept.empty() && senderHits.empty()) return;
-  // Merged out of place: the hits in place move aside first.
-  std::vector<std::uint32_t> inPlace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
-  out.resize(from);
+  std::vector<std::uint32_t> inPlace, kept;
+  findInArena(query, senderHits, inPlace);
+  findInKeys(query, senderHits, kept);
   if (senderHits.empty()) {
+    out.reserve(out.size() + inPlace.size() + kept.size());
     std::set_union(inPlace.begin(), inPlace.end(), kept.begin(), kept.end(), std::back_inserter(out));
   } else if (!senders16_.empty()) {
     mergeWithSenders(inPlace, kept, senders16_, [&](std::uint16_t s) { return senderHits[s] != 0; }, out);

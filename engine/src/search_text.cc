@@ -232,6 +232,10 @@ void appendNormalizedForSearch(std::string_view text, std::string& out) {
   // Only a fresh string is sized here: reserving on every append would defeat geometric growth (libc++
   // reserves exactly), making the bulk key building quadratic.
   if (out.empty()) out.reserve(text.size());
+  detail::appendNormalized(text, out);
+}
+
+void detail::appendNormalized(std::string_view text, std::string& out) {
   Normalizer normalizer;
   auto emit = [&out](char32_t c) { detail::appendUtf8(out, c); };
   bool afterCased = false;

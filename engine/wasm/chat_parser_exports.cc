@@ -153,8 +153,9 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
 EMSCRIPTEN_KEEPALIVE std::uint32_t charlario_build_search_index(ParseResult* result) {
   auto* out = reinterpret_cast<ParseOutput*>(result);
   if (out->header.searchIndex != 0) return 0;
-  // The keys take about the texts' size plus the senders and separators; asked for once first, as at the parse.
-  if (!reserve(std::uint64_t{out->chat.textArena.size()} * 2 + std::uint64_t{out->header.messageCount} * 32)) return 0;
+  // The index reads the texts in place and copies only those whose normal form differs; what it will take
+  // is asked for once first, as at the parse.
+  if (!reserve(searchIndexBytesToBuild(out->chat))) return 0;
   out->header.searchIndex = searchIndexBuildFromChat(out->chat);
   return out->header.searchIndex;
 }

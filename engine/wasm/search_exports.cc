@@ -44,11 +44,15 @@ void putText(std::string_view s) {
 
 } // namespace
 
-/// Builds the search index of a chat that is still in engine memory (e.g. right after parsing it), so
-/// its texts need not cross the boundary again. Returns its handle (never 0).
 std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat) {
   indexes.push_back(std::make_unique<SearchIndex>(SearchIndex::build(chat)));
   return static_cast<std::uint32_t>(indexes.size());
+}
+
+std::size_t searchIndexBytesToBuild(const charlario::ParsedChat& chat) {
+  // The index, its handle's slot, and the normalised senders while they are built.
+  return SearchIndex::bytesToBuild(chat) + sizeof(SearchIndex) + (indexes.size() + 1) * sizeof(indexes[0]) +
+         (1u << 16);
 }
 
 extern "C" {

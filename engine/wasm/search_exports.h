@@ -1,6 +1,7 @@
 // What other WebAssembly entry points may call of the search index registry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace charlario {
@@ -9,5 +10,9 @@ struct ParsedChat;
 
 /// Builds the search index of a chat still in engine memory (e.g. right after parsing it), so its texts
 /// need not cross the boundary again; the page adopts the handle with `ChatSearchIndex.fromHandle`.
-/// Returns the handle (never 0).
+/// The index reads the chat's text arena in place: the chat must keep it, unmoved, until the index is
+/// freed. Returns the handle (never 0).
 std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat);
+
+/// The bytes `searchIndexBuildFromChat` will allocate for `chat` (to ask the heap for them first).
+std::size_t searchIndexBytesToBuild(const charlario::ParsedChat& chat);

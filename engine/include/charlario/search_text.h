@@ -130,11 +130,12 @@ class SearchIndex {
 
  private:
   struct Plan;
-  static SearchIndex build(const ParsedChat& chat, Plan& plan);
+  static Plan plan(const ParsedChat& chat);
+  static SearchIndex build(const ParsedChat& chat, const Plan& plan);
 
   std::uint32_t senderOf(std::size_t i) const noexcept;
-  void findInArena(std::string_view query, std::vector<std::uint32_t>& out) const;
-  void findInKeys(std::string_view query, std::vector<std::uint32_t>& out) const;
+  void findInArena(std::string_view query, const std::vector<char>& senderHits, std::vector<std::uint32_t>& out) const;
+  void findInKeys(std::string_view query, const std::vector<char>& senderHits, std::vector<std::uint32_t>& out) const;
   std::vector<char> sendersMatching(std::string_view query) const;
   bool senderHit(std::size_t i, const std::vector<char>& senderHits) const noexcept;
   bool matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits) const;

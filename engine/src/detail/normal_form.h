@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace charlario::detail {
@@ -13,5 +14,8 @@ bool readsAsAsciiLowered(std::string_view text) noexcept;
 
 /// The byte length of `normalizeForSearch(text)`, without building it.
 std::size_t normalizedLength(std::string_view text) noexcept;
+
+/// Appends `normalizeForSearch(text)` to `out`, leaving its capacity to the caller (who sized it).
+void appendNormalized(std::string_view text, std::string& out);
 
 } // namespace charlario::detail
