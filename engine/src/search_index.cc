@@ -1,6 +1,7 @@
 // The search index of a chat: texts that read in normal form as they stand are searched where they lie in
 // the chat's arena with ASCII case folded, the others in a normalised copy, the senders once each.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -47,23 +48,90 @@ const char* findByte(const char* p, const char* end, unsigned char needle, unsig
   return end;
 }
 
-/// Whether the bytes at `text`, ASCII capitals lowered, are `query` (normalised: it holds no capitals).
-bool equalsFolded(const char* text, std::string_view query) noexcept {
-  for (std::size_t k = 0; k < query.size(); ++k) {
-    if (detail::asciiLower(text[k]) != query[k]) return false;
+/// For each byte: the letter a character 0xC3 byte reads as in normal form (see `detail::latin1Letter`).
+const std::array<unsigned char, 256> LATIN1_LETTERS = [] {
+  std::array<unsigned char, 256> letters{};
+  for (int b = 0x80; b < 0xC0; ++b) letters[b] = detail::latin1Letter(static_cast<unsigned char>(b));
+  return letters;
+}();
+
+/// Letters a Latin-1 character can read as: in a part read in place, these may stand for two bytes.
+constexpr bool isAccentable(unsigned char c) noexcept {
+  return c == 'a' || c == 'c' || c == 'e' || c == 'i' || c == 'n' || c == 'o' || c == 'u' || c == 'y';
+}
+
+/// One step of a part read in place: the byte it reads as in normal form, and its length.
+struct Unit {
+  unsigned char c;
+  unsigned char length;
+};
+
+inline Unit unitAt(const char* p, const char* end) noexcept {
+  const auto b = static_cast<unsigned char>(p[0]);
+  if (b < 0x80) return {static_cast<unsigned char>(detail::asciiLower(static_cast<char>(b))), 1};
+  if (b == 0xC3 && end - p >= 2) {
+    const unsigned char letter = LATIN1_LETTERS[static_cast<unsigned char>(p[1])];
+    if (letter != 0) return {letter, 2};
+  }
+  return {b, 1};
+}
+
+inline Unit unitBefore(const char* p, const char* begin) noexcept {
+  const auto b = static_cast<unsigned char>(p[-1]);
+  if (b < 0x80) return {static_cast<unsigned char>(detail::asciiLower(static_cast<char>(b))), 1};
+  if (p - begin >= 2 && static_cast<unsigned char>(p[-2]) == 0xC3 && LATIN1_LETTERS[b] != 0) return {LATIN1_LETTERS[b], 2};
+  return {b, 1};
+}
+
+/// False inside a Latin-1 letter (its second byte), which reads as one letter only whole.
+inline bool isUnitStart(const char* p, const char* begin) noexcept {
+  return p == begin || static_cast<unsigned char>(p[-1]) != 0xC3 || LATIN1_LETTERS[static_cast<unsigned char>(p[0])] == 0;
+}
+
+/// Whether the part [begin, end) read in place holds `query` with its byte `k` read from the unit at `p`.
+bool matchesAt(const char* p, const char* begin, const char* end, std::string_view query, std::size_t k) noexcept {
+  const char* at = p;
+  for (std::size_t j = k; j < query.size(); ++j) {
+    if (at == end) return false;
+    const Unit u = unitAt(at, end);
+    if (u.c != static_cast<unsigned char>(query[j])) return false;
+    at += u.length;
+  }
+  at = p;
+  for (std::size_t j = k; j > 0; --j) {
+    if (at == begin) return false;
+    const Unit u = unitBefore(at, begin);
+    if (u.c != static_cast<unsigned char>(query[j - 1])) return false;
+    at -= u.length;
   }
   return true;
 }
 
-bool containsFolded(std::string_view text, std::string_view query) noexcept {
-  if (query.size() > text.size()) return false;
-  const auto first = static_cast<unsigned char>(query[0]);
-  const unsigned char fold = isSmallAsciiLetter(first) ? 0x20 : 0;
-  const char* const last = text.data() + (text.size() - query.size()) + 1; // the starts to try end here
-  for (const char* p = text.data(); (p = findByte(p, last, first, fold)) != last; ++p) {
-    if (equalsFolded(p, query)) return true;
+bool containsInPlace(std::string_view part, std::string_view query) noexcept {
+  const char* const begin = part.data();
+  const char* const end = begin + part.size();
+  for (const char* p = begin; p != end; ++p) {
+    if (isUnitStart(p, begin) && matchesAt(p, begin, end, query, 0)) return true;
   }
   return false;
+}
+
+/// The first byte in [p, end) that is `letter` (a small letter), its capital or 0xC3; `end` when none.
+const char* findLetterOrLatin1(const char* p, const char* end, unsigned char letter) noexcept {
+  const std::uint64_t n = ONES * letter, f = ONES * 0x20, c3 = ONES * 0xC3;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = (w | f) ^ n, y = w ^ c3;
+    const std::uint64_t zero = (((x - ONES) & ~x) | ((y - ONES) & ~y)) & HIGHS;
+    if (zero != 0) return p + std::countr_zero(zero) / 8;
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b | 0x20) == letter || b == 0xC3) return p;
+  }
+  return end;
 }
 
 /// The first k >= i with ends[k] > s, or `count` (`ends` never decreases). Gallops: rare queries jump
@@ -87,58 +155,73 @@ struct Anchor {
   std::size_t at = 0; ///< the pair's (or the byte's) position in the query
   bool pair = false;
   bool none = false;
+  bool latin1 = false;       ///< the (first) byte is a letter a Latin-1 character (0xC3 ...) may stand for
+  bool secondLatin1 = false; ///< the same for the pair's second byte
   unsigned char first = 0, second = 0;
   unsigned char firstFold = 0, secondFold = 0;
 };
 
-Anchor anchorOf(std::string_view query, const std::uint32_t (&counts)[256], bool folded) noexcept {
+/// In parts read in place (`inPlace`), letters fold with their capitals, and a letter with accents reads
+/// as two bytes: a pair is taken only of ASCII bytes of which the first always stands for itself, one
+/// byte to one (the second may then be the first byte of a Latin-1 letter).
+Anchor anchorOf(std::string_view query, const std::uint32_t (&counts)[256], bool inPlace) noexcept {
+  auto folds = [&](unsigned char b) { return inPlace && isSmallAsciiLetter(b); };
+  auto accentable = [&](unsigned char b) { return inPlace && isAccentable(b); };
   auto countOf = [&](unsigned char b) {
-    return std::uint64_t{counts[b]} + (folded && isSmallAsciiLetter(b) ? counts[b - 0x20] : 0);
+    return std::uint64_t{counts[b]} + (folds(b) ? counts[b - 0x20] : 0) + (accentable(b) ? counts[0xC3] : 0);
   };
-  auto foldOf = [&](unsigned char b) -> unsigned char { return folded && isSmallAsciiLetter(b) ? 0x20 : 0; };
+  auto foldOf = [&](unsigned char b) -> unsigned char { return folds(b) ? 0x20 : 0; };
   Anchor anchor;
-  for (const char c : query) anchor.none = anchor.none || countOf(static_cast<unsigned char>(c)) == 0;
-  const auto b0 = static_cast<unsigned char>(query[0]);
-  anchor.first = b0;
-  anchor.firstFold = foldOf(b0);
-  if (query.size() < 2) return anchor;
   std::uint64_t best = UINT64_MAX;
-  for (std::size_t k = 0; k + 1 < query.size(); ++k) {
-    const auto b = static_cast<unsigned char>(query[k]), c = static_cast<unsigned char>(query[k + 1]);
-    const std::uint64_t n = countOf(b) * countOf(c); // both below 2^32
+  for (std::size_t k = 0; k < query.size(); ++k) {
+    const auto b = static_cast<unsigned char>(query[k]);
+    const std::uint64_t n = countOf(b);
+    anchor.none = anchor.none || n == 0;
     if (n < best) {
       best = n;
       anchor.at = k;
       anchor.first = b;
-      anchor.second = c;
       anchor.firstFold = foldOf(b);
-      anchor.secondFold = foldOf(c);
+      anchor.latin1 = accentable(b);
     }
   }
-  anchor.pair = true;
+  best = UINT64_MAX;
+  for (std::size_t k = 0; k + 1 < query.size(); ++k) {
+    const auto b = static_cast<unsigned char>(query[k]), c = static_cast<unsigned char>(query[k + 1]);
+    if (inPlace && (b >= 0x80 || c >= 0x80 || isAccentable(b))) continue;
+    const std::uint64_t n = countOf(b) * countOf(c); // both below 2^32
+    if (n < best) {
+      best = n;
+      anchor = {k, true, anchor.none, false, accentable(c), b, c, foldOf(b), foldOf(c)};
+    }
+  }
   return anchor;
 }
 
 /// The first p in [from, end) where the anchor's bytes stand (with the pair, its second byte at p + 1,
-/// also before `end`); may give a false start, never skips a true one. `end` when there is none.
+/// also before `end`; for a Latin-1 letter, any 0xC3 too); may give a false start, never skips a true one.
+/// `end` when there is none.
 const char* findAnchor(const char* p, const char* end, const Anchor& anchor) noexcept {
+  if (anchor.latin1) return findLetterOrLatin1(p, end, anchor.first);
   if (!anchor.pair) return findByte(p, end, anchor.first, anchor.firstFold);
   const std::uint64_t n1 = ONES * anchor.first, f1 = ONES * anchor.firstFold;
   const std::uint64_t n2 = ONES * anchor.second, f2 = ONES * anchor.secondFold;
+  const std::uint64_t c3 = anchor.secondLatin1 ? ONES * 0xC3 : 0;
   // Every zero byte is flagged (a false flag only above a true one), so the AND of both tests keeps
   // every true start.
   while (end - p >= 9) {
     std::uint64_t w1, w2;
     std::memcpy(&w1, p, 8);
     std::memcpy(&w2, p + 1, 8);
-    const std::uint64_t x1 = (w1 | f1) ^ n1, x2 = (w2 | f2) ^ n2;
-    const std::uint64_t both = ((x1 - ONES) & ~x1) & ((x2 - ONES) & ~x2) & HIGHS;
+    const std::uint64_t x1 = (w1 | f1) ^ n1, x2 = (w2 | f2) ^ n2, y2 = anchor.secondLatin1 ? w2 ^ c3 : ~0ull;
+    const std::uint64_t both = ((x1 - ONES) & ~x1) & (((x2 - ONES) & ~x2) | ((y2 - ONES) & ~y2)) & HIGHS;
     if (both != 0) return p + std::countr_zero(both) / 8;
     p += 8;
   }
   for (; end - p >= 2; ++p) {
+    const auto b = static_cast<unsigned char>(p[1]);
     if ((static_cast<unsigned char>(p[0]) | anchor.firstFold) == anchor.first &&
-        (static_cast<unsigned char>(p[1]) | anchor.secondFold) == anchor.second) {
+        ((b | anchor.secondFold) == anchor.second || (anchor.secondLatin1 && b == 0xC3))) {
       return p;
     }
   }
@@ -212,7 +295,7 @@ void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
     if (span.length == 0) return;
     const std::uint64_t end = std::uint64_t{span.offset} + span.length;
     if (span.offset >= readUpTo && end <= arena.size() &&
-        detail::readsAsAsciiLowered(arena.substr(span.offset, span.length))) {
+        detail::readsInPlace(arena.substr(span.offset, span.length))) {
       inPlace(message, span.offset, span.length, attachment);
       readUpTo = end;
     } else {
@@ -360,14 +443,20 @@ std::string SearchIndex::keyOf(std::size_t i) const {
   if (rawKeys_) {
     return keys_.substr(keyStarts_[i], keyStarts_[i + 1] - keyStarts_[i] - 1);
   }
-  std::string text, attachment;
-  for (std::size_t k = textStarts_[i]; k < textEnds_[i]; ++k) text.push_back(detail::asciiLower(arena_[k]));
+  auto readInPlace = [&](std::size_t from, std::size_t to) {
+    std::string read;
+    for (const char *p = arena_.data() + from, *end = arena_.data() + to; p != end;) {
+      const Unit u = unitAt(p, end);
+      read.push_back(static_cast<char>(u.c));
+      p += u.length;
+    }
+    return read;
+  };
+  std::string text = readInPlace(textStarts_[i], textEnds_[i]), attachment;
   const auto att = std::lower_bound(attachmentOwners_.begin(), attachmentOwners_.end(), i);
   if (att != attachmentOwners_.end() && *att == i) {
     const std::size_t a = static_cast<std::size_t>(att - attachmentOwners_.begin());
-    for (std::size_t k = attachmentStarts_[a]; k < attachmentEnds_[a]; ++k) {
-      attachment.push_back(detail::asciiLower(arena_[k]));
-    }
+    attachment = readInPlace(attachmentStarts_[a], attachmentEnds_[a]);
   }
   for (std::size_t k = 0; k < keyOwners_.size(); ++k) {
     if ((keyOwners_[k] & ~ATTACHMENT_PART) != i) continue;
@@ -408,41 +497,46 @@ void SearchIndex::findInArena(std::string_view query, const std::vector<char>& s
     return a;
   };
   const char* const base = arena_.data();
-  std::size_t pos = std::min(textStart(nextText(0)), attachmentStart(nextAttachment(0))) + anchor.at;
+  // The bytes of the query from its anchor on: a Latin-1 letter takes two bytes for one, never fewer.
+  const std::size_t tail = query.size() - anchor.at;
+  std::size_t pos = std::min(textStart(nextText(0)), attachmentStart(nextAttachment(0)));
   std::size_t t = 0, a = 0; // the first text and attachment spans that end after the candidate
   std::uint32_t last = NO_MESSAGE;
   while (pos < scanEnd) {
     const char* const hit = findAnchor(base + pos, base + scanEnd, anchor);
     if (hit == base + scanEnd) break;
-    const std::size_t s = static_cast<std::size_t>(hit - base) - anchor.at;
-    pos = s + anchor.at + 1;
-    t = advance(textEnds_.data(), texts, t, s);
-    a = advance(attachmentEnds_.data(), attachments, a, s);
-    // After the part that holds s, or where s lies between parts (a sender's name before its text, a
+    const std::size_t p = static_cast<std::size_t>(hit - base); // where the anchor's unit starts
+    pos = p + 1;
+    t = advance(textEnds_.data(), texts, t, p);
+    a = advance(attachmentEnds_.data(), attachments, a, p);
+    // After the part that holds p, or where p lies between parts (a sender's name before its text, a
     // text kept normalised), the scan goes on at the next part.
-    std::size_t partEnd, next;
+    std::size_t partStart, partEnd, next;
     std::uint32_t owner;
-    if (textStart(t) <= s) {
+    if (textStart(t) <= p) {
+      partStart = textStarts_[t];
       partEnd = textEnds_[t];
       owner = static_cast<std::uint32_t>(t);
       next = std::min(textStart(nextText(t + 1)), attachmentStart(nextAttachment(a)));
-    } else if (attachmentStart(a) <= s) {
+    } else if (attachmentStart(a) <= p) {
+      partStart = attachmentStarts_[a];
       partEnd = attachmentEnds_[a];
       owner = attachmentOwners_[a];
       next = std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a + 1)));
     } else {
-      pos = std::max(pos, std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a))) + anchor.at);
+      pos = std::max(pos, std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a))));
       continue;
     }
-    if (s + query.size() > partEnd || senderHit(owner, senderHits)) {
-      // No later start in this part leaves room for the query either.
-      pos = std::max(pos, next + anchor.at);
+    if (partEnd - p < tail || senderHit(owner, senderHits)) {
+      // No later unit in this part leaves room for the query either.
+      pos = std::max(pos, next);
       continue;
     }
-    if (!equalsFolded(base + s, query)) continue;
+    if (p - partStart < anchor.at || !isUnitStart(hit, base + partStart)) continue;
+    if (!matchesAt(hit, base + partStart, base + partEnd, query, anchor.at)) continue;
     if (owner != last) out.push_back(owner);
     last = owner;
-    pos = std::max(pos, next + anchor.at);
+    pos = std::max(pos, next);
   }
 }
 
@@ -520,13 +614,13 @@ void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) 
 bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits) const {
   if (senderHit(i, senderHits)) return true;
   if (i < textEnds_.size() && textStarts_[i] < textEnds_[i] &&
-      containsFolded(arena_.substr(textStarts_[i], textEnds_[i] - textStarts_[i]), query)) {
+      containsInPlace(arena_.substr(textStarts_[i], textEnds_[i] - textStarts_[i]), query)) {
     return true;
   }
   const auto att = std::lower_bound(attachmentOwners_.begin(), attachmentOwners_.end(), i);
   if (att != attachmentOwners_.end() && *att == i) {
     const std::size_t a = static_cast<std::size_t>(att - attachmentOwners_.begin());
-    if (containsFolded(arena_.substr(attachmentStarts_[a], attachmentEnds_[a] - attachmentStarts_[a]), query)) {
+    if (containsInPlace(arena_.substr(attachmentStarts_[a], attachmentEnds_[a] - attachmentStarts_[a]), query)) {
       return true;
     }
   }

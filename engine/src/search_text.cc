@@ -285,12 +285,31 @@ std::string normalizeQuery(std::string_view typed) {
   return normalizeForSearch(detail::trimWhiteSpace(typed));
 }
 
-bool detail::readsAsAsciiLowered(std::string_view text) noexcept {
+unsigned char detail::latin1Letter(unsigned char second) noexcept {
+  static const std::array<unsigned char, 64> LETTERS = [] {
+    std::array<unsigned char, 64> letters{};
+    for (unsigned char b = 0x80; b < 0xC0; ++b) {
+      const char bytes[] = {static_cast<char>(0xC3), static_cast<char>(b)};
+      std::string norm;
+      appendNormalized(std::string_view{bytes, 2}, norm);
+      if (norm.size() == 1 && norm[0] >= 'a' && norm[0] <= 'z') letters[b - 0x80] = static_cast<unsigned char>(norm[0]);
+    }
+    return letters;
+  }();
+  return second >= 0x80 && second < 0xC0 ? LETTERS[second - 0x80] : 0;
+}
+
+bool detail::readsInPlace(std::string_view text) noexcept {
   std::size_t i = 0;
   while (true) {
     i = skipAsciiBlocks(text, i);
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
     if (i >= text.size()) return true;
+    if (static_cast<unsigned char>(text[i]) == 0xC3 && i + 1 < text.size() &&
+        latin1Letter(static_cast<unsigned char>(text[i + 1])) != 0) {
+      i += 2;
+      continue;
+    }
     const Decoded d = decodeUtf8(text, i);
     if (d.cp == REPLACEMENT_CHARACTER && text.substr(i, d.len) != "\uFFFD") return false; // malformed
     if (d.cp >= HANGUL_FIRST && d.cp <= HANGUL_LAST) return false;

@@ -7,10 +7,16 @@
 
 namespace charlario::detail {
 
-/// True when `normalizeForSearch(text)` is `text` with only ASCII A–Z lowered: every other character maps
-/// to itself, joins no reordering and is not dropped (ASCII, emoji, ¿¡, ...). May say false for some texts
-/// where it holds after all (a combining mark already in order), never true where it does not.
-bool readsAsAsciiLowered(std::string_view text) noexcept;
+/// The letter a character U+00C0..U+00FF (UTF-8 0xC3 `second`) reads as in normal form when that is one
+/// ASCII letter (À and á give a, Ñ gives n, Ÿ is not one of them: it is two bytes); 0 for the others
+/// (×, ß, Æ, ...) and for a `second` outside 0x80..0xBF.
+unsigned char latin1Letter(unsigned char second) noexcept;
+
+/// True when the normal form of `text` is `text` read unit by unit: an ASCII byte lowered, a character
+/// with a `latin1Letter` as that letter, any other byte as it is. That holds for texts of ASCII, Latin-1
+/// letters with accents, emoji, ¿¡ and the like, whose characters all map to themselves or to one ASCII
+/// letter, with no marks to reorder or drop. May say false where it holds after all, never true where not.
+bool readsInPlace(std::string_view text) noexcept;
 
 /// The byte length of `normalizeForSearch(text)`, without building it.
 std::size_t normalizedLength(std::string_view text) noexcept;
