@@ -1,10 +1,13 @@
-// libFuzzer target for the chat text parser: any bytes parse without failing, and the result keeps the
-// parser's promises (ids without gaps, senders once each, texts inside the arena, valid UTF-8).
+// libFuzzer target for the chat text parser: any bytes parse without failing, the result keeps the
+// parser's promises (ids without gaps, senders once each, texts inside the arena, valid UTF-8), and a
+// parse in place agrees with one where the arena never comes near the text still to read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "charlario/chat_parser.h"
@@ -45,6 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(m.attachmentFileName.offset + std::size_t{m.attachmentFileName.length} <= chat.textArena.size());
     check(detail::isValidUtf8(chat.textOf(m)) && detail::isValidUtf8(chat.attachmentOf(m)));
     check(forced.messages[i].type == m.type && forced.textOf(forced.messages[i]) == chat.textOf(m));
+  }
+
+  // The same text behind a line longer than itself: lines before the first header are dropped, so the
+  // result must be the same, but the arena now trails the text by more than any line, as if it were a
+  // buffer of its own. Any byte the copy overwrote before reading it shows here. Also handed over as a
+  // block of its own, as the engine's page does.
+  const std::string padded = std::string(size + 64, 'x') + "\n" + std::string(text);
+  const ParsedChat apart = parseChatText(padded);
+  char* const block = size == 0 ? nullptr : static_cast<char*>(std::malloc(size));
+  if (size != 0) std::memcpy(block, data, size);
+  const ParsedChat inPlace = parseChatTextInPlace(block, size);
+  for (const ParsedChat* other : {&apart, &inPlace}) {
+    check(other->status == ParseStatus::Ok);
+    check(std::string_view{other->textArena} == std::string_view{chat.textArena});
+    check(other->senders == chat.senders);
+    check(other->detectedDateOrder == chat.detectedDateOrder && other->dateOrderAmbiguous == chat.dateOrderAmbiguous);
+    check(other->messages.size() == chat.messages.size());
+    for (std::size_t i = 0; i < chat.messages.size(); ++i) {
+      const Message &a = chat.messages[i], &b = other->messages[i];
+      check(a.id == b.id && a.type == b.type && a.hasAttachment == b.hasAttachment && a.senderIndex == b.senderIndex);
+      check(a.timestamp == b.timestamp && a.text.offset == b.text.offset && a.text.length == b.text.length);
+      check(!a.hasAttachment || (a.attachmentFileName.offset == b.attachmentFileName.offset &&
+                                 a.attachmentFileName.length == b.attachmentFileName.length));
+    }
   }
   return 0;
 }

@@ -2,10 +2,13 @@
 #include "charlario/chat_parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "detail/char_classes.h"
 #include "detail/chat_parser_parts.h"
@@ -47,24 +50,66 @@ bool containsLink(std::string_view text) noexcept {
 
 namespace {
 
-/// Reads the lines: groups them into entries, appends each entry's text (body and continuation lines
-/// joined with LF) to the arena, keeps what each header says in `headers`, and hands each entry's text to
-/// `finish`, with the length of its first line, as soon as the next header (or the end) closes it, while
-/// it is still in the cache.
-/// Each line is copied to the arena once, normalised and (with `validate`) checked on the way. A header
-/// whose start is plain ASCII is read from the text itself, and only its body is copied; any other header
-/// line is copied whole and matched in its normalised form, and its body then moves down over the header.
-/// Normalised lines and entries joined with LF are never longer than their source, so the arena, sized
-/// for the whole text up front, never moves.
-/// With `validate`, stops at the first line that is not valid UTF-8 and returns false (the caller then
-/// repairs the text and reads it again); a malformed sequence never spans an LF, so lines can be checked
-/// one by one.
+/// The longest header start that is kept aside while the header's body is copied over it (a longer one,
+/// only from runs of white space, is read by the general matcher).
+constexpr std::size_t KEPT_HEADER_START = 64;
+
+/// The bytes of `text` (which starts at a character boundary) with every malformed sequence turned into
+/// U+FFFD, as `sanitizeUtf8` does, written to `out` (when not null); returns their count.
+std::uint64_t repairUtf8(std::string_view text, char* out) noexcept {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t plain = detail::skipAsciiBlocks(text, i);
+    if (out != nullptr) std::memcpy(out + n, text.data() + i, plain - i);
+    n += plain - i;
+    i = plain;
+    if (i == text.size()) break;
+    const detail::Decoded d = detail::decodeUtf8(text, i);
+    if (d.cp == detail::REPLACEMENT_CHARACTER) {
+      if (out != nullptr) std::memcpy(out + n, "\xEF\xBF\xBD", 3);
+      n += 3;
+    } else {
+      if (out != nullptr) std::memcpy(out + n, text.data() + i, d.len);
+      n += d.len;
+    }
+    i += d.len;
+  }
+  return n;
+}
+
+/// Replaces the block of a text read in place (`arena`) by one where the text from offset `stop` on (a
+/// malformed sequence) is repaired: the arena written so far (its first `written` bytes) is kept, and the
+/// text still to read starts at `stop` again, so the read goes on where it was. Only the rest of the text
+/// is repaired, and it can only grow, so the arena keeps trailing it. Malformed sequences never span an
+/// LF, nor any character boundary, so the rest reads exactly as it would in the repaired whole text.
+ParseStatus repairRest(TextArena& arena, std::size_t stop, std::size_t written) noexcept {
+  const std::string_view rest = std::string_view{arena}.substr(stop);
+  const std::uint64_t size = stop + repairUtf8(rest, nullptr);
+  if (!chatTextLengthFits(size)) return ParseStatus::TooLarge;
+  auto* repaired = static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
+  if (repaired == nullptr) return ParseStatus::OutOfMemory;
+  std::memcpy(repaired, arena.data(), written);
+  repairUtf8(rest, repaired + stop);
+  arena = TextArena{repaired, static_cast<std::size_t>(size)};
+  return ParseStatus::Ok;
+}
+
+/// Reads the lines of the text in `arena` in place: groups them into entries, writes each entry's text
+/// (body and continuation lines joined with LF) over the text from the block's start on, keeps what each
+/// header says in `headers`, and hands each entry's text to `finish`, with the length of its first line,
+/// as soon as the next header (or the end) closes it, while it is still in the cache. At the end the arena
+/// is the block's used start.
+/// Each line is copied once, normalised and (with `validate`) checked on the way. A header whose start is
+/// plain ASCII is read from the text itself, and only its body is copied; any other header line is copied
+/// whole and matched in its normalised form, and its body then moves down over the header. Normalised
+/// lines and entries joined with LF are never longer than their source, so the arena never overtakes the
+/// text still to read.
+/// With `validate`, the first malformed UTF-8 sequence makes the rest of the text repaired into a new
+/// block (see `repairRest`), where the read goes on without checking: lines before it are not read again.
 template <typename Finish>
-bool readEntries(std::string_view text, std::string& arena, std::vector<detail::HeaderFields>& headers, bool validate,
-                 Finish&& finish) {
-  // The copier may write a block past the end of what it copies.
-  arena.resize(text.size() + detail::COPY_SLACK);
-  char* const base = arena.data();
+ParseStatus readEntries(TextArena& arena, std::vector<detail::HeaderFields>& headers, bool validate, Finish&& finish) {
+  char* base = arena.data();
+  const char* end = base + arena.size();
   std::size_t used = 0;          // bytes of the arena in use
   std::optional<TextSpan> open;  // the entry that continuation lines join
   std::size_t openFirstLine = 0; // the length of its first line, the header's body
@@ -75,30 +120,61 @@ bool readEntries(std::string_view text, std::string& arena, std::vector<detail::
     openFirstLine = bodyLength;
     used += bodyLength;
   };
+  // Copies (the rest of) a line from `at` to arena offset `outAt`; on malformed UTF-8 repairs the rest of
+  // the text and finishes the line in the new block. Nothing when the repaired text cannot be had.
+  ParseStatus status = ParseStatus::Ok;
+  auto copyLine = [&](const char* at, std::size_t outAt) -> std::optional<detail::CopiedLine> {
+    detail::CopiedLine line = detail::copyNormalizedLine(at, end, base + outAt, validate);
+    if (!line.malformed) return line;
+    const auto stop = static_cast<std::size_t>(line.contentEnd - base);
+    const auto written = static_cast<std::size_t>(line.out - base);
+    status = repairRest(arena, stop, written);
+    if (status != ParseStatus::Ok) return std::nullopt;
+    base = arena.data();
+    end = base + arena.size();
+    validate = false;
+    const bool terminator = line.lineTerminator;
+    line = detail::copyNormalizedLine(base + stop, end, base + written, false);
+    line.lineTerminator = line.lineTerminator || terminator;
+    return line;
+  };
 
-  const char* const end = text.data() + text.size();
-  for (const char* from = text.data(); from != nullptr;) {
+  for (const char* from = base; from != nullptr;) {
     const detail::PlainHeader start = detail::readLineStart(from, end);
-    if (start.kind == detail::PlainHeader::Kind::Header) {
-      const detail::CopiedLine body = detail::copyNormalizedLine(from + start.bodyStart, end, base + used, validate);
-      if (body.malformed) return false;
-      if (!body.lineTerminator) {
-        openEntry(start.fields, static_cast<std::size_t>(body.out - (base + used)));
-        from = body.next;
-        continue;
+    if (start.kind == detail::PlainHeader::Kind::Header && start.bodyStart <= KEPT_HEADER_START) {
+      // The body goes to the end of the arena, which may be over the header's own bytes: they are kept
+      // aside for a body that turns out to hold a line terminator.
+      char kept[KEPT_HEADER_START];
+      std::memcpy(kept, from, end - from >= std::ptrdiff_t{KEPT_HEADER_START} ? KEPT_HEADER_START : start.bodyStart);
+      const std::optional<detail::CopiedLine> body = copyLine(from + start.bodyStart, used);
+      if (!body) return status;
+      from = body->next;
+      const auto bodyLength = static_cast<std::size_t>(body->out - (base + used));
+      if (!body->lineTerminator) {
+        openEntry(start.fields, bodyLength);
+      } else if (open) {
+        // A CR, U+2028 or U+2029 in the body: no header after all, and the line joins the open entry
+        // (before the first header, it is dropped). Header and body move up behind the joining LF.
+        const std::size_t startLength = detail::normalizeLineInPlace(kept, start.bodyStart, false);
+        const std::size_t lineStart = used + 1;
+        std::memmove(base + lineStart + startLength, base + used, bodyLength);
+        std::memcpy(base + lineStart, kept, startLength);
+        base[used] = '\n';
+        used = lineStart + startLength + bodyLength;
+        open->length += static_cast<std::uint32_t>(1 + startLength + bodyLength);
       }
-      // A CR, U+2028 or U+2029 in the body: no header after all, and the line is read as any other.
+      continue;
     }
 
     if (open) base[used] = '\n'; // joins a continuation line; a header line takes it back
     const std::size_t lineStart = used + (open ? 1 : 0);
-    const detail::CopiedLine copied = detail::copyNormalizedLine(from, end, base + lineStart, validate);
-    if (copied.malformed) return false;
-    from = copied.next;
-    const std::string_view line{base + lineStart, static_cast<std::size_t>(copied.out - (base + lineStart))};
+    const std::optional<detail::CopiedLine> copied = copyLine(from, lineStart);
+    if (!copied) return status;
+    from = copied->next;
+    const std::string_view line{base + lineStart, static_cast<std::size_t>(copied->out - (base + lineStart))};
     std::optional<detail::MessageHeader> header;
-    if (start.kind == detail::PlainHeader::Kind::Unsure)
-      header = detail::matchMessageHeader(line, copied.lineTerminator);
+    if (start.kind != detail::PlainHeader::Kind::NotHeader)
+      header = detail::matchMessageHeader(line, copied->lineTerminator);
     if (header) {
       const detail::HeaderFields fields = detail::matchedHeaderFields(header->date, header->time);
       std::memmove(base + used, header->body.data(), header->body.size());
@@ -109,8 +185,8 @@ bool readEntries(std::string_view text, std::string& arena, std::vector<detail::
     } // else: lines before the first header are dropped
   }
   if (open) finish(*open, openFirstLine);
-  arena.resize(used);
-  return true;
+  arena.shrink(used);
+  return ParseStatus::Ok;
 }
 
 /// Which bytes a message text holds, as far as notices, attachments and links need them: one pass over
@@ -315,49 +391,12 @@ void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firs
 } // namespace
 
 namespace {
-/// Both passes into `chat`. With `validate`, false (and `chat` to be dropped) when the text turns out not
-/// to be valid UTF-8.
-bool parseInto(std::string_view text, const ParseOptions& options, bool validate, ParsedChat& chat);
-} // namespace
 
-ParsedChat detail::refusedChat(ParseStatus status) noexcept {
-  ParsedChat chat;
-  chat.status = status;
-  return chat;
-}
-
-ParsedChat parseChatText(std::string_view input, const ParseOptions& options) noexcept {
-  // Refused before anything is copied: the repaired text can only be longer.
-  if (!chatTextLengthFits(input.size())) return detail::refusedChat(ParseStatus::TooLarge);
-#if defined(__cpp_exceptions)
-  try {
-#endif
-    // Valid input is read as it is, checked line by line on the way; malformed UTF-8 reads as U+FFFD, so
-    // such a text is repaired and read again.
-    ParsedChat chat;
-    if (parseInto(input, options, true, chat)) return chat;
-    return detail::parseValidChatText(detail::sanitizeUtf8(input), options);
-#if defined(__cpp_exceptions)
-  } catch (const std::bad_alloc&) {
-    return detail::refusedChat(ParseStatus::OutOfMemory);
-  } catch (const std::length_error&) {
-    return detail::refusedChat(ParseStatus::OutOfMemory);
-  }
-#endif
-}
-
-ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) {
-  if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
-  ParsedChat chat;
-  parseInto(text, options, false, chat);
-  return chat;
-}
-
-namespace {
-
-bool parseInto(std::string_view text, const ParseOptions& options, bool validate, ParsedChat& chat) {
+/// Both passes over the text in `chat.textArena`, in place: the entries, then the dates. `entries`, when
+/// not 0, is how many entries the text can hold at most.
+ParseStatus parseInto(ParsedChat& chat, const ParseOptions& options, bool validate, std::size_t entries) {
   std::vector<detail::HeaderFields> headers;
-  const std::size_t expected = expectedEntries(text);
+  const std::size_t expected = entries != 0 ? entries : expectedEntries(chat.textArena);
   headers.reserve(expected);
   chat.messages.reserve(expected);
   SenderIndex senders(chat.senders);
@@ -371,30 +410,107 @@ bool parseInto(std::string_view text, const ParseOptions& options, bool validate
     Message& m = chat.messages.emplace_back();
     m.id = static_cast<std::uint32_t>(chat.messages.size() - 1);
     buildMessage(m, chat, entry, firstLineLength, senders);
-    const CivilTime t = detail::civilFields(headers.back().date, headers.back().clock(), guess);
+    const CivilTime t = detail::civilFields(headers.back().date(), headers.back().clock(), guess);
     m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
   };
-  if (!readEntries(text, chat.textArena, headers, validate, finish)) return false;
+  if (const ParseStatus status = readEntries(chat.textArena, headers, validate, finish); status != ParseStatus::Ok) {
+    return status;
+  }
   const std::size_t count = chat.messages.size();
 
-  std::vector<std::int64_t> dmyInstants, mdyInstants;
-  const DetectedOrder detected = detail::detectOrder(headers, &dmyInstants, &mdyInstants);
+  DetectedOrder detected;
+  if (const std::optional<DateOrder> byNumbers = detail::orderByNumbers(headers)) {
+    detected = {*byNumbers, false};
+  } else if (count > 0) {
+    // No number tells the day: the order whose instants step back less often. Those under the guess are
+    // the messages' own; the others are made only to be counted.
+    const DateOrder other = guess == DateOrder::DMY ? DateOrder::MDY : DateOrder::DMY;
+    const std::size_t guessSteps =
+        detail::backwardSteps(count, [&](std::size_t i) { return chat.messages[i].timestamp; });
+    const std::size_t otherSteps = detail::backwardSteps(headers, other);
+    const std::size_t mdy = guess == DateOrder::MDY ? guessSteps : otherSteps;
+    const std::size_t dmy = guess == DateOrder::DMY ? guessSteps : otherSteps;
+    detected = {mdy < dmy ? DateOrder::MDY : DateOrder::DMY, true};
+  }
   chat.detectedDateOrder = detected.order;
   chat.dateOrderAmbiguous = detected.ambiguous;
   const DateOrder order = options.dateOrder.value_or(detected.order);
-  const std::vector<std::int64_t>& known = order == DateOrder::MDY ? mdyInstants : dmyInstants;
-  if (known.size() == count) {
-    for (std::size_t i = 0; i < count; ++i) chat.messages[i].timestamp = known[i];
-  } else if (order != guess) {
+  if (order != guess) {
     converter = detail::LocalTimeConverter{};
     for (std::size_t i = 0; i < count; ++i) {
-      const CivilTime t = detail::civilFields(headers[i].date, headers[i].clock(), order);
+      const CivilTime t = detail::civilFields(headers[i].date(), headers[i].clock(), order);
       chat.messages[i].timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
     }
   }
-  return true;
+  return ParseStatus::Ok;
+}
+
+/// A block from malloc holding a copy of `text` (not zeroed first); null for an empty text, or when the
+/// memory cannot hold it.
+char* copyToBlock(std::string_view text) noexcept {
+  if (text.empty()) return nullptr;
+  auto* block = static_cast<char*>(std::malloc(text.size()));
+  if (block != nullptr) std::memcpy(block, text.data(), text.size());
+  return block;
 }
 
 } // namespace
+
+void TextArena::shrink(std::size_t size) noexcept {
+  if (size >= size_) return;
+  if (size == 0) {
+    std::free(std::exchange(data_, nullptr));
+  } else if (void* smaller = std::realloc(data_, size)) {
+    data_ = static_cast<char*>(smaller); // a smaller block stays where it is, and the rest is freed
+  }
+  size_ = size;
+}
+
+ParsedChat detail::refusedChat(ParseStatus status) noexcept {
+  ParsedChat chat;
+  chat.status = status;
+  return chat;
+}
+
+ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
+                                std::size_t entries) noexcept {
+  TextArena text{block, length}; // freed on every way out but the result's
+  // Refused before anything is read: a repaired text can only be longer.
+  if (!chatTextLengthFits(length)) return refusedChat(ParseStatus::TooLarge);
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    ParsedChat chat;
+    chat.textArena = std::move(text);
+    const ParseStatus status = parseInto(chat, options, validate, entries);
+    if (status != ParseStatus::Ok) return refusedChat(status);
+    return chat;
+#if defined(__cpp_exceptions)
+  } catch (const std::bad_alloc&) {
+    return refusedChat(ParseStatus::OutOfMemory);
+  } catch (const std::length_error&) {
+    return refusedChat(ParseStatus::OutOfMemory);
+  }
+#endif
+}
+
+ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOptions& options) noexcept {
+  return detail::parseInPlace(block, length, options, true, 0);
+}
+
+ParsedChat parseChatText(std::string_view input, const ParseOptions& options) noexcept {
+  // Refused before anything is copied.
+  if (!chatTextLengthFits(input.size())) return detail::refusedChat(ParseStatus::TooLarge);
+  char* const block = copyToBlock(input);
+  if (block == nullptr && !input.empty()) return detail::refusedChat(ParseStatus::OutOfMemory);
+  return detail::parseInPlace(block, input.size(), options, true, 0);
+}
+
+ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) noexcept {
+  if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
+  char* const block = copyToBlock(text);
+  if (block == nullptr && !text.empty()) return refusedChat(ParseStatus::OutOfMemory);
+  return parseInPlace(block, text.size(), options, false, 0);
+}
 
 } // namespace charlario

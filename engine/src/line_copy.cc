@@ -2,6 +2,7 @@
 #include "detail/line_copy.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -49,34 +50,51 @@ bool onlyTwoByteCharacters(__m128i v, unsigned high) noexcept {
 /// Copies the plain bytes at `p` to `out`: ASCII other than LF and CR, and (where SSE2 is there) whole
 /// blocks of that and two-byte characters other than U+00A0, which normalisation leaves alone. Stops
 /// before the first other byte or before the last few bytes of the text; returns how many bytes it
-/// copied. Whole blocks are stored, so up to 16 bytes past the copy may be overwritten.
+/// copied. Whole blocks are stored, so up to 16 bytes past the copy may be overwritten: bytes already read
+/// when the copy trails the text it reads in the same block (`out` at least a block before `p`, or at `p`
+/// itself, where the stored bytes are the ones already there), room past the copy otherwise.
 std::size_t copyPlainRun(const char* p, const char* end, char* out) noexcept {
   const char* const start = p;
+  // How far the copy trails the text, taken as plain numbers: the two may lie in different buffers, and a
+  // gap that only looks small then just takes the careful loop. Within a run it stays the same.
+  const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(out);
 #ifdef __SSE2__
   // Sixteen bytes a step where SSE2 is there (the WebAssembly build takes the word loop below). Blocks
   // with accented letters go on too: stopping at each of them cost a mispredicted branch.
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    const auto breaks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-    if ((high | breaks) != 0 && (breaks != 0 || !onlyTwoByteCharacters(v, high))) {
-      return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(high | breaks));
+  if (gap == 0 || gap >= 16) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const auto breaks =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+      if ((high | breaks) != 0 && (breaks != 0 || !onlyTwoByteCharacters(v, high))) {
+        return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(high | breaks));
+      }
+      p += 16;
+      out += 16;
     }
-    p += 16;
-    out += 16;
   }
 #endif
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    std::memcpy(out, &w, 8);
-    const std::uint64_t stop = stopBytes(w);
-    if (stop != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop) / 8);
-    p += 8;
-    out += 8;
+  if (gap == 0 || gap >= 8) {
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      std::memcpy(out, &w, 8);
+      const std::uint64_t stop = stopBytes(w);
+      if (stop != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+      p += 8;
+      out += 8;
+    }
+    return static_cast<std::size_t>(p - start);
+  }
+  // A copy a few bytes behind the text it reads (near the start of a text parsed in place): a stored
+  // block would overwrite bytes still to be read, so the bytes go one by one.
+  while (p != end) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b >= 0x80 || b == '\n' || b == '\r') break;
+    *out++ = *p++;
   }
   return static_cast<std::size_t>(p - start);
 }
@@ -166,13 +184,15 @@ CopiedLine copyNormalizedLine(const char* from, const char* end, char* out, bool
           sequenceStepAt(reinterpret_cast<const unsigned char*>(p), static_cast<std::size_t>(end - p));
       if (validate && step.malformed) {
         line.malformed = true;
+        line.contentEnd = p;
+        line.out = out;
         return line;
       }
       line.lineTerminator = line.lineTerminator || step.lineTerminator;
       if (step.action == SequenceStep::Action::Space) {
         *out++ = ' ';
       } else if (step.action == SequenceStep::Action::Keep) {
-        std::memcpy(out, p, step.length);
+        std::memmove(out, p, step.length); // in place, the copy may be a byte or two behind
         out += step.length;
       }
       p += step.length;

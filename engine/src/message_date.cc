@@ -31,8 +31,7 @@ DateNumbers splitDate(std::string_view date) noexcept {
 
 HeaderFields headerFields(std::string_view date, std::string_view time) noexcept {
   const Clock c = parseClock(time);
-  return {splitDate(date), static_cast<std::int16_t>(c.hh), static_cast<std::int16_t>(c.mm),
-          static_cast<std::int16_t>(c.ss)};
+  return {splitDate(date), c.hh, c.mm, c.ss};
 }
 
 HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) noexcept {
@@ -56,7 +55,7 @@ HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) n
     if (c == 'a' && hh == 12) hh = 0;
     if (c == 'a' || c == 'p') break;
   }
-  return {splitDate(date), static_cast<std::int16_t>(hh), static_cast<std::int16_t>(mm), static_cast<std::int16_t>(ss)};
+  return {splitDate(date), hh, mm, ss};
 }
 
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
@@ -74,34 +73,31 @@ CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
   return t;
 }
 
-DetectedOrder detectOrder(const std::vector<HeaderFields>& headers, std::vector<std::int64_t>* dmyInstants,
-                          std::vector<std::int64_t>* mdyInstants) {
-  if (headers.empty()) return {DateOrder::DMY, true};
+std::optional<DateOrder> orderByNumbers(const std::vector<HeaderFields>& headers) noexcept {
   std::size_t firstOver12 = 0, secondOver12 = 0;
   for (const HeaderFields& h : headers) {
-    const DateNumbers& n = h.date;
+    const DateNumbers n = h.date();
     if (n.first > 31) continue;
     firstOver12 += n.first > 12;
     secondOver12 += n.second > 12;
   }
-  if (firstOver12 > 0 || secondOver12 > 0) {
-    return {firstOver12 >= secondOver12 ? DateOrder::DMY : DateOrder::MDY, false};
-  }
-  auto backwardSteps = [&](DateOrder order, std::vector<std::int64_t>* keep) {
-    LocalTimeConverter converter;
-    std::vector<std::int64_t> local;
-    std::vector<std::int64_t>& instants = keep != nullptr ? *keep : local;
-    instants.resize(headers.size());
-    std::size_t steps = 0;
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-      const CivilTime t = civilFields(headers[i].date, headers[i].clock(), order);
-      instants[i] = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
-      steps += i > 0 && instants[i] < instants[i - 1];
-    }
-    return steps;
-  };
-  const std::size_t dmy = backwardSteps(DateOrder::DMY, dmyInstants);
-  const std::size_t mdy = backwardSteps(DateOrder::MDY, mdyInstants);
+  if (firstOver12 == 0 && secondOver12 == 0) return std::nullopt;
+  return firstOver12 >= secondOver12 ? DateOrder::DMY : DateOrder::MDY;
+}
+
+std::size_t backwardSteps(const std::vector<HeaderFields>& headers, DateOrder order) {
+  LocalTimeConverter converter;
+  return backwardSteps(headers.size(), [&](std::size_t i) {
+    const CivilTime t = civilFields(headers[i].date(), headers[i].clock(), order);
+    return converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+  });
+}
+
+DetectedOrder detectOrder(const std::vector<HeaderFields>& headers) {
+  if (const std::optional<DateOrder> order = orderByNumbers(headers)) return {*order, false};
+  if (headers.empty()) return {DateOrder::DMY, true};
+  const std::size_t dmy = backwardSteps(headers, DateOrder::DMY);
+  const std::size_t mdy = backwardSteps(headers, DateOrder::MDY);
   return {mdy < dmy ? DateOrder::MDY : DateOrder::DMY, true};
 }
 
@@ -171,7 +167,7 @@ DetectedOrder detectDateOrder(const std::vector<std::string_view>& dates, const 
   for (std::size_t i = 0; i < dates.size(); ++i) {
     headers.push_back(detail::headerFields(dates[i], i < times.size() ? times[i] : std::string_view{}));
   }
-  return detail::detectOrder(headers, nullptr, nullptr);
+  return detail::detectOrder(headers);
 }
 
 } // namespace charlario::detail

@@ -170,10 +170,10 @@ PlainHeader readHeader(LineCursor& line) noexcept {
     if (result.bodyStart == dash + 1) return result;
   }
   result.kind = PlainHeader::Kind::Header;
-  result.fields = HeaderFields{
-      DateNumbers{static_cast<std::int16_t>(date[0].value), static_cast<std::int16_t>(date[1].value),
-                  static_cast<std::int16_t>(date[2].value)},
-      static_cast<std::int16_t>(hh), static_cast<std::int16_t>(minute.value), static_cast<std::int16_t>(second)};
+  result.fields =
+      HeaderFields{DateNumbers{static_cast<std::int16_t>(date[0].value), static_cast<std::int16_t>(date[1].value),
+                               static_cast<std::int16_t>(date[2].value)},
+                   hh, minute.value, second};
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <tuple>
@@ -11,7 +12,9 @@
 #include "detail/chat_parser_parts.h"
 #include "detail/line_copy.h"
 #include "detail/message_date.h"
+#include "detail/parse_valid.h"
 #include "detail/plain_header.h"
+#include "detail/utf8.h"
 
 namespace charlario {
 namespace {
@@ -237,8 +240,10 @@ TEST(ChatParser, HeaderFieldsOfMatchedHeadersReadLikeTheClockParser) {
           ASSERT_EQ(header->time, time) << line;
           const detail::HeaderFields fast = detail::matchedHeaderFields(header->date, header->time);
           const detail::HeaderFields plain = detail::headerFields(header->date, header->time);
-          EXPECT_EQ(std::tie(fast.hh, fast.mm, fast.ss), std::tie(plain.hh, plain.mm, plain.ss)) << line;
-          EXPECT_EQ(fast.date.first, 3) << line;
+          EXPECT_EQ(std::tuple(fast.clock().hh, fast.clock().mm, fast.clock().ss),
+                    std::tuple(plain.clock().hh, plain.clock().mm, plain.clock().ss))
+              << line;
+          EXPECT_EQ(fast.date().first, 3) << line;
         }
       }
     }
@@ -470,9 +475,10 @@ TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
                 if (!reference) continue;
                 EXPECT_EQ(reference->body, body) << where;
                 const HeaderFields plain = matchedHeaderFields(reference->date, reference->time);
-                EXPECT_EQ(std::tie(fast.fields.date.first, fast.fields.date.second, fast.fields.date.third,
-                                   fast.fields.hh, fast.fields.mm, fast.fields.ss),
-                          std::tie(plain.date.first, plain.date.second, plain.date.third, plain.hh, plain.mm, plain.ss))
+                const DateNumbers fd = fast.fields.date(), pd = plain.date();
+                const Clock fc = fast.fields.clock(), pc = plain.clock();
+                EXPECT_EQ(std::tuple(fd.first, fd.second, fd.third, fc.hh, fc.mm, fc.ss),
+                          std::tuple(pd.first, pd.second, pd.third, pc.hh, pc.mm, pc.ss))
                     << where;
               } else if (fast.kind == PlainHeader::Kind::NotHeader) {
                 EXPECT_FALSE(reference.has_value()) << where;
@@ -505,6 +511,128 @@ TEST(ChatParser, CopyStopsAtMalformedUtf8) {
       EXPECT_TRUE(copyNormalizedLine(text.data(), text.data() + text.size(), out.data(), true).malformed) << at;
     }
   }
+}
+
+// The copy may go over the text it reads, trailing it by any gap: it must never overwrite a byte before
+// reading it, nor write past the text, whatever the gap and wherever the line stops a block.
+TEST(ChatParser, CopyInPlaceNeverOverwritesTextStillToRead) {
+  const std::vector<std::string> stops = {"", "\xC3\xA9", "\xC2\xA0", NNBSP, LRM, "\r", "\xF0\x9F\x98\x80"};
+  const std::string next = "\n12/03/20, 10:16 - Ana: lo que sigue, más de un bloque";
+  for (std::size_t gap = 0; gap <= 20; ++gap) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (const std::string& stop : stops) {
+        for (const std::string& ending : {next, std::string()}) {
+          const std::string line = std::string(length / 2, 'a') + stop + std::string(length - length / 2, 'b');
+          const std::string text = std::string(gap, '-') + line + ending;
+          // A block of the text's exact size, so that a write past it shows under AddressSanitizer.
+          char* const block = static_cast<char*>(std::malloc(text.size()));
+          std::memcpy(block, text.data(), text.size());
+          const CopiedLine copied = copyNormalizedLine(block + gap, block + text.size(), block, true);
+          std::string expected; // a CR just before the LF belongs to the line break
+          normalizeLine(!ending.empty() && stop == "\r" && length == 0 ? "" : line, expected);
+          const std::string where = "gap " + std::to_string(gap) + " line " + line;
+          EXPECT_EQ(std::string(block, copied.out), expected) << where;
+          EXPECT_EQ(std::string(block + gap + line.size(), block + text.size()), ending) << where;
+          std::free(block);
+        }
+      }
+    }
+  }
+}
+
+/// Whether two parses gave the same chat, byte for byte.
+testing::AssertionResult sameChat(const ParsedChat& a, const ParsedChat& b) {
+  if (a.status != b.status) return testing::AssertionFailure() << "status";
+  if (std::string_view{a.textArena} != std::string_view{b.textArena}) {
+    return testing::AssertionFailure() << "arena \"" << std::string_view{a.textArena} << "\" against \""
+                                       << std::string_view{b.textArena} << '"';
+  }
+  if (a.senders != b.senders) return testing::AssertionFailure() << "senders";
+  if (a.detectedDateOrder != b.detectedDateOrder || a.dateOrderAmbiguous != b.dateOrderAmbiguous) {
+    return testing::AssertionFailure() << "date order";
+  }
+  if (a.messages.size() != b.messages.size()) return testing::AssertionFailure() << "message count";
+  for (std::size_t i = 0; i < a.messages.size(); ++i) {
+    const Message &x = a.messages[i], &y = b.messages[i];
+    if (std::tie(x.id, x.type, x.hasAttachment, x.senderIndex, x.timestamp, x.text.offset, x.text.length) !=
+            std::tie(y.id, y.type, y.hasAttachment, y.senderIndex, y.timestamp, y.text.offset, y.text.length) ||
+        a.attachmentOf(x) != b.attachmentOf(y)) {
+      return testing::AssertionFailure() << "message " << i;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// A parse writes the arena over the text it reads (in a copy of the input, or in a block handed over).
+// Every such parse must equal the reading of the text where the arena stays far behind (behind a long
+// line, which is dropped before the first header) and, for malformed UTF-8, the reading of the text
+// repaired as a whole first.
+TEST(ChatParser, ParsesInPlaceAsFromASeparateCopy) {
+  std::vector<std::string> texts = {
+      "",
+      "\n",
+      H + "Juan: sin salto al final",
+      "\xEF\xBB\xBF" + H + "Juan: con BOM\r\n" + H + "Ana: x\r\n",
+      H + "Juan: marcas al final" + LRM + "\xE2\x81\xA6\xEF\xBB\xBF",
+      H + "Juan: marcas\n" + LRM + LRM + LRM + LRM + LRM + LRM,
+      // Bodies that shrink: no-break spaces and marks between plain runs, from the text's first line on.
+      H + "Juan:\xC2\xA0" + "a" + LRM + "b" + NNBSP + "c" + LRM + LRM + "d\xC2\xA0\xC2\xA0" + "e fin\n" + H + "Ana: y",
+      // A lone CR in the first header's body: no header after all, and the line was read over its start.
+      H + "Juan: a\rb\n" + H + "Ana: x\n1/1/20, 1:05 - Juan: c\rd fin de la línea larga\nsigue",
+      "1/1/20, 1:05 - J: corto\n1/1/20, 1:06 - J: uno\r" + std::string(80, 'z') + "\nmás",
+      // A header start longer than the part kept aside: many spaces before the dash.
+      "12/03/20, 10:15" + std::string(100, ' ') + "- Juan: lejos\n" + "12/03/20, 10:15" + std::string(70, ' ') +
+          "- Ana: a\rb",
+      // Malformed UTF-8 in the first line, a middle one, the last one (without LF), in a header start,
+      // and bytes that grow threefold when repaired.
+      H + "Juan: a\xFF" + "b\n" + H + "Ana: bien\n",
+      H + "Juan: bien\n" + H + "Ana: mal \xE2\x82 aquí\r\nsigue\n" + H + "Juan: chau",
+      H + "Juan: bien\n" + H + "Ana: mal al final \xC3",
+      "12/03/20,\xA0 10:15 - Juan: x\n" + H + "Ana: y",
+      H + "Juan: " + std::string(40, '\xFF') + "\n" + H + "Ana: y" + std::string(3, '\x80'),
+      H + "Juan: x\n\xC0\xAF" + H + "Ana: y",
+  };
+  // Lines that end right at and around the 8- and 16-byte blocks of the copy.
+  for (std::size_t length = 0; length <= 40; ++length) {
+    texts.push_back(H + "Juan: " + std::string(length, 'a') + "\n" + std::string(length, 'b') + "\r\n" + H +
+                    "Ana: " + std::string(length, 'c'));
+  }
+  // Short headers: near the text's start the arena trails the text by less than a block of the copy.
+  for (const std::string head : {"1/1/20 1:05 - ", "1/1/20, 1:05 - ", "[1/1/20 1:05] ", "[1/1/20, 1:05:00] "}) {
+    for (const std::string stop : {LRM, NNBSP, "\xC2\xA0", "\r", "\xC3\xA9"}) {
+      for (std::size_t at : {0, 1, 7, 15}) {
+        const std::string body = "J: " + std::string(30, 'a') + "\n" + std::string(30, 'b');
+        texts.push_back(head + body.substr(0, at) + stop + body.substr(at) + stop + "\n" + head + "K: y");
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    const ParsedChat chat = parseChatText(text);
+    ASSERT_EQ(chat.status, ParseStatus::Ok) << text;
+    EXPECT_TRUE(sameChat(chat, parseChatText(std::string(text.size() + 64, 'x') + "\n" + text))) << text;
+    EXPECT_TRUE(sameChat(chat, detail::parseValidChatText(sanitizeUtf8(text), {}))) << text;
+    char* const block = text.empty() ? nullptr : static_cast<char*>(std::malloc(text.size()));
+    if (!text.empty()) std::memcpy(block, text.data(), text.size());
+    EXPECT_TRUE(sameChat(chat, parseChatTextInPlace(block, text.size()))) << text;
+  }
+}
+
+TEST(ChatParser, HeaderWhoseBodyHoldsACarriageReturnJoinsTheEntryBefore) {
+  const ParsedChat chat = parseChatText("1/1/20, 1:05 - J: uno\n1/1/20, 1:06 - J: a\xC2\xA0\rb\n1/1/20, 1:07 - J: dos");
+  EXPECT_EQ(simplify(chat).size(), 2u);
+  EXPECT_EQ(chat.textOf(chat.messages[0]), "uno\n1/1/20, 1:06 - J: a \rb");
+  EXPECT_EQ(chat.textOf(chat.messages[1]), "dos");
+}
+
+TEST(ChatParser, MalformedUtf8IsRepairedFromWhereItStarts) {
+  const ParsedChat chat = parseChatText(H + "Juan: bien\n" + H + "Ana: a\xFF\xFE" + LRM + "b\n" + H + "Juan: \xC3");
+  ASSERT_EQ(chat.messages.size(), 3u);
+  EXPECT_EQ(chat.textOf(chat.messages[0]), "bien");
+  EXPECT_EQ(chat.textOf(chat.messages[1]),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(chat.textOf(chat.messages[2]), "\xEF\xBF\xBD");
+  EXPECT_EQ(chat.senders, (std::vector<std::string>{"Juan", "Ana"}));
 }
 
 } // namespace

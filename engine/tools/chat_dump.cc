@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,12 +90,13 @@ int main(int argc, char** argv) {
   }
   if (file.empty()) return usage();
 
-  const std::unique_ptr<tools::InputFile> input = tools::InputFile::open(file);
+  // Read into a block of its own and parsed in place: the text costs its size once.
+  const std::optional<tools::FileBlock> input = tools::readFileBlock(file);
   if (!input) {
     std::cerr << "chat-dump: cannot read " << file << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  const ParsedChat chat = parseChatText(input->text(), options);
+  const ParsedChat chat = parseChatTextInPlace(input->data, input->size, options);
   if (chat.status != ParseStatus::Ok) {
     std::cerr << "chat-dump: " << file
               << (chat.status == ParseStatus::TooLarge ? " is too large for the parser (4 GiB at most)\n"

@@ -1,14 +1,13 @@
-// Reading chat-dump's inputs: whole files (mapped where they can be) and standard input.
+// Reading chat-dump's inputs: whole files (in a block of their own for the parser) and standard input.
 #pragma once
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,51 +38,56 @@ inline std::optional<std::string> readFile(const std::string& path) {
   return text;
 }
 
-/// A whole file to read: a regular file is mapped (no copy, no zero-filled buffer: the parser reads the
-/// page cache directly, which spares the largest chats about half their reading time); anything else,
-/// such as a pipe, is read into memory.
-class InputFile {
- public:
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() {
-    if (mapped_ != nullptr) munmap(mapped_, size_);
-  }
-
-  /// The file at `path`; nothing (errno set) when it cannot be read.
-  static std::unique_ptr<InputFile> open(const std::string& path) {
-    std::unique_ptr<InputFile> file(new InputFile);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && info.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        madvise(p, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
-        file->mapped_ = p;
-        file->size_ = static_cast<std::size_t>(info.st_size);
-        ::close(fd);
-        return file;
-      }
-    }
-    ::close(fd);
-    std::optional<std::string> text = readFile(path);
-    if (!text) return nullptr;
-    file->copy_ = std::move(*text);
-    return file;
-  }
-
-  std::string_view text() const noexcept {
-    return mapped_ != nullptr ? std::string_view{static_cast<const char*>(mapped_), size_} : std::string_view{copy_};
-  }
-
- private:
-  InputFile() = default;
-  void* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::string copy_;
+/// A whole file in a block from malloc, for a parse in place that takes the block over: the file is read
+/// straight into it, and the parse writes over it, so the text costs its size once.
+struct FileBlock {
+  char* data = nullptr; ///< from malloc
+  std::size_t size = 0;
 };
+
+/// The file at `path` in a block of its own; nothing (errno set) when it cannot be read.
+inline std::optional<FileBlock> readFileBlock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return std::nullopt;
+  }
+  // Room for the size the file claims and one byte more, so that its end shows without growing the
+  // block; more room as long as it gives more (pipes claim no size).
+  FileBlock block;
+  std::size_t capacity =
+      (S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 65535) + 1;
+  block.data = static_cast<char*>(std::malloc(capacity));
+  while (block.data != nullptr) {
+    if (block.size == capacity) {
+      capacity += capacity / 2;
+      void* grown = std::realloc(block.data, capacity);
+      if (grown == nullptr) break;
+      block.data = static_cast<char*>(grown);
+    }
+    const ssize_t n = ::read(fd, block.data + block.size, capacity - block.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      std::free(block.data);
+      ::close(fd);
+      errno = error;
+      return std::nullopt;
+    }
+    if (n == 0) {
+      ::close(fd);
+      return block;
+    }
+    block.size += static_cast<std::size_t>(n);
+  }
+  std::free(block.data);
+  ::close(fd);
+  errno = ENOMEM;
+  return std::nullopt;
+}
 
 /// Everything on standard input.
 inline std::string readStandardInput() {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace charlario {
@@ -52,6 +54,43 @@ constexpr bool chatTextLengthFits(std::uint64_t bytes) noexcept {
   return bytes <= MAX_ARENA_BYTES;
 }
 
+/// The arena of a parsed chat: one block from malloc, owned (freed with `free`), of which `size()` bytes
+/// are in use. A parse in place writes it over the text it reads, so the text's block becomes the arena.
+class TextArena {
+ public:
+  TextArena() noexcept = default;
+  /// Takes over `block` (from malloc; null only when `size` is 0), whose first `size` bytes are in use.
+  TextArena(char* block, std::size_t size) noexcept : data_(block), size_(size) {}
+  TextArena(TextArena&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  TextArena& operator=(TextArena&& other) noexcept {
+    if (this != &other) {
+      std::free(data_);
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+  ~TextArena() { std::free(data_); }
+
+  char* data() noexcept { return data_; }
+  const char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  operator std::string_view() const noexcept { return {data_, size_}; }
+
+  /// Keeps only the first `size` bytes (at most `size()`), and gives the rest of the block back.
+  void shrink(std::size_t size) noexcept;
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct ParsedChat {
   ParseStatus status = ParseStatus::Ok; ///< anything but Ok comes with no messages and no senders
   std::vector<Message> messages;        ///< in file order
@@ -59,7 +98,7 @@ struct ParsedChat {
   std::vector<std::string> senders;
   DateOrder detectedDateOrder = DateOrder::DMY;
   bool dateOrderAmbiguous = true;
-  std::string textArena; ///< UTF-8 texts of all messages, back to back
+  TextArena textArena; ///< UTF-8 texts of all messages, back to back
 
   std::string_view textOf(const Message& m) const noexcept { return view(m.text); }
   /// The sender, empty for system messages.
@@ -80,7 +119,14 @@ struct ParseOptions {
 /// Parses a whole chat text. Pure and never throws: malformed UTF-8 reads as U+FFFD, a text without any
 /// header line gives no messages ("DMY", ambiguous). A text too long for the arena's offsets, or too large
 /// for the memory, gives no messages and says so in `status`.
+/// The input is left as it is: the parse reads a copy of it.
 ParsedChat parseChatText(std::string_view input, const ParseOptions& options = {}) noexcept;
+
+/// `parseChatText` of the `length` bytes at `block`, a block from malloc that this call takes over, also
+/// when the parse fails: the arena is written over the text as it is read, and the result's `textArena` is
+/// this block (shrunk to the arena, or replaced by a larger one when malformed UTF-8 is repaired on the
+/// way). The block needs no room past `length`. Costs no memory for the text beyond the block itself.
+ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOptions& options = {}) noexcept;
 
 /// True when the link pattern (http://, https:// or www. followed by at least one character other than
 /// white space, "<", ">" and '"'; case-insensitive) occurs anywhere in `text` (valid UTF-8).

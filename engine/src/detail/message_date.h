@@ -1,7 +1,9 @@
 // Date fields of headers, shared by the parser's passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,14 +18,34 @@ struct DateNumbers {
   std::int16_t first = 0, second = 0, third = 0;
 };
 
-/// What a header says: its date numbers and its clock, in twelve bytes (a chat keeps one per message
-/// while it is parsed).
-struct HeaderFields {
-  DateNumbers date;
-  std::int16_t hh = 0, mm = 0, ss = 0;
+/// What a header says, its date numbers and its clock, packed in eight bytes (a chat keeps one per
+/// message while it is parsed): 16 bits each for the first and third date numbers, 8 for the second (at
+/// most two digits in a header; a longer one, only from other callers, stops at 255) and for each of the
+/// hour, the minutes and the seconds (two digits each).
+class HeaderFields {
+ public:
+  constexpr HeaderFields() noexcept = default;
+  constexpr HeaderFields(DateNumbers date, int hh, int mm, int ss) noexcept
+      : bits_(std::uint64_t{static_cast<std::uint16_t>(date.first)} |
+              std::uint64_t{static_cast<std::uint16_t>(date.third)} << 16 | byte(date.second) << 32 | byte(hh) << 40 |
+              byte(mm) << 48 | byte(ss) << 56) {}
 
-  Clock clock() const noexcept { return Clock{hh, mm, ss}; }
+  constexpr DateNumbers date() const noexcept {
+    return {static_cast<std::int16_t>(bits_ & 0xFFFF), static_cast<std::int16_t>((bits_ >> 32) & 0xFF),
+            static_cast<std::int16_t>((bits_ >> 16) & 0xFFFF)};
+  }
+  constexpr Clock clock() const noexcept {
+    return Clock{static_cast<int>((bits_ >> 40) & 0xFF), static_cast<int>((bits_ >> 48) & 0xFF),
+                 static_cast<int>(bits_ >> 56)};
+  }
+
+ private:
+  static constexpr std::uint64_t byte(int v) noexcept {
+    return static_cast<std::uint64_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+  std::uint64_t bits_ = 0;
 };
+static_assert(sizeof(HeaderFields) == 8);
 
 /// Splits a date text at ".", "/" and "-" (a text that matched the header's date part).
 DateNumbers splitDate(std::string_view date) noexcept;
@@ -37,9 +59,28 @@ HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) n
 /// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
 
-/// Detects the day/month order. When the backward steps decide, the instants built under each order
-/// are kept in `dmyInstants` and `mdyInstants` (when given), so the caller need not build them again.
-DetectedOrder detectOrder(const std::vector<HeaderFields>& headers, std::vector<std::int64_t>* dmyInstants,
-                          std::vector<std::int64_t>* mdyInstants);
+/// The day/month order that the numbers of the dates tell (a first or second number over 12 is a day, in
+/// a date that does not start with the year); nothing when no number tells.
+std::optional<DateOrder> orderByNumbers(const std::vector<HeaderFields>& headers) noexcept;
+
+/// How many times the instants of `headers` under `order` (local time, in file order) step back.
+std::size_t backwardSteps(const std::vector<HeaderFields>& headers, DateOrder order);
+
+/// How many times `count` instants, read by `instantAt(i)`, step back.
+template <typename InstantAt>
+std::size_t backwardSteps(std::size_t count, InstantAt&& instantAt) {
+  std::size_t steps = 0;
+  std::int64_t last = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t t = instantAt(i);
+    steps += i > 0 && t < last;
+    last = t;
+  }
+  return steps;
+}
+
+/// Detects the day/month order: by the numbers when they tell, else (ambiguous) the order whose instants
+/// step back in time less often, day first on a tie.
+DetectedOrder detectOrder(const std::vector<HeaderFields>& headers);
 
 } // namespace charlario::detail
