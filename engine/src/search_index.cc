@@ -439,6 +439,14 @@ std::uint32_t SearchIndex::senderOf(std::size_t i) const noexcept {
   return NO_SENDER;
 }
 
+std::size_t SearchIndex::firstPartOf(std::size_t i) const noexcept {
+  // Parts ascend by message; the attachment flag sits above every message number.
+  return static_cast<std::size_t>(
+      std::lower_bound(keyOwners_.begin(), keyOwners_.end(), i,
+                       [](std::uint32_t owner, std::size_t m) { return (owner & ~ATTACHMENT_PART) < m; }) -
+      keyOwners_.begin());
+}
+
 std::string SearchIndex::keyOf(std::size_t i) const {
   if (rawKeys_) {
     return keys_.substr(keyStarts_[i], keyStarts_[i + 1] - keyStarts_[i] - 1);
@@ -458,8 +466,7 @@ std::string SearchIndex::keyOf(std::size_t i) const {
     const std::size_t a = static_cast<std::size_t>(att - attachmentOwners_.begin());
     attachment = readInPlace(attachmentStarts_[a], attachmentEnds_[a]);
   }
-  for (std::size_t k = 0; k < keyOwners_.size(); ++k) {
-    if ((keyOwners_[k] & ~ATTACHMENT_PART) != i) continue;
+  for (std::size_t k = firstPartOf(i); k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
     const std::string_view part = std::string_view{keys_}.substr(keyStarts_[k], keyStarts_[k + 1] - keyStarts_[k] - 1);
     ((keyOwners_[k] & ATTACHMENT_PART) ? attachment : text) = part;
   }
@@ -629,12 +636,7 @@ bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vect
     return part.find(query) != std::string_view::npos;
   };
   if (rawKeys_) return keyHolds(i);
-  // Parts ascend by message; the attachment flag sits above every message number.
-  auto k = static_cast<std::size_t>(
-      std::lower_bound(keyOwners_.begin(), keyOwners_.end(), i,
-                       [](std::uint32_t owner, std::size_t m) { return (owner & ~ATTACHMENT_PART) < m; }) -
-      keyOwners_.begin());
-  for (; k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
+  for (std::size_t k = firstPartOf(i); k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
     if (keyHolds(k)) return true;
   }
   return false;

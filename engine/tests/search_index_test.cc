@@ -218,10 +218,11 @@ std::string randomExport(std::mt19937& rng, std::size_t messages, std::size_t se
       text += WORDS[rng() % std::size(WORDS)];
     }
     if (rng() % 5 == 0) text += std::string(" <adjunto: ") + std::string(NAMES[rng() % std::size(NAMES)]) + ">";
-    if (rng() % 12 == 0) {
+    if (text.empty() && senders.size() > 1000) text = "x"; // an empty text would read as a notice
+    if (senders.size() <= 1000 && rng() % 12 == 0) {
       lines.push_back(text.empty() ? "aviso" : text); // a notice: no sender
     } else {
-      // Many senders are taken in turn, so that each one writes.
+      // Many senders are taken in turn (and no notices come between), so that each one writes.
       lines.push_back(senders[senders.size() > 1000 ? i % senders.size() : rng() % senders.size()] + ": " + text);
     }
   }
@@ -282,7 +283,7 @@ TEST(SearchIndex, AgreesWithTheKeysOnRandomParsedChats) {
 
 TEST(SearchIndex, AgreesWithTheKeysWithMoreSendersThanSixteenBitsHold) {
   std::mt19937 rng(65536);
-  const ParsedChat chat = parseChatText(randomExport(rng, 140'000, 70'000));
+  const ParsedChat chat = parseChatText(randomExport(rng, 70'000, 70'000));
   ASSERT_GT(chat.senders.size(), 65'535u);
   checkAgainstReference(chat, rng, "seed 65536");
 }

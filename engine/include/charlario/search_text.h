@@ -134,6 +134,7 @@ class SearchIndex {
   static SearchIndex build(const ParsedChat& chat, const Plan& plan);
 
   std::uint32_t senderOf(std::size_t i) const noexcept;
+  std::size_t firstPartOf(std::size_t i) const noexcept; ///< the first kept part of message i, if any
   void findInArena(std::string_view query, const std::vector<char>& senderHits, std::vector<std::uint32_t>& out) const;
   void findInKeys(std::string_view query, const std::vector<char>& senderHits, std::vector<std::uint32_t>& out) const;
   std::vector<char> sendersMatching(std::string_view query) const;
