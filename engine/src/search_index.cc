@@ -518,32 +518,35 @@ void SearchIndex::findInArena(std::string_view query, const std::vector<char>& s
     a = advance(attachmentEnds_.data(), attachments, a, p);
     // After the part that holds p, or where p lies between parts (a sender's name before its text, a
     // text kept normalised), the scan goes on at the next part.
-    std::size_t partStart, partEnd, next;
+    std::size_t partStart, partEnd;
     std::uint32_t owner;
-    if (textStart(t) <= p) {
+    const bool inText = textStart(t) <= p;
+    if (inText) {
       partStart = textStarts_[t];
       partEnd = textEnds_[t];
       owner = static_cast<std::uint32_t>(t);
-      next = std::min(textStart(nextText(t + 1)), attachmentStart(nextAttachment(a)));
     } else if (attachmentStart(a) <= p) {
       partStart = attachmentStarts_[a];
       partEnd = attachmentEnds_[a];
       owner = attachmentOwners_[a];
-      next = std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a + 1)));
     } else {
       pos = std::max(pos, std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a))));
       continue;
     }
+    auto next = [&] {
+      return inText ? std::min(textStart(nextText(t + 1)), attachmentStart(nextAttachment(a)))
+                    : std::min(textStart(nextText(t)), attachmentStart(nextAttachment(a + 1)));
+    };
     if (partEnd - p < tail || senderHit(owner, senderHits)) {
       // No later unit in this part leaves room for the query either.
-      pos = std::max(pos, next);
+      pos = std::max(pos, next());
       continue;
     }
     if (p - partStart < anchor.at || !isUnitStart(hit, base + partStart)) continue;
     if (!matchesAt(hit, base + partStart, base + partEnd, query, anchor.at)) continue;
     if (owner != last) out.push_back(owner);
     last = owner;
-    pos = std::max(pos, next);
+    pos = std::max(pos, next());
   }
 }
 
