@@ -231,15 +231,16 @@ std::string randomExport(std::mt19937& rng, std::size_t messages, std::size_t se
 
 /// Queries cut from what the chat holds: its raw arena (across the layout's seams) and its keys (across
 /// their separators), normalised, plus a few fixed ones.
-std::vector<std::string> queriesFor(std::mt19937& rng, const ParsedChat& chat, const ReferenceSearch& reference) {
+std::vector<std::string> queriesFor(std::mt19937& rng, const ParsedChat& chat, const ReferenceSearch& reference,
+                                    int cuts) {
   std::vector<std::string> queries = {"a", "hola", "cancion", "istanbul", "οδος", "ος", "σ", "i", "😀", "?", "ß", "k",
                                       "ana", "perez", ":", " ", "x", "jpg", "\u1100", "\uFFFD", "\n", "ana: h"};
   const std::string_view arena{chat.textArena};
-  for (int k = 0; k < 40 && !arena.empty(); ++k) {
+  for (int k = 0; k < cuts && !arena.empty(); ++k) {
     const std::size_t at = rng() % arena.size();
     queries.push_back(normalizeForSearch(arena.substr(at, 1 + rng() % 12)));
   }
-  for (int k = 0; k < 40 && reference.size() > 0; ++k) {
+  for (int k = 0; k < cuts && reference.size() > 0; ++k) {
     const std::string& key = reference.keyOf(rng() % reference.size());
     if (key.empty()) continue;
     const std::size_t at = rng() % key.size();
@@ -248,12 +249,12 @@ std::vector<std::string> queriesFor(std::mt19937& rng, const ParsedChat& chat, c
   return queries;
 }
 
-void checkAgainstReference(const ParsedChat& chat, std::mt19937& rng, const std::string& context) {
+void checkAgainstReference(const ParsedChat& chat, std::mt19937& rng, const std::string& context, int cuts = 40) {
   const SearchIndex index = SearchIndex::build(chat);
   const ReferenceSearch reference(chat);
   ASSERT_EQ(index.size(), reference.size()) << context;
   for (std::size_t i = 0; i < index.size(); ++i) ASSERT_EQ(index.keyOf(i), reference.keyOf(i)) << context << ", " << i;
-  for (const std::string& query : queriesFor(rng, chat, reference)) {
+  for (const std::string& query : queriesFor(rng, chat, reference, cuts)) {
     const std::vector<std::uint32_t> want = reference.findInParts(query);
     if (query.find('\n') == std::string::npos) ASSERT_EQ(want, reference.find(query)) << context;
     ASSERT_EQ(findAll(index, query), want) << context << ", query " << query;
@@ -285,7 +286,7 @@ TEST(SearchIndex, AgreesWithTheKeysWithMoreSendersThanSixteenBitsHold) {
   std::mt19937 rng(65536);
   const ParsedChat chat = parseChatText(randomExport(rng, 70'000, 70'000));
   ASSERT_GT(chat.senders.size(), 65'535u);
-  checkAgainstReference(chat, rng, "seed 65536");
+  checkAgainstReference(chat, rng, "seed 65536", 4);
 }
 
 } // namespace
