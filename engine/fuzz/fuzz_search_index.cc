@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view arena{chat.textArena};
   for (std::size_t k = 0; k + 1 < queryLength && !arena.empty(); k += 2) {
     const std::size_t at = (static_cast<std::size_t>(static_cast<unsigned char>(rawQuery[k])) * 131 + k) % arena.size();
-    queries.push_back(charlario::normalizeForSearch(arena.substr(at, 1 + static_cast<unsigned char>(rawQuery[k + 1]) % 12)));
+    queries.push_back(
+        charlario::normalizeForSearch(arena.substr(at, 1 + static_cast<unsigned char>(rawQuery[k + 1]) % 12)));
   }
   for (const std::string& query : queries) {
     const std::vector<std::uint32_t> want = reference.findInParts(query);

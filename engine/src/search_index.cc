@@ -79,13 +79,15 @@ inline Unit unitAt(const char* p, const char* end) noexcept {
 inline Unit unitBefore(const char* p, const char* begin) noexcept {
   const auto b = static_cast<unsigned char>(p[-1]);
   if (b < 0x80) return {static_cast<unsigned char>(detail::asciiLower(static_cast<char>(b))), 1};
-  if (p - begin >= 2 && static_cast<unsigned char>(p[-2]) == 0xC3 && LATIN1_LETTERS[b] != 0) return {LATIN1_LETTERS[b], 2};
+  if (p - begin >= 2 && static_cast<unsigned char>(p[-2]) == 0xC3 && LATIN1_LETTERS[b] != 0)
+    return {LATIN1_LETTERS[b], 2};
   return {b, 1};
 }
 
 /// False inside a Latin-1 letter (its second byte), which reads as one letter only whole.
 inline bool isUnitStart(const char* p, const char* begin) noexcept {
-  return p == begin || static_cast<unsigned char>(p[-1]) != 0xC3 || LATIN1_LETTERS[static_cast<unsigned char>(p[0])] == 0;
+  return p == begin || static_cast<unsigned char>(p[-1]) != 0xC3 ||
+         LATIN1_LETTERS[static_cast<unsigned char>(p[0])] == 0;
 }
 
 /// Whether the part [begin, end) read in place holds `query` with its byte `k` read from the unit at `p`.
@@ -315,7 +317,8 @@ void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
 SearchIndex::Plan SearchIndex::plan(const ParsedChat& chat) {
   Plan plan;
   walkParts(
-      chat, [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
+      chat,
+      [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
       [&](std::uint32_t, std::string_view text, bool) {
         plan.keyBytes += detail::normalizedLength(text) + 1;
         ++plan.keyParts;
@@ -589,7 +592,8 @@ std::vector<char> SearchIndex::sendersMatching(std::string_view query) const {
   std::vector<char> hits;
   const std::size_t count = senderStarts_.empty() ? 0 : senderStarts_.size() - 1;
   for (std::size_t s = 0; s < count; ++s) {
-    const std::string_view name = std::string_view{senderKeys_}.substr(senderStarts_[s], senderStarts_[s + 1] - senderStarts_[s]);
+    const std::string_view name =
+        std::string_view{senderKeys_}.substr(senderStarts_[s], senderStarts_[s + 1] - senderStarts_[s]);
     if (name.find(query) == std::string_view::npos) continue;
     // Sized so that every 16-bit sender, "none" included, indexes it without a test.
     if (hits.empty()) hits.resize(senders16_.empty() ? count : std::size_t{NO_SENDER16} + 1);
@@ -614,10 +618,11 @@ void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) 
     out.reserve(out.size() + inPlace.size() + kept.size());
     std::set_union(inPlace.begin(), inPlace.end(), kept.begin(), kept.end(), std::back_inserter(out));
   } else if (!senders16_.empty()) {
-    mergeWithSenders(inPlace, kept, senders16_, [&](std::uint16_t s) { return senderHits[s] != 0; }, out);
+    mergeWithSenders(
+        inPlace, kept, senders16_, [&](std::uint16_t s) { return senderHits[s] != 0; }, out);
   } else {
-    mergeWithSenders(inPlace, kept, senders32_,
-                     [&](std::uint32_t s) { return s < senderHits.size() && senderHits[s] != 0; }, out);
+    mergeWithSenders(
+        inPlace, kept, senders32_, [&](std::uint32_t s) { return s < senderHits.size() && senderHits[s] != 0; }, out);
   }
 }
 

@@ -85,7 +85,6 @@ TEST(SearchIndex, RejectsMalformedOffsets) {
   EXPECT_EQ(SearchIndex::fromRawKeys("abc", nullptr, 1).size(), 0u);
 }
 
-
 /// A dash-layout export of `lines` ("Sender: text", or a notice without a colon), a minute apart; an LF in
 /// a line makes a continuation line.
 std::string exportOf(const std::vector<std::string>& lines) {
@@ -112,7 +111,7 @@ TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
       "Lucía: Estambul es İSTANBUL",             // 4: U+0130
       "Beto: línea uno\nsegunda LÍNEA",          // 5
       "Juan Pérez cambió el asunto a \"Asado\"", // 6: a notice, no sender
-      "Σοφία: ΟΔΟΣ 😀 fin",                      // 7: a word-final capital sigma
+      "Σοφία: ΟΔΟΣ 😀 fin",                       // 7: a word-final capital sigma
       "Beto: mirá <adjunto: Ñandú.JPG> che",     // 8
   }));
   ASSERT_EQ(chat.messages.size(), 9u);
@@ -122,7 +121,7 @@ TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
   EXPECT_EQ(index.keyOf(8), "mira  che\nbeto\nnandu.jpg");
   const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
       {"hola", {0, 3}},
-      {"perez", {0, 6}},      // the sender of 0; the notice 6 names Juan Pérez in its text
+      {"perez", {0, 6}}, // the sender of 0; the notice 6 names Juan Pérez in its text
       {"juan", {0, 6}},
       {"hola juan", {}},
       {"ana", {1, 2}},
@@ -130,13 +129,13 @@ TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
       {"como andas", {1}},
       {"istanbul", {4}},
       {"linea", {5}},
-      {"uno\nsegunda", {5}},  // an LF inside one text
+      {"uno\nsegunda", {5}}, // an LF inside one text
       {"asado", {6}},
       {"οδος", {7}},
       {"ος 😀", {7}},
       {"σοφια", {7}},
       {"nandu.jpg", {8}},
-      {"mira  che", {8}},     // the text around the attachment reference
+      {"mira  che", {8}}, // the text around the attachment reference
       {"", {}},
       {"zzz", {}},
       // Across the arena's layout: texts back to back, each after its sender's name.
@@ -146,7 +145,7 @@ TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
       {"beto: ahola", {}},
       {"che\n", {}},
       {"jpgche", {}},
-      {"ahola\nbeto", {}},   // across the separator of the key: parts are searched one by one
+      {"ahola\nbeto", {}}, // across the separator of the key: parts are searched one by one
   };
   const ReferenceSearch reference(chat);
   for (const auto& [query, want] : cases) {
@@ -165,7 +164,8 @@ TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
 
 TEST(SearchIndex, KeepsNoCopyOfTextsThatReadAsTheyStand) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 2000; ++i) lines.push_back("Ana: Che, nos vemos a las " + std::to_string(i) + " en la esquina 😀 ¿dale?");
+  for (int i = 0; i < 2000; ++i)
+    lines.push_back("Ana: Che, nos vemos a las " + std::to_string(i) + " en la esquina 😀 ¿dale?");
   const ParsedChat chat = parseChatText(exportOf(lines));
   const SearchIndex index = SearchIndex::build(chat);
   const std::size_t arena = std::string_view{chat.textArena}.size();
@@ -175,8 +175,8 @@ TEST(SearchIndex, KeepsNoCopyOfTextsThatReadAsTheyStand) {
 }
 
 TEST(SearchIndex, BytesToBuildIsWhatTheBuildAllocates) {
-  const ParsedChat chat = parseChatText(exportOf({"Ana: hola", "Lucía: canción", "Beto: <adjunto: FOTO.jpg>",
-                                                  "Beto: <adjunto: Ñ.jpg>", "aviso del sistema"}));
+  const ParsedChat chat = parseChatText(exportOf(
+      {"Ana: hola", "Lucía: canción", "Beto: <adjunto: FOTO.jpg>", "Beto: <adjunto: Ñ.jpg>", "aviso del sistema"}));
   const SearchIndex index = SearchIndex::build(chat);
   const std::size_t held = index.memoryBytes() - sizeof(SearchIndex);
   const std::size_t planned = SearchIndex::bytesToBuild(chat);
@@ -197,15 +197,30 @@ TEST(SearchIndex, NeedsNeitherTheMessagesNorTheSendersOnceBuilt) {
 /// A random chat export: senders and texts mixing ASCII, accents, capitals of several scripts, marks,
 /// emoji, attachments with odd names and multi-line texts.
 std::string randomExport(std::mt19937& rng, std::size_t messages, std::size_t senderCount) {
-  static const std::string_view WORDS[] = {
-      "hola", "Hola", "HOLA", "canción", "CANCIÓN", "cancio\u0301n", "ñandú", "ÑANDÚ", "İstanbul", "ISTANBUL",
-      "ΟΔΟΣ", "οδος", "Σ", "ΑΣ'", "😀", "¿qué?", "¡sí!", "ß", "\u1E9E", "가", "\u01C5", "\u216B", "\u212A", "K",
-      "\uFB01", "\uFFFD", "x", "a", "aa", "A", "ab:", "www.a.com", "e\u0301", "\u05E9\u05C1\u05BC", "ДА",
-      "i\u0307", "  ", "1/2/20", "-", "\u034F"};
+  static const std::string_view WORDS[] = {"hola",     "Hola",
+                                           "HOLA",     "canción",
+                                           "CANCIÓN",  "cancio\u0301n",
+                                           "ñandú",    "ÑANDÚ",
+                                           "İstanbul", "ISTANBUL",
+                                           "ΟΔΟΣ",     "οδος",
+                                           "Σ",        "ΑΣ'",
+                                           "😀",        "¿qué?",
+                                           "¡sí!",     "ß",
+                                           "\u1E9E",   "가",
+                                           "\u01C5",   "\u216B",
+                                           "\u212A",   "K",
+                                           "\uFB01",   "\uFFFD",
+                                           "x",        "a",
+                                           "aa",       "A",
+                                           "ab:",      "www.a.com",
+                                           "e\u0301",  "\u05E9\u05C1\u05BC",
+                                           "ДА",       "i\u0307",
+                                           "  ",       "1/2/20",
+                                           "-",        "\u034F"};
   static const std::string_view NAMES[] = {"IMG-0001.JPG", "ÑANDÚ final.pdf", "ΟΔΟΣ.opus", "a\u0301.jpg", "😀.mp4",
-                                           "x:y.jpg", "Ana.jpg", "HOLA.JPG", "가.doc"};
-  static const std::string_view FIRST[] = {"Ana", "ANA", "Juan Pérez", "Lucía", "Σοφία", "İlker", "😀 Emoji", "Beto",
-                                           "ana maría"};
+                                           "x:y.jpg",      "Ana.jpg",         "HOLA.JPG",  "가.doc"};
+  static const std::string_view FIRST[] = {"Ana",   "ANA",     "Juan Pérez", "Lucía",    "Σοφία",
+                                           "İlker", "😀 Emoji", "Beto",       "ana maría"};
   std::vector<std::string> senders;
   for (std::size_t s = 0; s < senderCount; ++s) {
     senders.push_back(std::string(FIRST[s % std::size(FIRST)]) + (s < std::size(FIRST) ? "" : " " + std::to_string(s)));
@@ -233,8 +248,9 @@ std::string randomExport(std::mt19937& rng, std::size_t messages, std::size_t se
 /// their separators), normalised, plus a few fixed ones.
 std::vector<std::string> queriesFor(std::mt19937& rng, const ParsedChat& chat, const ReferenceSearch& reference,
                                     int cuts) {
-  std::vector<std::string> queries = {"a", "hola", "cancion", "istanbul", "οδος", "ος", "σ", "i", "😀", "?", "ß", "k",
-                                      "ana", "perez", ":", " ", "x", "jpg", "\u1100", "\uFFFD", "\n", "ana: h"};
+  std::vector<std::string> queries = {"a", "hola", "cancion", "istanbul", "οδος", "ος",    "σ", "i",
+                                      "😀", "?",    "ß",       "k",        "ana",  "perez", ":", " ",
+                                      "x", "jpg",  "\u1100",  "\uFFFD",   "\n",   "ana: h"};
   const std::string_view arena{chat.textArena};
   for (int k = 0; k < cuts && !arena.empty(); ++k) {
     const std::size_t at = rng() % arena.size();
@@ -261,7 +277,8 @@ void checkAgainstReference(const ParsedChat& chat, std::mt19937& rng, const std:
     // A few candidates (one search each), and many (one scan, then the intersection).
     for (const std::size_t many : {std::size_t{3}, index.size()}) {
       std::vector<std::uint32_t> candidates;
-      for (std::size_t k = 0; k < many; ++k) candidates.push_back(static_cast<std::uint32_t>(rng() % (index.size() + 2)));
+      for (std::size_t k = 0; k < many; ++k)
+        candidates.push_back(static_cast<std::uint32_t>(rng() % (index.size() + 2)));
       std::vector<char> chosen(index.size() + 2);
       for (const std::uint32_t i : candidates) chosen[i] = 1;
       std::vector<std::uint32_t> among;

@@ -19,8 +19,8 @@ class ReferenceSearch {
     for (const Message& m : chat.messages) {
       const std::string_view attachment = m.hasAttachment ? chat.attachmentOf(m) : std::string_view{};
       keys_.push_back(searchKeyOf(chat.textOf(m), chat.senderOf(m), attachment));
-      parts_.push_back({normalizeForSearch(chat.textOf(m)), normalizeForSearch(chat.senderOf(m)),
-                        normalizeForSearch(attachment)});
+      parts_.push_back(
+          {normalizeForSearch(chat.textOf(m)), normalizeForSearch(chat.senderOf(m)), normalizeForSearch(attachment)});
     }
   }
 

@@ -51,8 +51,7 @@ std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat) {
 
 std::size_t searchIndexBytesToBuild(const charlario::ParsedChat& chat) {
   // The index, its handle's slot, and the normalised senders while they are built.
-  return SearchIndex::bytesToBuild(chat) + sizeof(SearchIndex) + (indexes.size() + 1) * sizeof(indexes[0]) +
-         (1u << 16);
+  return SearchIndex::bytesToBuild(chat) + sizeof(SearchIndex) + (indexes.size() + 1) * sizeof(indexes[0]) + (1u << 16);
 }
 
 extern "C" {
