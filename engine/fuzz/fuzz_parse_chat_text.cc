@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "charlario/chat_parser.h"
+#include "detail/parse_valid.h"
 #include "detail/utf8.h"
 
 namespace {
@@ -59,7 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char* const block = size == 0 ? nullptr : static_cast<char*>(std::malloc(size));
   if (size != 0) std::memcpy(block, data, size);
   const ParsedChat inPlace = parseChatTextInPlace(block, size);
-  for (const ParsedChat* other : {&apart, &inPlace}) {
+  // The engine's page reserves the lists for the most entries the text can hold: never fewer than it has.
+  const std::size_t maxEntries = detail::maxEntries(text);
+  check(maxEntries >= chat.messages.size());
+  char* const exact = size == 0 ? nullptr : static_cast<char*>(std::malloc(size));
+  if (size != 0) std::memcpy(exact, data, size);
+  const ParsedChat reserved = detail::parseInPlace(exact, size, {}, true, maxEntries);
+  check(reserved.messages.capacity() == maxEntries);
+  for (const ParsedChat* other : {&apart, &inPlace, &reserved}) {
     check(other->status == ParseStatus::Ok);
     check(std::string_view{other->textArena} == std::string_view{chat.textArena});
     check(other->senders == chat.senders);

@@ -392,11 +392,12 @@ void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firs
 
 namespace {
 
-/// Both passes over the text in `chat.textArena`, in place: the entries, then the dates. `entries`, when
-/// not 0, is how many entries the text can hold at most.
-ParseStatus parseInto(ParsedChat& chat, const ParseOptions& options, bool validate, std::size_t entries) {
+/// Both passes over the text in `chat.textArena`, in place: the entries, then the dates. `maxEntries`,
+/// when given, is how many entries the text can hold at most.
+ParseStatus parseInto(ParsedChat& chat, const ParseOptions& options, bool validate,
+                      std::optional<std::size_t> maxEntries) {
   std::vector<detail::HeaderFields> headers;
-  const std::size_t expected = entries != 0 ? entries : expectedEntries(chat.textArena);
+  const std::size_t expected = maxEntries ? *maxEntries : expectedEntries(chat.textArena);
   headers.reserve(expected);
   chat.messages.reserve(expected);
   SenderIndex senders(chat.senders);
@@ -466,6 +467,20 @@ void TextArena::shrink(std::size_t size) noexcept {
   size_ = size;
 }
 
+std::size_t detail::maxEntries(std::string_view text) noexcept {
+  auto mayOpen = [](char first) {
+    const auto b = static_cast<unsigned char>(first);
+    return b == '[' || isAsciiDigit(b) || b >= 0x80;
+  };
+  std::size_t lines = !text.empty() && mayOpen(text[0]) ? 1 : 0;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;) {
+    if (++at != end && mayOpen(*at)) ++lines;
+  }
+  return lines;
+}
+
 ParsedChat detail::refusedChat(ParseStatus status) noexcept {
   ParsedChat chat;
   chat.status = status;
@@ -473,7 +488,7 @@ ParsedChat detail::refusedChat(ParseStatus status) noexcept {
 }
 
 ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
-                                std::size_t entries) noexcept {
+                                std::optional<std::size_t> maxEntries) noexcept {
   TextArena text{block, length}; // freed on every way out but the result's
   // Refused before anything is read: a repaired text can only be longer.
   if (!chatTextLengthFits(length)) return refusedChat(ParseStatus::TooLarge);
@@ -482,7 +497,7 @@ ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOpti
 #endif
     ParsedChat chat;
     chat.textArena = std::move(text);
-    const ParseStatus status = parseInto(chat, options, validate, entries);
+    const ParseStatus status = parseInto(chat, options, validate, maxEntries);
     if (status != ParseStatus::Ok) return refusedChat(status);
     return chat;
 #if defined(__cpp_exceptions)
@@ -495,7 +510,7 @@ ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOpti
 }
 
 ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOptions& options) noexcept {
-  return detail::parseInPlace(block, length, options, true, 0);
+  return detail::parseInPlace(block, length, options, true, std::nullopt);
 }
 
 ParsedChat parseChatText(std::string_view input, const ParseOptions& options) noexcept {
@@ -503,14 +518,14 @@ ParsedChat parseChatText(std::string_view input, const ParseOptions& options) no
   if (!chatTextLengthFits(input.size())) return detail::refusedChat(ParseStatus::TooLarge);
   char* const block = copyToBlock(input);
   if (block == nullptr && !input.empty()) return detail::refusedChat(ParseStatus::OutOfMemory);
-  return detail::parseInPlace(block, input.size(), options, true, 0);
+  return detail::parseInPlace(block, input.size(), options, true, std::nullopt);
 }
 
 ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) noexcept {
   if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
   char* const block = copyToBlock(text);
   if (block == nullptr && !text.empty()) return refusedChat(ParseStatus::OutOfMemory);
-  return parseInPlace(block, text.size(), options, false, 0);
+  return parseInPlace(block, text.size(), options, false, std::nullopt);
 }
 
 } // namespace charlario

@@ -614,6 +614,12 @@ TEST(ChatParser, ParsesInPlaceAsFromASeparateCopy) {
     char* const block = text.empty() ? nullptr : static_cast<char*>(std::malloc(text.size()));
     if (!text.empty()) std::memcpy(block, text.data(), text.size());
     EXPECT_TRUE(sameChat(chat, parseChatTextInPlace(block, text.size()))) << text;
+    // With the lists reserved for the most entries the text can hold, as the engine's page parses.
+    const std::size_t maxEntries = detail::maxEntries(text);
+    EXPECT_GE(maxEntries, chat.messages.size()) << text;
+    char* const exact = text.empty() ? nullptr : static_cast<char*>(std::malloc(text.size()));
+    if (!text.empty()) std::memcpy(exact, text.data(), text.size());
+    EXPECT_TRUE(sameChat(chat, detail::parseInPlace(exact, text.size(), {}, true, maxEntries))) << text;
   }
 }
 

@@ -1,6 +1,7 @@
 // WebAssembly entry points of the chat parser: one call parses a whole chat and lays the result out in
 // a few flat buffers that the page decodes in one go.
 #include <emscripten.h>
+#include <emscripten/heap.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +9,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "detail/message_date.h"
 #include "detail/parse_valid.h"
 #include "search_exports.h"
 
@@ -66,10 +69,11 @@ struct ParseOutput {
 // The engine is built without exceptions, so a failed allocation inside the parse would abort the whole
 // module. Before parsing, the memory the parse can need at its peak is asked for once and given back: the
 // heap has then grown far enough (it never shrinks), or the call is refused while nothing has happened.
-// Per input byte: the text arena while it grows, the search keys; per line (at most one message each):
-// the message with its entry and its key offsets.
-constexpr std::uint64_t PEAK_BYTES_PER_INPUT_BYTE = 3;
-constexpr std::uint64_t PEAK_BYTES_PER_LINE = sizeof(Message) + 32;
+// The text block is the arena (a parse in place), or a copy of the caller's; per line that can open an
+// entry, its message and what its header says while the chat is read. The larger block that repairing
+// malformed UTF-8 takes is asked for when it is needed, and its lack refuses the parse then. Senders are
+// few and small in any real chat and are not counted (the heap still grows for more, up to its limit).
+constexpr std::uint64_t PEAK_BYTES_PER_ENTRY = sizeof(Message) + sizeof(detail::HeaderFields);
 constexpr std::uint64_t MAX_BLOCK = 0xffff'fff0u;
 
 /// True when `need` bytes can be had in one block (the heap has then grown that far).
@@ -83,15 +87,15 @@ bool reserve(std::uint64_t need) {
   return true;
 }
 
-bool reservePeak(std::string_view text) {
-  // Checked before the scan, which must not run over a length that the memory cannot even hold.
-  if (std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE > MAX_BLOCK) return false;
-  std::uint64_t lines = 1;
-  for (const char *at = text.data(), *end = at + text.size();
-       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
-    ++lines;
+/// How many entries `text` can hold, with the memory for parsing that many reserved; nothing when the
+/// memory cannot hold them (or the text: a length that runs past the memory is refused unread).
+std::optional<std::size_t> reservePeak(std::string_view text, bool copy) {
+  if (reinterpret_cast<std::uintptr_t>(text.data()) + std::uint64_t{text.size()} > emscripten_get_heap_size()) {
+    return std::nullopt;
   }
-  return reserve(std::uint64_t{text.size()} * PEAK_BYTES_PER_INPUT_BYTE + lines * PEAK_BYTES_PER_LINE);
+  const std::size_t entries = detail::maxEntries(text);
+  if (!reserve((copy ? std::uint64_t{text.size()} : 0) + entries * PEAK_BYTES_PER_ENTRY)) return std::nullopt;
+  return entries;
 }
 
 } // namespace
@@ -99,8 +103,9 @@ bool reservePeak(std::string_view text) {
 extern "C" {
 
 /// Parses `length` bytes of UTF-8 at `text`, a block from malloc. With `takeInput` this call takes the block
-/// over and frees it as soon as the parse no longer needs it (also when it fails); without it the caller keeps
-/// it, unchanged. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
+/// over, also when it fails: the parse writes the texts over it, and it becomes the result's text block (any
+/// room past `length` is given back; none is needed). Without it the caller keeps it, unchanged, and the parse
+/// reads a copy. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
 /// without it they must be valid UTF-8 (as the page's encoder writes it). `searchIndex` 1 builds the chat's
 /// search index in this call, 2 leaves it to a later charlario_build_search_index on the same result (so a
@@ -114,17 +119,30 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
   ParseOptions options;
   if (order == 0) options.dateOrder = DateOrder::DMY;
   if (order == 1) options.dateOrder = DateOrder::MDY;
-  const std::string_view input{text, length};
-  // Freed before the results are laid out, so they can take its room.
+  // Freed here unless the parse takes it over.
   std::unique_ptr<char, decltype(&std::free)> owned{takeInput != 0 ? const_cast<char*>(text) : nullptr, &std::free};
-  if (!reservePeak(input)) return nullptr;
+  const std::optional<std::size_t> entries = reservePeak({text, length}, takeInput == 0);
+  if (!entries) return nullptr;
+  char* block = owned.release();
+  if (block == nullptr && length > 0) {
+    block = static_cast<char*>(std::malloc(length));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, text, length);
+  }
 
   auto* out = new (std::nothrow) ParseOutput;
-  if (out == nullptr) return nullptr;
+  if (out == nullptr) {
+    std::free(block);
+    return nullptr;
+  }
   ParsedChat& chat = out->chat;
-  chat = checkUtf8 != 0 ? parseChatText(input, options) : detail::parseValidChatText(input, options);
-  owned.reset();
-  const std::uint32_t searchIndexHandle = searchIndex == 1 ? searchIndexBuildFromChat(chat) : 0u;
+  chat = detail::parseInPlace(block, length, options, checkUtf8 != 0, entries);
+  if (chat.status != ParseStatus::Ok) {
+    delete out;
+    return nullptr;
+  }
+  const std::uint32_t searchIndexHandle =
+      searchIndex == 1 && reserve(searchIndexBytesToBuild(chat)) ? searchIndexBuildFromChat(chat) : 0u;
 
   // The page keeps the block's bytes and decodes each text only when it is first read, so the spans
   // handed over are byte offsets in the block (every span holds whole characters). The senders go to a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "charlario/chat_parser.h"
@@ -12,11 +13,16 @@ namespace charlario::detail {
 /// UTF-8 as a whole, not only within the messages' spans.
 ParsedChat parseValidChatText(std::string_view text, const ParseOptions& options) noexcept;
 
-/// `parseChatTextInPlace`, and with `validate` false `parseValidChatText` in place. `entries`, when not 0,
-/// is how many entries the text can hold at most (the lists of messages are reserved for that many; 0
-/// estimates it from the text's start).
+/// `parseChatTextInPlace`, and with `validate` false `parseValidChatText` in place. `maxEntries`, when
+/// given, is how many entries the text can hold at most (see `maxEntries`): the lists of messages are
+/// reserved for exactly that many; else for an estimate from the text's start.
 ParsedChat parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
-                        std::size_t entries) noexcept;
+                        std::optional<std::size_t> maxEntries) noexcept;
+
+/// How many entries `text` can hold at most: the lines that start with "[", a digit or a byte of 0x80 or
+/// more (an invisible mark may come before a header), which every header line does. One pass over the
+/// line ends.
+std::size_t maxEntries(std::string_view text) noexcept;
 
 /// A result with no messages and the given status.
 ParsedChat refusedChat(ParseStatus status) noexcept;
