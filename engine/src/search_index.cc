@@ -205,6 +205,23 @@ Anchor anchorOf(std::string_view query, const std::uint32_t (&counts)[256], bool
 /// `end` when there is none.
 const char* findAnchor(const char* p, const char* end, const Anchor& anchor) noexcept {
   if (anchor.latin1) return findLetterOrLatin1(p, end, anchor.first);
+#ifndef __EMSCRIPTEN__
+  // Natively the C library's memchr is vectorised: faster than the word loop whenever the first byte
+  // stands for itself alone (in WebAssembly it is a word loop too, and the pair test below wins).
+  if (anchor.firstFold == 0) {
+    while (p < end) {
+      p = static_cast<const char*>(std::memchr(p, anchor.first, static_cast<std::size_t>(end - p)));
+      if (p == nullptr) return end;
+      if (!anchor.pair) return p;
+      if (end - p >= 2) {
+        const auto b = static_cast<unsigned char>(p[1]);
+        if ((b | anchor.secondFold) == anchor.second || (anchor.secondLatin1 && b == 0xC3)) return p;
+      }
+      ++p;
+    }
+    return end;
+  }
+#endif
   if (!anchor.pair) return findByte(p, end, anchor.first, anchor.firstFold);
   const std::uint64_t n1 = ONES * anchor.first, f1 = ONES * anchor.firstFold;
   const std::uint64_t n2 = ONES * anchor.second, f2 = ONES * anchor.secondFold;
