@@ -187,6 +187,23 @@ Anchor anchorOf(std::string_view query, const std::uint32_t (&counts)[256], bool
       anchor.latin1 = accentable(b);
     }
   }
+#ifndef __EMSCRIPTEN__
+  // Natively memchr is vectorised: a byte that stands for itself alone and is rare (under one byte in 64
+  // of the text) is found faster with it than any pair with the word loop.
+  std::uint64_t total = 0, rarest = UINT64_MAX;
+  for (const std::uint32_t n : counts) total += n;
+  Anchor alone = anchor;
+  for (std::size_t k = 0; k < query.size(); ++k) {
+    const auto b = static_cast<unsigned char>(query[k]);
+    if (folds(b) || accentable(b) || countOf(b) >= rarest) continue;
+    rarest = countOf(b);
+    alone.at = k;
+    alone.first = b;
+    alone.firstFold = 0;
+    alone.latin1 = false;
+  }
+  if (rarest <= total / 64) return alone;
+#endif
   best = UINT64_MAX;
   for (std::size_t k = 0; k + 1 < query.size(); ++k) {
     const auto b = static_cast<unsigned char>(query[k]), c = static_cast<unsigned char>(query[k + 1]);
@@ -207,7 +224,7 @@ const char* findAnchor(const char* p, const char* end, const Anchor& anchor) noe
   if (anchor.latin1) return findLetterOrLatin1(p, end, anchor.first);
 #ifndef __EMSCRIPTEN__
   // Natively the C library's memchr is vectorised: faster than the word loop whenever the first byte
-  // stands for itself alone (in WebAssembly it is a word loop too, and the pair test below wins).
+  // stands for itself alone (in WebAssembly it is a word loop too).
   if (anchor.firstFold == 0) {
     while (p < end) {
       p = static_cast<const char*>(std::memchr(p, anchor.first, static_cast<std::size_t>(end - p)));
@@ -588,6 +605,8 @@ void SearchIndex::findInKeys(std::string_view query, const std::vector<char>& se
     if (hit == base + n) break;
     const std::size_t s = static_cast<std::size_t>(hit - base) - anchor.at;
     pos = s + anchor.at + 1;
+    // The bytes first: most candidates fail there, before the part they lie in is looked up.
+    if (s + query.size() > n || std::memcmp(base + s, query.data(), query.size()) != 0) continue;
     k = advance(ends, parts, k, s);
     const std::size_t partEnd = ends[k] - 1; // its NUL
     const std::uint32_t owner = ownerOf(k);
@@ -598,7 +617,6 @@ void SearchIndex::findInKeys(std::string_view query, const std::vector<char>& se
       pos = keyStarts_[next] + anchor.at;
       continue;
     }
-    if (std::memcmp(base + s, query.data(), query.size()) != 0) continue;
     if (owner != last) out.push_back(owner);
     last = owner;
     pos = ends[k] + anchor.at;
