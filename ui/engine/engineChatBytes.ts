@@ -71,6 +71,19 @@ export class EngineChatBytes {
     this.#references += 1;
   }
 
+  /**
+   * Gives the block to an engine call that takes it over (and frees it in the end): the holder of the only
+   * reference gets its address and the bytes count as released here.
+   */
+  handOver(): number {
+    this.#check();
+    if (this.#references !== 1) throw new Error('the chat text is shared: it cannot be handed over');
+    const pointer = this.#pointer;
+    this.#references = 0;
+    this.#pointer = 0;
+    return pointer;
+  }
+
   /** Gives back one reference; the last frees the block. */
   release(): void {
     if (this.#references === 0) return;

@@ -20,8 +20,8 @@ const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 /**
  * A chat text as a string, or as its UTF-8 bytes straight from the archive (malformed sequences read as
  * U+FFFD, as the page's decoder would render them), which spares decoding and encoding it again; bytes
- * already gathered in the engine's memory are read where they are, and a deflated text is inflated there
- * for the parse and freed again as soon as the parse is done.
+ * already gathered in the engine's memory are read there (the parse works on a copy, as they are kept), and a
+ * deflated text is inflated there for each parse, which then writes the chat's texts over it.
  */
 export type ChatTextInput = string | Uint8Array | EngineChatBytes | DeflatedChatText;
 
@@ -85,14 +85,10 @@ function parseInEngine(module: EngineModule, text: ChatTextInput, options: Parse
     size = text.length;
     result = call(text.pointer, size, true, false);
   } else if (text instanceof DeflatedChatText) {
+    // The parse takes the inflated block over and writes the chat's texts over it: the text is never held twice.
     const bytes = text.inflate();
     size = bytes.length;
-    try {
-      result = call(bytes.pointer, size, true, false);
-    } finally {
-      // Before the search index is built, which then takes the room back.
-      bytes.release();
-    }
+    result = call(bytes.handOver(), size, true, true);
   } else {
     // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
     const raw = typeof text !== 'string';
