@@ -522,8 +522,10 @@ TEST(ChatParser, CopyInPlaceNeverOverwritesTextStillToRead) {
     for (std::size_t length = 0; length <= 40; ++length) {
       for (const std::string& stop : stops) {
         for (const std::string& ending : {next, std::string()}) {
-          const std::string line = std::string(length / 2, 'a') + stop + std::string(length - length / 2, 'b');
-          const std::string text = std::string(gap, '-') + line + ending;
+          std::string line(length / 2, 'a');
+          line.append(stop).append(length - length / 2, 'b');
+          std::string text(gap, '-');
+          text.append(line).append(ending);
           // A block of the text's exact size, so that a write past it shows under AddressSanitizer.
           char* const block = static_cast<char*>(std::malloc(text.size()));
           std::memcpy(block, text.data(), text.size());
@@ -594,15 +596,18 @@ TEST(ChatParser, ParsesInPlaceAsFromASeparateCopy) {
   };
   // Lines that end right at and around the 8- and 16-byte blocks of the copy.
   for (std::size_t length = 0; length <= 40; ++length) {
-    texts.push_back(H + "Juan: " + std::string(length, 'a') + "\n" + std::string(length, 'b') + "\r\n" + H +
-                    "Ana: " + std::string(length, 'c'));
+    std::string text = H + "Juan: ";
+    text.append(length, 'a').append("\n").append(length, 'b').append("\r\n").append(H).append("Ana: ");
+    texts.push_back(text.append(length, 'c'));
   }
   // Short headers: near the text's start the arena trails the text by less than a block of the copy.
   for (const std::string head : {"1/1/20 1:05 - ", "1/1/20, 1:05 - ", "[1/1/20 1:05] ", "[1/1/20, 1:05:00] "}) {
     for (const std::string stop : {LRM, NNBSP, "\xC2\xA0", "\r", "\xC3\xA9"}) {
       for (std::size_t at : {0, 1, 7, 15}) {
         const std::string body = "J: " + std::string(30, 'a') + "\n" + std::string(30, 'b');
-        texts.push_back(head + body.substr(0, at) + stop + body.substr(at) + stop + "\n" + head + "K: y");
+        std::string text = head;
+        text.append(body, 0, at).append(stop).append(body, at).append(stop).append("\n").append(head).append("K: y");
+        texts.push_back(text);
       }
     }
   }
