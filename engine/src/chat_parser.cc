@@ -145,7 +145,11 @@ ParseStatus readEntries(TextArena& arena, std::vector<detail::HeaderFields>& hea
       // The body goes to the end of the arena, which may be over the header's own bytes: they are kept
       // aside for a body that turns out to hold a line terminator.
       char kept[KEPT_HEADER_START];
-      std::memcpy(kept, from, end - from >= std::ptrdiff_t{KEPT_HEADER_START} ? KEPT_HEADER_START : start.bodyStart);
+      if (end - from >= std::ptrdiff_t{KEPT_HEADER_START}) {
+        std::memcpy(kept, from, KEPT_HEADER_START); // a copy of fixed size: a few moves
+      } else {
+        std::memcpy(kept, from, start.bodyStart);
+      }
       const std::optional<detail::CopiedLine> body = copyLine(from + start.bodyStart, used);
       if (!body) return status;
       from = body->next;

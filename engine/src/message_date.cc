@@ -31,7 +31,9 @@ DateNumbers splitDate(std::string_view date) noexcept {
 
 HeaderFields headerFields(std::string_view date, std::string_view time) noexcept {
   const Clock c = parseClock(time);
-  return {splitDate(date), c.hh, c.mm, c.ss};
+  DateNumbers n = splitDate(date);
+  n.second = std::min<std::int16_t>(n.second, 255);
+  return {n, c.hh, c.mm, c.ss};
 }
 
 HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) noexcept {

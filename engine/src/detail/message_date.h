@@ -18,32 +18,30 @@ struct DateNumbers {
   std::int16_t first = 0, second = 0, third = 0;
 };
 
-/// What a header says, its date numbers and its clock, packed in eight bytes (a chat keeps one per
-/// message while it is parsed): 16 bits each for the first and third date numbers, 8 for the second (at
-/// most two digits in a header; a longer one, only from other callers, stops at 255) and for each of the
-/// hour, the minutes and the seconds (two digits each).
+/// What a header says, its date numbers and its clock, in eight bytes (a chat keeps one per message while
+/// it is parsed): 16 bits each for the first and third date numbers, 8 for the second (at most two digits
+/// in a header) and for each of the hour, the minutes and the seconds (two digits each). `headerFields`
+/// stops a longer second number, which only other callers give, at 255.
 class HeaderFields {
  public:
   constexpr HeaderFields() noexcept = default;
+  /// Numbers out of those ranges (only from a text that matched no header) are cut to their bits.
   constexpr HeaderFields(DateNumbers date, int hh, int mm, int ss) noexcept
-      : bits_(std::uint64_t{static_cast<std::uint16_t>(date.first)} |
-              std::uint64_t{static_cast<std::uint16_t>(date.third)} << 16 | byte(date.second) << 32 | byte(hh) << 40 |
-              byte(mm) << 48 | byte(ss) << 56) {}
+      : first_(static_cast<std::uint16_t>(date.first)),
+        third_(static_cast<std::uint16_t>(date.third)),
+        second_(static_cast<std::uint8_t>(date.second)),
+        hh_(static_cast<std::uint8_t>(hh)),
+        mm_(static_cast<std::uint8_t>(mm)),
+        ss_(static_cast<std::uint8_t>(ss)) {}
 
   constexpr DateNumbers date() const noexcept {
-    return {static_cast<std::int16_t>(bits_ & 0xFFFF), static_cast<std::int16_t>((bits_ >> 32) & 0xFF),
-            static_cast<std::int16_t>((bits_ >> 16) & 0xFFFF)};
+    return {static_cast<std::int16_t>(first_), static_cast<std::int16_t>(second_), static_cast<std::int16_t>(third_)};
   }
-  constexpr Clock clock() const noexcept {
-    return Clock{static_cast<int>((bits_ >> 40) & 0xFF), static_cast<int>((bits_ >> 48) & 0xFF),
-                 static_cast<int>(bits_ >> 56)};
-  }
+  constexpr Clock clock() const noexcept { return Clock{hh_, mm_, ss_}; }
 
  private:
-  static constexpr std::uint64_t byte(int v) noexcept {
-    return static_cast<std::uint64_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-  }
-  std::uint64_t bits_ = 0;
+  std::uint16_t first_ = 0, third_ = 0;
+  std::uint8_t second_ = 0, hh_ = 0, mm_ = 0, ss_ = 0;
 };
 static_assert(sizeof(HeaderFields) == 8);
 
