@@ -77,13 +77,14 @@ std::uint64_t repairUtf8(std::string_view text, char* out) noexcept {
   return n;
 }
 
-/// Replaces the block of a text read in place (`arena`) by one where the text from offset `stop` on (a
-/// malformed sequence) is repaired: the arena written so far (its first `written` bytes) is kept, and the
-/// text still to read starts at `stop` again, so the read goes on where it was. Only the rest of the text
+/// Replaces the arena of a text being read (`text`, in the arena's block or apart) by a block where the
+/// text from offset `stop` on (a malformed sequence) is repaired: the arena written so far (its first
+/// `written` bytes) is kept, and the text still to read starts at `stop` again, so the read goes on where
+/// it was, in place. Only the rest of the text
 /// is repaired, and it can only grow, so the arena keeps trailing it. Malformed sequences never span an
 /// LF, nor any character boundary, so the rest reads exactly as it would in the repaired whole text.
-ParseStatus repairRest(TextArena& arena, std::size_t stop, std::size_t written) noexcept {
-  const std::string_view rest = std::string_view{arena}.substr(stop);
+ParseStatus repairRest(TextArena& arena, std::string_view text, std::size_t stop, std::size_t written) noexcept {
+  const std::string_view rest = text.substr(stop);
   const std::uint64_t size = stop + repairUtf8(rest, nullptr);
   if (!chatTextLengthFits(size)) return ParseStatus::TooLarge;
   auto* repaired = static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
@@ -94,8 +95,8 @@ ParseStatus repairRest(TextArena& arena, std::size_t stop, std::size_t written) 
   return ParseStatus::Ok;
 }
 
-/// Reads the lines of the text in `arena` in place: groups them into entries, writes each entry's text
-/// (body and continuation lines joined with LF) over the text from the block's start on, keeps what each
+/// Reads the lines of `text`: groups them into entries, writes each entry's text (body and continuation
+/// lines joined with LF) to `arena` from its start on, keeps what each
 /// header says in `headers`, and hands each entry's text to `finish`, with the length of its first line,
 /// as soon as the next header (or the end) closes it, while it is still in the cache. At the end the arena
 /// is the block's used start.
@@ -103,13 +104,15 @@ ParseStatus repairRest(TextArena& arena, std::size_t stop, std::size_t written) 
 /// plain ASCII is read from the text itself, and only its body is copied; any other header line is copied
 /// whole and matched in its normalised form, and its body then moves down over the header. Normalised
 /// lines and entries joined with LF are never longer than their source, so the arena never overtakes the
-/// text still to read.
+/// text still to read: the text may be the arena's own block (a parse in place), or lie apart in a block
+/// at least as long (then left as it is).
 /// With `validate`, the first malformed UTF-8 sequence makes the rest of the text repaired into a new
 /// block (see `repairRest`), where the read goes on without checking: lines before it are not read again.
 template <typename Finish>
-ParseStatus readEntries(TextArena& arena, std::vector<detail::HeaderFields>& headers, bool validate, Finish&& finish) {
+ParseStatus readEntries(TextArena& arena, std::string_view text, std::vector<detail::HeaderFields>& headers,
+                        bool validate, Finish&& finish) {
   char* base = arena.data();
-  const char* end = base + arena.size();
+  const char* end = text.data() + text.size();
   std::size_t used = 0;          // bytes of the arena in use
   std::optional<TextSpan> open;  // the entry that continuation lines join
   std::size_t openFirstLine = 0; // the length of its first line, the header's body
@@ -126,12 +129,13 @@ ParseStatus readEntries(TextArena& arena, std::vector<detail::HeaderFields>& hea
   auto copyLine = [&](const char* at, std::size_t outAt) -> std::optional<detail::CopiedLine> {
     detail::CopiedLine line = detail::copyNormalizedLine(at, end, base + outAt, validate);
     if (!line.malformed) return line;
-    const auto stop = static_cast<std::size_t>(line.contentEnd - base);
+    const auto stop = static_cast<std::size_t>(line.contentEnd - text.data());
     const auto written = static_cast<std::size_t>(line.out - base);
-    status = repairRest(arena, stop, written);
+    status = repairRest(arena, text, stop, written);
     if (status != ParseStatus::Ok) return std::nullopt;
     base = arena.data();
     end = base + arena.size();
+    text = arena; // read in place from here on
     validate = false;
     const bool terminator = line.lineTerminator;
     line = detail::copyNormalizedLine(base + stop, end, base + written, false);
@@ -139,7 +143,7 @@ ParseStatus readEntries(TextArena& arena, std::vector<detail::HeaderFields>& hea
     return line;
   };
 
-  for (const char* from = base; from != nullptr;) {
+  for (const char* from = text.data(); from != nullptr;) {
     const detail::PlainHeader start = detail::readLineStart(from, end);
     if (start.kind == detail::PlainHeader::Kind::Header && start.bodyStart <= KEPT_HEADER_START) {
       // The body goes to the end of the arena, which may be over the header's own bytes: they are kept
@@ -396,12 +400,12 @@ void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firs
 
 namespace {
 
-/// Both passes over the text in `chat.textArena`, in place: the entries, then the dates. `maxEntries`,
-/// when given, is how many entries the text can hold at most.
-ParseStatus parseInto(ParsedChat& chat, const ParseOptions& options, bool validate,
+/// Both passes over `text`, written to `chat.textArena` (its own block, or another at least as long): the
+/// entries, then the dates. `maxEntries`, when given, is how many entries the text can hold at most.
+ParseStatus parseInto(ParsedChat& chat, std::string_view text, const ParseOptions& options, bool validate,
                       std::optional<std::size_t> maxEntries) {
   std::vector<detail::HeaderFields> headers;
-  const std::size_t expected = maxEntries ? *maxEntries : expectedEntries(chat.textArena);
+  const std::size_t expected = maxEntries ? *maxEntries : expectedEntries(text);
   headers.reserve(expected);
   chat.messages.reserve(expected);
   SenderIndex senders(chat.senders);
@@ -418,7 +422,8 @@ ParseStatus parseInto(ParsedChat& chat, const ParseOptions& options, bool valida
     const CivilTime t = detail::civilFields(headers.back().date(), headers.back().clock(), guess);
     m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
   };
-  if (const ParseStatus status = readEntries(chat.textArena, headers, validate, finish); status != ParseStatus::Ok) {
+  if (const ParseStatus status = readEntries(chat.textArena, text, headers, validate, finish);
+      status != ParseStatus::Ok) {
     return status;
   }
   const std::size_t count = chat.messages.size();
@@ -450,13 +455,36 @@ ParseStatus parseInto(ParsedChat& chat, const ParseOptions& options, bool valida
   return ParseStatus::Ok;
 }
 
-/// A block from malloc holding a copy of `text` (not zeroed first); null for an empty text, or when the
-/// memory cannot hold it.
-char* copyToBlock(std::string_view text) noexcept {
-  if (text.empty()) return nullptr;
-  auto* block = static_cast<char*>(std::malloc(text.size()));
-  if (block != nullptr) std::memcpy(block, text.data(), text.size());
-  return block;
+/// The parse of `text` into `arena` (a block at least as long, or the text's own), refused rather than
+/// failing.
+ParsedChat parseToArena(TextArena arena, std::string_view text, const ParseOptions& options, bool validate,
+                        std::optional<std::size_t> maxEntries) noexcept {
+  // Refused before anything is read: a repaired text can only be longer.
+  if (!chatTextLengthFits(text.size())) return detail::refusedChat(ParseStatus::TooLarge);
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    ParsedChat chat;
+    chat.textArena = std::move(arena);
+    const ParseStatus status = parseInto(chat, text, options, validate, maxEntries);
+    if (status != ParseStatus::Ok) return detail::refusedChat(status);
+    return chat;
+#if defined(__cpp_exceptions)
+  } catch (const std::bad_alloc&) {
+    return detail::refusedChat(ParseStatus::OutOfMemory);
+  } catch (const std::length_error&) {
+    return detail::refusedChat(ParseStatus::OutOfMemory);
+  }
+#endif
+}
+
+/// The parse of `text`, left as it is, into a fresh block of its length (not zeroed: every byte of the
+/// arena is written before it is read). Read straight from the text, without a first copy of it.
+ParsedChat parseApart(std::string_view text, const ParseOptions& options, bool validate) noexcept {
+  if (!chatTextLengthFits(text.size())) return detail::refusedChat(ParseStatus::TooLarge);
+  auto* const block = static_cast<char*>(text.empty() ? nullptr : std::malloc(text.size()));
+  if (block == nullptr && !text.empty()) return detail::refusedChat(ParseStatus::OutOfMemory);
+  return parseToArena(TextArena{block, text.size()}, text, options, validate, std::nullopt);
 }
 
 } // namespace
@@ -493,24 +521,7 @@ ParsedChat detail::refusedChat(ParseStatus status) noexcept {
 
 ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
                                 std::optional<std::size_t> maxEntries) noexcept {
-  TextArena text{block, length}; // freed on every way out but the result's
-  // Refused before anything is read: a repaired text can only be longer.
-  if (!chatTextLengthFits(length)) return refusedChat(ParseStatus::TooLarge);
-#if defined(__cpp_exceptions)
-  try {
-#endif
-    ParsedChat chat;
-    chat.textArena = std::move(text);
-    const ParseStatus status = parseInto(chat, options, validate, maxEntries);
-    if (status != ParseStatus::Ok) return refusedChat(status);
-    return chat;
-#if defined(__cpp_exceptions)
-  } catch (const std::bad_alloc&) {
-    return refusedChat(ParseStatus::OutOfMemory);
-  } catch (const std::length_error&) {
-    return refusedChat(ParseStatus::OutOfMemory);
-  }
-#endif
+  return parseToArena(TextArena{block, length}, {block, length}, options, validate, maxEntries);
 }
 
 ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOptions& options) noexcept {
@@ -518,18 +529,11 @@ ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOpti
 }
 
 ParsedChat parseChatText(std::string_view input, const ParseOptions& options) noexcept {
-  // Refused before anything is copied.
-  if (!chatTextLengthFits(input.size())) return detail::refusedChat(ParseStatus::TooLarge);
-  char* const block = copyToBlock(input);
-  if (block == nullptr && !input.empty()) return detail::refusedChat(ParseStatus::OutOfMemory);
-  return detail::parseInPlace(block, input.size(), options, true, std::nullopt);
+  return parseApart(input, options, true);
 }
 
 ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) noexcept {
-  if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
-  char* const block = copyToBlock(text);
-  if (block == nullptr && !text.empty()) return refusedChat(ParseStatus::OutOfMemory);
-  return parseInPlace(block, text.size(), options, false, std::nullopt);
+  return parseApart(text, options, false);
 }
 
 } // namespace charlario
