@@ -119,7 +119,7 @@ struct ParseOptions {
 /// Parses a whole chat text. Pure and never throws: malformed UTF-8 reads as U+FFFD, a text without any
 /// header line gives no messages ("DMY", ambiguous). A text too long for the arena's offsets, or too large
 /// for the memory, gives no messages and says so in `status`.
-/// The input is left as it is: the parse reads a copy of it.
+/// The input is left as it is, and read once: the arena is written to a fresh block.
 ParsedChat parseChatText(std::string_view input, const ParseOptions& options = {}) noexcept;
 
 /// `parseChatText` of the `length` bytes at `block`, a block from malloc that this call takes over, also
