@@ -164,6 +164,7 @@ TEST(SearchIndex, FindsInAParsedChatWhatTheKeysHold) {
 
 TEST(SearchIndex, KeepsNoCopyOfTextsThatReadAsTheyStand) {
   std::vector<std::string> lines;
+  lines.reserve(2000);
   for (int i = 0; i < 2000; ++i)
     lines.push_back("Ana: Che, nos vemos a las " + std::to_string(i) + " en la esquina 😀 ¿dale?");
   const ParsedChat chat = parseChatText(exportOf(lines));
