@@ -54,29 +54,6 @@ namespace {
 /// only from runs of white space, is read by the general matcher).
 constexpr std::size_t KEPT_HEADER_START = 64;
 
-/// The bytes of `text` (which starts at a character boundary) with every malformed sequence turned into
-/// U+FFFD, as `sanitizeUtf8` does, written to `out` (when not null); returns their count.
-std::uint64_t repairUtf8(std::string_view text, char* out) noexcept {
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t plain = detail::skipAsciiBlocks(text, i);
-    if (out != nullptr) std::memcpy(out + n, text.data() + i, plain - i);
-    n += plain - i;
-    i = plain;
-    if (i == text.size()) break;
-    const detail::Decoded d = detail::decodeUtf8(text, i);
-    if (d.cp == detail::REPLACEMENT_CHARACTER) {
-      if (out != nullptr) std::memcpy(out + n, "\xEF\xBF\xBD", 3);
-      n += 3;
-    } else {
-      if (out != nullptr) std::memcpy(out + n, text.data() + i, d.len);
-      n += d.len;
-    }
-    i += d.len;
-  }
-  return n;
-}
-
 /// Replaces the arena of a text being read (`text`, in the arena's block or apart) by a block where the
 /// text from offset `stop` on (a malformed sequence) is repaired: the arena written so far (its first
 /// `written` bytes) is kept, and the text still to read starts at `stop` again, so the read goes on where
@@ -85,12 +62,12 @@ std::uint64_t repairUtf8(std::string_view text, char* out) noexcept {
 /// LF, nor any character boundary, so the rest reads exactly as it would in the repaired whole text.
 ParseStatus repairRest(TextArena& arena, std::string_view text, std::size_t stop, std::size_t written) noexcept {
   const std::string_view rest = text.substr(stop);
-  const std::uint64_t size = stop + repairUtf8(rest, nullptr);
+  const std::uint64_t size = stop + detail::repairUtf8(rest, nullptr);
   if (!chatTextLengthFits(size)) return ParseStatus::TooLarge;
   auto* repaired = static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
   if (repaired == nullptr) return ParseStatus::OutOfMemory;
   std::memcpy(repaired, arena.data(), written);
-  repairUtf8(rest, repaired + stop);
+  detail::repairUtf8(rest, repaired + stop);
   arena = TextArena{repaired, static_cast<std::size_t>(size)};
   return ParseStatus::Ok;
 }

@@ -79,19 +79,28 @@ bool isValidUtf8(std::string_view s) noexcept {
 
 std::string sanitizeUtf8(std::string_view s) {
   if (isValidUtf8(s)) return std::string(s);
-  std::string out;
-  out.reserve(s.size() + 16);
-  std::size_t i = 0;
-  while (i < s.size()) {
+  std::string out(static_cast<std::size_t>(repairUtf8(s, nullptr)), '\0');
+  repairUtf8(s, out.data());
+  return out;
+}
+
+std::uint64_t repairUtf8(std::string_view s, char* out) noexcept {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t plain = skipAsciiBlocks(s, i);
+    if (out != nullptr) std::memcpy(out + n, s.data() + i, plain - i);
+    n += plain - i;
+    i = plain;
+    if (i == s.size()) break;
     const Decoded d = decodeUtf8(s, i);
-    if (d.cp == REPLACEMENT_CHARACTER) {
-      appendUtf8(out, d.cp);
-    } else {
-      out.append(s.substr(i, d.len));
-    }
+    // A malformed sequence decodes to U+FFFD; a well-formed U+FFFD is copied as it stands, the same bytes.
+    const char* const bytes = d.cp == REPLACEMENT_CHARACTER ? "\xEF\xBF\xBD" : s.data() + i;
+    const std::size_t length = d.cp == REPLACEMENT_CHARACTER ? 3 : d.len;
+    if (out != nullptr) std::memcpy(out + n, bytes, length);
+    n += length;
     i += d.len;
   }
-  return out;
+  return n;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

@@ -50,6 +50,10 @@ bool isValidUtf8(std::string_view s) noexcept;
 /// `s` with every malformed sequence replaced by U+FFFD (the text unchanged when it is valid).
 std::string sanitizeUtf8(std::string_view s);
 
+/// The bytes of `sanitizeUtf8(s)` written to `out` (when not null; it must have room for them), without a
+/// string: returns their count, so a first call with null sizes the buffer.
+std::uint64_t repairUtf8(std::string_view s, char* out) noexcept;
+
 /// Appends the UTF-8 form of `cp` to `out`.
 void appendUtf8(std::string& out, char32_t cp);
 
