@@ -76,13 +76,14 @@ class WorkspaceInHostTest(unittest.TestCase):
         screenshot(self.window, os.path.join(ARGS.out, f"{name}.png"))
 
     def shot_during_drag(self, name: str) -> None:
-        """The window as the screen shows it and the page as the web view draws it, while a drag is held."""
-        # Under a held drag the window repaints only when the pointer moves over it.
+        """The window as the screen shows it while a drag is held."""
+        # Under a held drag the window repaints only when the pointer moves over it. The driver's own page
+        # screenshot waits for a presentation that never comes while the drag holds the pointer, so only the
+        # X window is taken here.
         for dx in (6, -6, 0):
             xdotool("mousemove", str(WEB_VIEW_POINT[0] + dx), str(WEB_VIEW_POINT[1]))
             time.sleep(0.3)
         self.shot(name)
-        self.session.screenshot(os.path.join(ARGS.out, f"{name}-page.png"))
 
     def wait(self, script: str, timeout: float = 20):
         return self.session.wait_for(script, timeout=timeout)
