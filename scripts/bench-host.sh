@@ -4,7 +4,8 @@
 #   1. the import of a 1,000,000-message archive through the host's file picker to the chat row with its figures,
 #      against the reference reading of the same chat text with regular expressions in node (target <= 0.15×),
 #      and the same import in headless Chromium (target <= 1 s);
-#   2. the app's first paint against a minimal WebKitGTK window on inline HTML (target <= 1.10×);
+#   2. the app's first paint against a minimal WebKitGTK window on inline HTML (target <= 1.10×), also shown
+#      against the same window drawn without compositing, as the app is;
 #   4. the web process's memory growth during that import (peak resident minus before) against the chat text's
 #      size (target < 2.5×).
 #   scripts/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=2 CHROMIUM_RUNS=3 by default)
@@ -47,6 +48,7 @@ const ok = (pass) => (pass ? 'met' : 'NOT met');
 const importRatio = hostMs / baseline.oracleMs;
 const chromiumMs = median(chromium.ms);
 const paintRatio = host.paint_app_ms / host.paint_floor_ms;
+const likeRatio = host.paint_app_ms / host.paint_like_ms;
 const memoryRatio = growth / textBytes;
 console.log(`Charlario in the host (${new Date().toISOString().slice(0, 16)}Z), chat text ${mb(textBytes)}, ${baseline.messages.toLocaleString('en')} messages
 1. import through the picker to the chat row (${host.imports[0].row})
@@ -55,6 +57,7 @@ console.log(`Charlario in the host (${new Date().toISOString().slice(0, 16)}Z), 
    Chromium: median ${chromiumMs.toFixed(0)} ms of ${chromium.ms.map((v) => v.toFixed(0)).join(', ')} (target <= 1000 ms, ${ok(chromiumMs <= 1000)})
 2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${host.paint_app_all.map((v) => v.toFixed(0)).join(', ')}), minimal WebKitGTK window ${host.paint_floor_ms.toFixed(0)} ms (${host.paint_floor_all.map((v) => v.toFixed(0)).join(', ')})
    ratio app / minimal window: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
+   the minimal window drawn without compositing, as the app is: ${host.paint_like_ms.toFixed(0)} ms (${host.paint_like_all.map((v) => v.toFixed(0)).join(', ')}); ratio ${likeRatio.toFixed(2)}
 4. web process during the import: ${host.imports.map((r) => `${(r.rss_before_kb / 1024).toFixed(0)} → peak ${(r.peak_kb / 1024).toFixed(0)} MiB`).join('; ')}
    growth ${mb(growth)} = ${memoryRatio.toFixed(2)}× the chat text (target < 2.5, ${ok(memoryRatio < 2.5)})`);
 REPORT

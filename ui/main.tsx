@@ -4,6 +4,7 @@ import { initEngine, warmUpEngine } from './engine';
 import './workspace/theme.css';
 import { App } from './workspace/App';
 import { showEngineFailure } from './engineFailure';
+import { warmUpView } from './viewer/warmUpView';
 
 // The drop screen needs no engine, so it is drawn before the engine's binary has even arrived; the binary
 // compiles while it streams in, and imports wait for it themselves (the chat library's parser readiness).
@@ -11,10 +12,14 @@ render(<App />, document.getElementById('root')!);
 initEngine().catch(showEngineFailure);
 
 // Once the engine is there and the first frames are on screen, it runs a small import of its own in the
-// background, so its code is optimised before the first real archive arrives (see warmUpEngine).
+// background and draws a small chat out of sight, so that the first real archive finds its code optimised
+// (see warmUpEngine and warmUpView). The mark tells benchmarks the page has settled.
+const WARMED_UP_MARK = 'charlario:warmed-up';
 const firstFramesShown = new Promise<void>((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 200))),
 );
 Promise.all([initEngine(), firstFramesShown])
   .then(() => warmUpEngine())
-  .catch(() => undefined);
+  .then(() => warmUpView())
+  .catch(() => undefined)
+  .finally(() => performance.mark(WARMED_UP_MARK));

@@ -93,7 +93,9 @@ def import_once(app_path: str, archive: str) -> dict:
         session.wait_for("return !!document.querySelector('.dropzone input[type=file]')", timeout=30)
         session.execute(WATCH_IMPORT)
         web = web_process(app.driver.process.pid)
-        time.sleep(1.0)  # let the page settle (engine compiled, first frames drawn)
+        # Let the page settle: engine compiled, first frames drawn, its warm-up done.
+        session.wait_for("return performance.getEntriesByName('charlario:warmed-up').length > 0", timeout=30)
+        time.sleep(0.5)
         # Peak resident from here on: the kernel's mark is reset, so VmHWM later is the import's peak.
         with open(f"/proc/{web}/clear_refs", "w") as f:
             f.write("5")
@@ -104,7 +106,8 @@ def import_once(app_path: str, archive: str) -> dict:
         # The import's own marks (archive read, parsed, record ready), from the picker's change event.
         marks = session.execute("return performance.getEntriesByType('mark')"
                                 ".filter(m => m.name.startsWith('charlario:')).map(m => [m.name, m.startTime])")
-        result["steps"] = {name.split(":", 1)[1]: round(at - result["start"]) for name, at in marks}
+        result["steps"] = {name.split(":", 1)[1]: round(at - result["start"]) for name, at in marks
+                           if at >= result["start"]}
         if result["error"]:
             raise RuntimeError(f"import failed: {result['error']}")
         time.sleep(1.0)
@@ -125,11 +128,14 @@ def main() -> None:
     args = parser.parse_args()
 
     # Alternating launches, so a burst of load elsewhere hits both series alike.
-    app_paints, floor_paints = [], []
+    # The floor is measured twice: with WebKitGTK's defaults, and drawn without compositing as the app is.
+    app_paints, floor_paints, like_paints = [], [], []
     for i in range(args.paint_runs):
         floor_paints.append(first_paint_ms(args.probe, [os.path.abspath(args.minimal)], "Charlario"))
+        like_paints.append(first_paint_ms(args.probe, [os.path.abspath(args.minimal), "--no-compositing"], "Charlario"))
         app_paints.append(first_paint_ms(args.probe, [os.path.abspath(args.app)], "Charlario"))
-        log(f"first paint run {i + 1}: minimal window {floor_paints[-1]:.0f} ms, app {app_paints[-1]:.0f} ms")
+        log(f"first paint run {i + 1}: minimal window {floor_paints[-1]:.0f} ms (without compositing "
+            f"{like_paints[-1]:.0f} ms), app {app_paints[-1]:.0f} ms")
 
     imports = []
     for i in range(args.import_runs):
@@ -141,7 +147,9 @@ def main() -> None:
     print(json.dumps({
         "paint_app_ms": statistics.median(app_paints) if app_paints else None,
         "paint_floor_ms": statistics.median(floor_paints) if floor_paints else None,
-        "paint_app_all": app_paints, "paint_floor_all": floor_paints, "imports": imports,
+        "paint_like_ms": statistics.median(like_paints) if like_paints else None,
+        "paint_app_all": app_paints, "paint_floor_all": floor_paints, "paint_like_all": like_paints,
+        "imports": imports,
     }))
 
 

@@ -1,10 +1,14 @@
 /* The floor for the app's first paint: a GTK 3 window with a menu bar and a WebKitGTK web view showing inline
- * HTML, titled and sized like the app. Built and started by scripts/bench-host.sh, never shipped.
+ * HTML, titled and sized like the app. Built and started by scripts/bench-host.sh, never shipped. With
+ * --no-compositing it draws its page like the app does (WebKitGTK's default is composited).
  *
  *   cc minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o minimal-window
  */
 #include <gtk/gtk.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
+
+static gboolean noCompositing = FALSE;
 
 static const char PAGE[] =
     "<!doctype html><html lang=\"es\"><body style=\"margin:0;background:#f5f2ec;font:16px sans-serif\">"
@@ -27,7 +31,12 @@ static void activate(GtkApplication* app, gpointer unused) {
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), file);
   gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
-  GtkWidget* view = webkit_web_view_new();
+  WebKitSettings* settings = webkit_settings_new();
+  if (noCompositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  GtkWidget* view = webkit_web_view_new_with_settings(settings);
+  g_object_unref(settings);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), PAGE, "about:blank");
   gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
@@ -37,7 +46,8 @@ static void activate(GtkApplication* app, gpointer unused) {
 int main(int argc, char** argv) {
   GtkApplication* app = gtk_application_new("ar.charlario.BenchMinimalWindow", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), NULL);
-  int status = g_application_run(G_APPLICATION(app), argc, argv);
+  noCompositing = argc > 1 && strcmp(argv[1], "--no-compositing") == 0;
+  int status = g_application_run(G_APPLICATION(app), 1, argv);
   g_object_unref(app);
   return status;
 }
