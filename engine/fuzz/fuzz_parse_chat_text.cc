@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& s : chat.senders) check(seen.insert(s).second && !s.empty());
   for (std::size_t i = 0; i < chat.messages.size(); ++i) {
     const Message& m = chat.messages[i];
-    check(m.id == i);
     check(m.text.offset + std::size_t{m.text.length} <= chat.textArena.size());
     // A sender made only of white space trims to nothing: the message keeps its type, without a sender.
     if (m.type == MessageType::System) check(m.senderIndex == NO_SENDER);
@@ -75,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(other->messages.size() == chat.messages.size());
     for (std::size_t i = 0; i < chat.messages.size(); ++i) {
       const Message &a = chat.messages[i], &b = other->messages[i];
-      check(a.id == b.id && a.type == b.type && a.hasAttachment == b.hasAttachment && a.senderIndex == b.senderIndex);
+      check(a.type == b.type && a.hasAttachment == b.hasAttachment && a.senderIndex == b.senderIndex);
       check(a.timestamp == b.timestamp && a.text.offset == b.text.offset && a.text.length == b.text.length);
       check(!a.hasAttachment || (a.attachmentFileName.offset == b.attachmentFileName.offset &&
                                  a.attachmentFileName.length == b.attachmentFileName.length));

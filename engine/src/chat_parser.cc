@@ -394,7 +394,6 @@ ParseStatus parseInto(ParsedChat& chat, std::string_view text, const ParseOption
   detail::LocalTimeConverter converter;
   auto finish = [&](TextSpan entry, std::size_t firstLineLength) {
     Message& m = chat.messages.emplace_back();
-    m.id = static_cast<std::uint32_t>(chat.messages.size() - 1);
     buildMessage(m, chat, entry, firstLineLength, senders);
     const CivilTime t = detail::civilFields(headers.back().date(), headers.back().clock(), guess);
     m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);

@@ -55,8 +55,6 @@ TEST(ChatParser, GroupsLinesIntoEntriesAndListsSenders) {
   const ParsedChat chat =
       parseChatText("Texto suelto\n12/03/20, 10:15 - Juan: hola\r\nsegunda línea\n\n13/03/20, 09:00 - Ana: chau\n");
   ASSERT_EQ(chat.messages.size(), 2u);
-  EXPECT_EQ(chat.messages[0].id, 0u);
-  EXPECT_EQ(chat.messages[1].id, 1u);
   EXPECT_EQ(chat.textOf(chat.messages[0]), "hola\nsegunda línea");
   EXPECT_EQ(chat.senderOf(chat.messages[0]), "Juan");
   EXPECT_EQ(chat.messages[0].type, MessageType::Text);
@@ -308,7 +306,6 @@ TEST(ChatParser, ForcedOrderRebuildsTimestampsAndKeepsDetection) {
   EXPECT_EQ(forced.dateOrderAmbiguous, detected.dateOrderAmbiguous);
   EXPECT_EQ(local(forced.messages[0].timestamp), "2020-05-01T10:00:00");
   EXPECT_EQ(local(forced.messages[1].timestamp), "2020-01-02T10:00:00");
-  EXPECT_EQ(forced.messages[1].id, 1u);
 }
 
 TEST(ChatParser, NoHeadersGiveAnEmptyAmbiguousChat) {
@@ -556,8 +553,8 @@ testing::AssertionResult sameChat(const ParsedChat& a, const ParsedChat& b) {
   if (a.messages.size() != b.messages.size()) return testing::AssertionFailure() << "message count";
   for (std::size_t i = 0; i < a.messages.size(); ++i) {
     const Message &x = a.messages[i], &y = b.messages[i];
-    if (std::tie(x.id, x.type, x.hasAttachment, x.senderIndex, x.timestamp, x.text.offset, x.text.length) !=
-            std::tie(y.id, y.type, y.hasAttachment, y.senderIndex, y.timestamp, y.text.offset, y.text.length) ||
+    if (std::tie(x.type, x.hasAttachment, x.senderIndex, x.timestamp, x.text.offset, x.text.length) !=
+            std::tie(y.type, y.hasAttachment, y.senderIndex, y.timestamp, y.text.offset, y.text.length) ||
         a.attachmentOf(x) != b.attachmentOf(y)) {
       return testing::AssertionFailure() << "message " << i;
     }

@@ -34,9 +34,10 @@ std::string localTimestamp(std::int64_t instant) {
 
 void printChat(const ParsedChat& chat, std::string& out) {
   out += "{\"messages\":[";
-  for (const Message& m : chat.messages) {
-    if (m.id > 0) out += ',';
-    out += "{\"id\":" + std::to_string(m.id) + ",\"timestamp\":\"" + localTimestamp(m.timestamp) + "\",\"sender\":";
+  for (std::size_t id = 0; id < chat.messages.size(); ++id) {
+    const Message& m = chat.messages[id];
+    if (id > 0) out += ',';
+    out += "{\"id\":" + std::to_string(id) + ",\"timestamp\":\"" + localTimestamp(m.timestamp) + "\",\"sender\":";
     detail::appendJsonString(out, chat.senderOf(m));
     out += ",\"type\":\"";
     out += messageTypeName(m.type);

@@ -51,13 +51,13 @@ static_assert(sizeof(ParseResult) == 10 * 4);
 
 // The page reads each message record where the parser left it (a copy in another layout would cost a
 // second set of per-message columns at the peak of an import): the bytes it reads are pinned here.
-static_assert(sizeof(Message) == 40);
-static_assert(offsetof(Message, type) == 4 && sizeof(MessageType) == 1);
-static_assert(offsetof(Message, hasAttachment) == 5 && sizeof(bool) == 1);
-static_assert(offsetof(Message, senderIndex) == 8);
-static_assert(offsetof(Message, timestamp) == 16);
-static_assert(offsetof(Message, text) == 24 && offsetof(TextSpan, offset) == 0 && offsetof(TextSpan, length) == 4);
-static_assert(offsetof(Message, attachmentFileName) == 32);
+static_assert(sizeof(Message) == 32);
+static_assert(offsetof(Message, type) == 0 && sizeof(MessageType) == 1);
+static_assert(offsetof(Message, hasAttachment) == 1 && sizeof(bool) == 1);
+static_assert(offsetof(Message, senderIndex) == 4);
+static_assert(offsetof(Message, timestamp) == 8);
+static_assert(offsetof(Message, text) == 16 && offsetof(TextSpan, offset) == 0 && offsetof(TextSpan, length) == 4);
+static_assert(offsetof(Message, attachmentFileName) == 24);
 
 struct ParseOutput {
   ParseResult header{};

@@ -16,24 +16,24 @@ export const PARSE_RESULT = {
 } as const;
 
 /** Bytes per message record; the records lie back to back. */
-export const MESSAGE_BYTES = 40;
+export const MESSAGE_BYTES = 32;
 
 /** Byte offsets in a message record of its one-byte fields. */
 export const MESSAGE_BYTE = {
-  type: 4,
+  type: 0,
   /** 1 when the attachment span is meaningful. */
-  hasAttachment: 5,
+  hasAttachment: 1,
 } as const;
 
 /** Word offsets in a message record of its 32-bit fields (byte offsets of the text block for the spans). */
 export const MESSAGE_WORD = {
   /** Index into the senders, 0xFFFFFFFF (-1 as a signed word) for none. */
-  sender: 2,
+  sender: 1,
   /** Seconds since the epoch, a signed 64-bit number: low word, then high word. */
-  timestampLow: 4,
-  timestampHigh: 5,
-  textOffset: 6,
-  textLength: 7,
-  attachmentOffset: 8,
-  attachmentLength: 9,
+  timestampLow: 2,
+  timestampHigh: 3,
+  textOffset: 4,
+  textLength: 5,
+  attachmentOffset: 6,
+  attachmentLength: 7,
 } as const;

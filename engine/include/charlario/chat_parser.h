@@ -29,8 +29,9 @@ struct TextSpan {
 inline constexpr std::uint32_t NO_SENDER = 0xFFFFFFFF;
 
 /// One message. Its texts live in the chat's arena: read them with `ParsedChat::textOf` and friends.
+/// A message's id is its position in `ParsedChat::messages`; the record does not repeat it (a million records
+/// are 8 MB smaller without it).
 struct Message {
-  std::uint32_t id = 0; ///< position in `ParsedChat::messages`
   MessageType type = MessageType::System;
   bool hasAttachment = false; ///< whether `attachmentFileName` is present
   /// Index into `ParsedChat::senders`; NO_SENDER for "system" and for a sender that trims to nothing
