@@ -2,6 +2,7 @@
 #include "charlario/chat_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -481,10 +482,24 @@ std::size_t detail::maxEntries(std::string_view text) noexcept {
     return b == '[' || isAsciiDigit(b) || b >= 0x80;
   };
   std::size_t lines = !text.empty() && mayOpen(text[0]) ? 1 : 0;
-  const char* const end = text.data() + text.size();
-  for (const char* at = text.data();
-       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;) {
-    if (++at != end && mayOpen(*at)) ++lines;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // The line feeds of eight bytes at once: a call to memchr per line costs more than the line's short scan,
+  // and in WebAssembly memchr looks at four bytes a step. Each byte's test is exact (no borrow crosses bytes).
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t LOWS = 0x7F7F7F7F7F7F7F7Full, HIGHS = 0x8080808080808080ull;
+  constexpr std::uint64_t FEEDS = 0x0A0A0A0A0A0A0A0Aull;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t x = word ^ FEEDS;
+    for (std::uint64_t feeds = ~(((x & LOWS) + LOWS) | x) & HIGHS; feeds != 0; feeds &= feeds - 1) {
+      const char* const next = p + std::countr_zero(feeds) / 8 + 1;
+      if (next != end && mayOpen(*next)) ++lines;
+    }
+  }
+  for (; p != end; ++p) {
+    if (*p == '\n' && p + 1 != end && mayOpen(p[1])) ++lines;
   }
   return lines;
 }

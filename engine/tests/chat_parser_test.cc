@@ -625,6 +625,31 @@ TEST(ChatParser, ParsesInPlaceAsFromASeparateCopy) {
   }
 }
 
+TEST(ChatParser, MaxEntriesCountsTheLinesThatMayOpenAnEntry) {
+  // Every line start that may be a header's: the text's own, and each after a line feed that is followed by
+  // "[", a digit or a non-ASCII byte. Line feeds at every place of an eight-byte word, bytes next to '\n' in
+  // value (their tests must not leak into the feed's), and the text's last byte.
+  auto reference = [](std::string_view text) {
+    auto mayOpen = [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b == '[' || (b >= '0' && b <= '9') || b >= 0x80;
+    };
+    std::size_t n = !text.empty() && mayOpen(text[0]) ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) n += text[i] == '\n' && mayOpen(text[i + 1]);
+    return n;
+  };
+  const std::string alphabet = "\n\n\n[1a\x0B\x09\x8A\xC3\x00\xFF";
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(round % 41, ' ');
+    for (char& c : text) {
+      seed = seed * 1664525u + 1013904223u;
+      c = alphabet[(seed >> 16) % alphabet.size()];
+    }
+    EXPECT_EQ(detail::maxEntries(text), reference(text)) << round;
+  }
+}
+
 TEST(ChatParser, HeaderWhoseBodyHoldsACarriageReturnJoinsTheEntryBefore) {
   const ParsedChat chat = parseChatText("1/1/20, 1:05 - J: uno\n1/1/20, 1:06 - J: a\xC2\xA0\rb\n1/1/20, 1:07 - J: dos");
   EXPECT_EQ(simplify(chat).size(), 2u);
