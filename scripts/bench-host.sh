@@ -8,7 +8,7 @@
 #      against the same window drawn without compositing, as the app is;
 #   4. the web process's memory growth during that import (peak resident minus before) against the chat text's
 #      size (target < 2.5×).
-#   scripts/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=2 CHROMIUM_RUNS=3 by default)
+#   scripts/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
 # Compare before/after a change by running it on both builds: the archive is regenerated identically.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,7 @@ echo "baseline: the reference reading of the chat text in node…" >&2
 baseline=$(node_bench baseline)
 echo "the app on Xvfb (first paint, then imports through the picker)…" >&2
 host=$(scripts/with-xvfb.sh python3 scripts/bench-host/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
-  --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-2}" | tail -n 1)
+  --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-3}" | tail -n 1)
 echo "the same import in headless Chromium…" >&2
 chromium=$(node_bench chromium --runs "${CHROMIUM_RUNS:-3}")
 

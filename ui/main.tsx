@@ -4,6 +4,7 @@ import { initEngine, warmUpEngine } from './engine';
 import './workspace/theme.css';
 import { App } from './workspace/App';
 import { showEngineFailure } from './engineFailure';
+import { warmUpArchiveReader } from './import/warmUpArchiveReader';
 import { warmUpView } from './viewer/warmUpView';
 
 // The drop screen needs no engine, so it is drawn before the engine's binary has even arrived; the binary
@@ -11,14 +12,16 @@ import { warmUpView } from './viewer/warmUpView';
 render(<App />, document.getElementById('root')!);
 initEngine().catch(showEngineFailure);
 
-// Once the engine is there and the first frames are on screen, it runs a small import of its own in the
-// background and draws a small chat out of sight, so that the first real archive finds its code optimised
-// (see warmUpEngine and warmUpView). The mark tells benchmarks the page has settled.
+// Once the engine is there and the first frames are on screen, the page reads a small archive, runs a small
+// import in the engine and draws a small chat out of sight, so that the first real archive finds their code
+// optimised (see warmUpArchiveReader, warmUpEngine and warmUpView). The mark tells benchmarks the page has
+// settled.
 const WARMED_UP_MARK = 'charlario:warmed-up';
 const firstFramesShown = new Promise<void>((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 200))),
 );
 Promise.all([initEngine(), firstFramesShown])
+  .then(() => warmUpArchiveReader())
   .then(() => warmUpEngine())
   .then(() => warmUpView())
   .catch(() => undefined)
