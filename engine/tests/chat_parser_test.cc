@@ -638,7 +638,7 @@ TEST(ChatParser, MaxEntriesCountsTheLinesThatMayOpenAnEntry) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) n += text[i] == '\n' && mayOpen(text[i + 1]);
     return n;
   };
-  const std::string alphabet = "\n\n\n[1a\x0B\x09\x8A\xC3\x00\xFF";
+  const std::string alphabet("\n\n\n[1a\x0B\x09\x8A\xC3\x00\xFF", 12);
   std::uint32_t seed = 12345;
   for (int round = 0; round < 4000; ++round) {
     std::string text(round % 41, ' ');

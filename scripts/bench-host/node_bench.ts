@@ -53,6 +53,10 @@ async function chromium(archive: string): Promise<{ ms: number[]; row: string }>
       await page.goto(`${server.url}/index.html`);
       await page.waitForSelector('.dropzone input[type=file]', { state: 'attached' });
       await page.evaluate(WATCH_IMPORT);
+      // Settled as in the host run: engine compiled, first frames drawn, its warm-up done.
+      await page.waitForFunction(() => performance.getEntriesByName('charlario:warmed-up').length > 0, undefined, {
+        timeout: 30_000,
+      });
       await page.waitForTimeout(500);
       await page.setInputFiles('.dropzone input[type=file]', archive);
       await page.waitForFunction(() => {
