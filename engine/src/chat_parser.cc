@@ -327,9 +327,9 @@ std::size_t expectedEntries(std::string_view text) noexcept {
   return std::min(estimate, text.size() / 64) + 16;
 }
 
-/// Fills in the message of one entry (its text in the arena): sender, type, text and attachment; the id
-/// and the timestamp are the caller's. An attachment's remaining text and its file name take the place
-/// of the entry's text.
+/// Fills in the message of one entry (its text in the arena): sender, type, text and attachment; the
+/// timestamp is the caller's. An attachment's remaining text and its file name take the place of the
+/// entry's text.
 void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firstLineLength, SenderIndex& senders) {
   const std::string_view entryText =
       detail::trimEndWhiteSpace(std::string_view{chat.textArena}.substr(entry.offset, entry.length));

@@ -1,6 +1,6 @@
 // Draws a small generated chat once, out of sight, while the app waits for its first archive.
 //
-// The first chat view of a session costs about 150 ms more than the next ones in the desktop app's web view:
+// The first chat view of a session costs 100 to 150 ms more than the next ones in the desktop app's web view:
 // its code runs unoptimised, and styles, fonts and emoji are looked up for the first time. Drawing a
 // 200-message chat in a hidden layer takes that cost while nobody waits, and leaves nothing behind.
 import { render } from 'preact';
