@@ -4,6 +4,7 @@ import { initEngine, warmUpEngine } from './engine';
 import './workspace/theme.css';
 import { App } from './workspace/App';
 import { showEngineFailure } from './engineFailure';
+import { importUnderWay } from './import/chatLibrary';
 import { warmUpArchiveReader } from './import/warmUpArchiveReader';
 import { warmUpView } from './viewer/warmUpView';
 
@@ -20,9 +21,11 @@ const WARMED_UP_MARK = 'charlario:warmed-up';
 const firstFramesShown = new Promise<void>((resolve) =>
   requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 200))),
 );
+// A step is left out once a real import is under way: it would only slow that import down.
+const unlessImporting = (step: () => Promise<void>) => () => (importUnderWay() ? undefined : step());
 Promise.all([initEngine(), firstFramesShown])
-  .then(() => warmUpArchiveReader())
-  .then(() => warmUpEngine())
-  .then(() => warmUpView())
+  .then(unlessImporting(warmUpArchiveReader))
+  .then(unlessImporting(warmUpEngine))
+  .then(unlessImporting(warmUpView))
   .catch(() => undefined)
   .finally(() => performance.mark(WARMED_UP_MARK));

@@ -3,7 +3,7 @@ import type { DateOrder, Message, ParsedChat, ParseOptions } from '../engine/typ
 import type { ChatTextInput } from '../engine';
 import type { ArchiveFile } from './archiveFile';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
-import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
+import { ChatLibrary, deriveChatTitle, importUnderWay, isZipFile } from './chatLibrary';
 import type { ChatLibraryDeps, ImportJob, ParsedWithIndex } from './chatLibrary';
 import { liveIndexes, plainSearchIndex } from './testing/plainSearchIndex';
 import { EngineMemoryError } from '../engine/engineMemoryError';
@@ -91,10 +91,12 @@ describe('ChatLibrary import queue', () => {
   it('imports files one at a time in the given order, showing how many wait', async () => {
     const { library, readOrder, jobs, finish } = setup();
     library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('c.zip')]);
+    expect(importUnderWay()).toBe(true);
     await finish('a.zip');
     expect(readOrder).toEqual(['a.zip', 'b.zip']);
     await finish('b.zip');
     await finish('c.zip');
+    expect(importUnderWay()).toBe(false);
 
     expect(jobs.filter(Boolean).map((job) => [job!.fileName, job!.queued])).toEqual([
       ['a.zip', 2],

@@ -132,6 +132,14 @@ export interface ChatLibraryDeps {
   afterPaint: (task: () => void) => void;
 }
 
+/** Import queues being worked through, in every library of the page. */
+let importRuns = 0;
+
+/** Whether some library of the page is importing: the page's warm-up then stays out of its way. */
+export function importUnderWay(): boolean {
+  return importRuns > 0;
+}
+
 /** Name of the performance mark set when an imported chat's record is ready, just before it is shown. */
 export const CHAT_READY_MARK = 'charlario:chat-ready';
 /** Marks of the import's earlier steps, for the benchmarks' breakdown: the archive read, the parse done. */
@@ -320,6 +328,7 @@ export class ChatLibrary {
   async runImportQueue(): Promise<void> {
     if (this.running) return;
     this.running = true;
+    importRuns += 1;
     this.update({ error: null });
     const failures: string[] = [];
     try {
@@ -339,6 +348,7 @@ export class ChatLibrary {
       }
     } finally {
       this.running = false;
+      importRuns -= 1;
       if (!this.disposed) {
         this.update(failures.length > 0 ? { job: null, error: failures.join(' · ') } : { job: null });
       }
