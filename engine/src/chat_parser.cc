@@ -455,15 +455,6 @@ ParsedChat parseToArena(TextArena arena, std::string_view text, const ParseOptio
 #endif
 }
 
-/// The parse of `text`, left as it is, into a fresh block of its length (not zeroed: every byte of the
-/// arena is written before it is read). Read straight from the text, without a first copy of it.
-ParsedChat parseApart(std::string_view text, const ParseOptions& options, bool validate) noexcept {
-  if (!chatTextLengthFits(text.size())) return detail::refusedChat(ParseStatus::TooLarge);
-  auto* const block = static_cast<char*>(text.empty() ? nullptr : std::malloc(text.size()));
-  if (block == nullptr && !text.empty()) return detail::refusedChat(ParseStatus::OutOfMemory);
-  return parseToArena(TextArena{block, text.size()}, text, options, validate, std::nullopt);
-}
-
 } // namespace
 
 void TextArena::shrink(std::size_t size) noexcept {
@@ -510,6 +501,16 @@ ParsedChat detail::refusedChat(ParseStatus status) noexcept {
   return chat;
 }
 
+// The fresh block is not zeroed: every byte of the arena is written before it is read. The text is read
+// where it is, without a first copy of it.
+ParsedChat detail::parseApart(std::string_view text, const ParseOptions& options, bool validate,
+                              std::optional<std::size_t> maxEntries) noexcept {
+  if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
+  auto* const block = static_cast<char*>(text.empty() ? nullptr : std::malloc(text.size()));
+  if (block == nullptr && !text.empty()) return refusedChat(ParseStatus::OutOfMemory);
+  return parseToArena(TextArena{block, text.size()}, text, options, validate, maxEntries);
+}
+
 ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
                                 std::optional<std::size_t> maxEntries) noexcept {
   return parseToArena(TextArena{block, length}, {block, length}, options, validate, maxEntries);
@@ -520,11 +521,11 @@ ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOpti
 }
 
 ParsedChat parseChatText(std::string_view input, const ParseOptions& options) noexcept {
-  return parseApart(input, options, true);
+  return detail::parseApart(input, options, true, std::nullopt);
 }
 
 ParsedChat detail::parseValidChatText(std::string_view text, const ParseOptions& options) noexcept {
-  return parseApart(text, options, false);
+  return detail::parseApart(text, options, false, std::nullopt);
 }
 
 } // namespace charlario

@@ -105,7 +105,7 @@ extern "C" {
 /// Parses `length` bytes of UTF-8 at `text`, a block from malloc. With `takeInput` this call takes the block
 /// over, also when it fails: the parse writes the texts over it, and it becomes the result's text block (any
 /// room past `length` is given back; none is needed). Without it the caller keeps it, unchanged, and the parse
-/// reads a copy. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
+/// reads it into a block of its own. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
 /// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
 /// without it they must be valid UTF-8 (as the page's encoder writes it). `searchIndex` 1 builds the chat's
 /// search index in this call, 2 leaves it to a later charlario_build_search_index on the same result (so a
@@ -123,20 +123,12 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
   std::unique_ptr<char, decltype(&std::free)> owned{takeInput != 0 ? const_cast<char*>(text) : nullptr, &std::free};
   const std::optional<std::size_t> entries = reservePeak({text, length}, takeInput == 0);
   if (!entries) return nullptr;
-  char* block = owned.release();
-  if (block == nullptr && length > 0) {
-    block = static_cast<char*>(std::malloc(length));
-    if (block == nullptr) return nullptr;
-    std::memcpy(block, text, length);
-  }
 
   auto* out = new (std::nothrow) ParseOutput;
-  if (out == nullptr) {
-    std::free(block);
-    return nullptr;
-  }
+  if (out == nullptr) return nullptr;
   ParsedChat& chat = out->chat;
-  chat = detail::parseInPlace(block, length, options, checkUtf8 != 0, entries);
+  chat = takeInput != 0 ? detail::parseInPlace(owned.release(), length, options, checkUtf8 != 0, entries)
+                        : detail::parseApart({text, length}, options, checkUtf8 != 0, entries);
   if (chat.status != ParseStatus::Ok) {
     delete out;
     return nullptr;

@@ -19,6 +19,11 @@ ParsedChat parseValidChatText(std::string_view text, const ParseOptions& options
 ParsedChat parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
                         std::optional<std::size_t> maxEntries) noexcept;
 
+/// The parse of `text`, left as it is, into a fresh block of its length, with the lists reserved as for
+/// `parseInPlace`: what `parseChatText` and `parseValidChatText` do.
+ParsedChat parseApart(std::string_view text, const ParseOptions& options, bool validate,
+                      std::optional<std::size_t> maxEntries) noexcept;
+
 /// How many entries `text` can hold at most: the lines that start with "[", a digit or a byte of 0x80 or
 /// more (an invisible mark may come before a header), which every header line does. One pass over the
 /// line ends.
