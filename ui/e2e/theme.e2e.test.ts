@@ -164,6 +164,8 @@ describe('the page', () => {
     page.on('requestfailed', (r) => problems.push(`${r.url()} failed`));
     await page.goto(`${server.url}/`);
     await page.waitForFunction(() => document.getElementById('root')!.childElementCount > 0);
+    // Settled: the warm-up draws a chat in a layer of its own for a couple of frames, then removes it.
+    await page.waitForFunction(() => performance.getEntriesByName('charlario:warmed-up').length > 0);
 
     const head = await page.evaluate(() => ({
       lang: document.documentElement.lang,
