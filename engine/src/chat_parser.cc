@@ -74,10 +74,9 @@ ParseStatus repairRest(TextArena& arena, std::string_view text, std::size_t stop
 }
 
 /// Reads the lines of `text`: groups them into entries, writes each entry's text (body and continuation
-/// lines joined with LF) to `arena` from its start on, keeps what each
-/// header says in `headers`, and hands each entry's text to `finish`, with the length of its first line,
-/// as soon as the next header (or the end) closes it, while it is still in the cache. At the end the arena
-/// is the block's used start.
+/// lines joined with LF) to `arena` from its start on, and hands each entry's text to `finish`, with the
+/// length of its first line and what its header says, as soon as the next header (or the end) closes it,
+/// while it is still in the cache. At the end the arena is the block's used start.
 /// Each line is copied once, normalised and (with `validate`) checked on the way. A header whose start is
 /// plain ASCII is read from the text itself, and only its body is copied; any other header line is copied
 /// whole and matched in its normalised form, and its body then moves down over the header. Normalised
@@ -87,16 +86,16 @@ ParseStatus repairRest(TextArena& arena, std::string_view text, std::size_t stop
 /// With `validate`, the first malformed UTF-8 sequence makes the rest of the text repaired into a new
 /// block (see `repairRest`), where the read goes on without checking: lines before it are not read again.
 template <typename Finish>
-ParseStatus readEntries(TextArena& arena, std::string_view text, std::vector<detail::HeaderFields>& headers,
-                        bool validate, Finish&& finish) {
+ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, Finish&& finish) {
   char* base = arena.data();
   const char* end = text.data() + text.size();
-  std::size_t used = 0;          // bytes of the arena in use
-  std::optional<TextSpan> open;  // the entry that continuation lines join
-  std::size_t openFirstLine = 0; // the length of its first line, the header's body
+  std::size_t used = 0;            // bytes of the arena in use
+  std::optional<TextSpan> open;    // the entry that continuation lines join
+  std::size_t openFirstLine = 0;   // the length of its first line, the header's body
+  detail::HeaderFields openFields; // what its header says
   auto openEntry = [&](const detail::HeaderFields& fields, std::size_t bodyLength) {
-    if (open) finish(*open, openFirstLine);
-    headers.push_back(fields);
+    if (open) finish(*open, openFirstLine, openFields);
+    openFields = fields;
     open = TextSpan{static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(bodyLength)};
     openFirstLine = bodyLength;
     used += bodyLength;
@@ -170,7 +169,7 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, std::vector<det
       open->length += static_cast<std::uint32_t>(1 + line.size());
     } // else: lines before the first header are dropped
   }
-  if (open) finish(*open, openFirstLine);
+  if (open) finish(*open, openFirstLine, openFields);
   arena.shrink(used);
   return ParseStatus::Ok;
 }
@@ -310,8 +309,8 @@ class SenderIndex {
 };
 
 /// About how many entries `text` holds, a little more rather than less, from the lines of its start: the
-/// lists of a chat's messages and headers are reserved once, without growing (a copy of them all) and
-/// without reserving much more than they take. Never more than one a 64 bytes, so that a text whose
+/// list of a chat's messages is reserved once, without growing (a copy of them all) and
+/// without reserving much more than it takes. Never more than one a 64 bytes, so that a text whose
 /// start misleads (dense lines, then a huge one) cannot make the reservation huge.
 std::size_t expectedEntries(std::string_view text) noexcept {
   if (text.empty()) return 0;
@@ -382,53 +381,42 @@ namespace {
 /// entries, then the dates. `maxEntries`, when given, is how many entries the text can hold at most.
 ParseStatus parseInto(ParsedChat& chat, std::string_view text, const ParseOptions& options, bool validate,
                       std::optional<std::size_t> maxEntries) {
-  std::vector<detail::HeaderFields> headers;
-  const std::size_t expected = maxEntries ? *maxEntries : expectedEntries(text);
-  headers.reserve(expected);
-  chat.messages.reserve(expected);
+  chat.messages.reserve(maxEntries ? *maxEntries : expectedEntries(text));
   SenderIndex senders(chat.senders);
-  // Messages are built as their entries close (the header of the closing entry is the last one read).
-  // The date order takes every header of the chat, so their timestamps are made under the order the
-  // caller forced, or else day first; only when the chat turns out to read otherwise are they made
-  // again, in a pass of their own.
-  const DateOrder guess = options.dateOrder.value_or(DateOrder::DMY);
-  detail::LocalTimeConverter converter;
-  auto finish = [&](TextSpan entry, std::size_t firstLineLength) {
+  // The date order takes every header of the chat, so the instants are made once the whole chat is read.
+  // Until then each message's timestamp holds its header's fields, which take the same eight bytes: no
+  // list of headers is kept beside the messages (for a long chat, megabytes written and read once).
+  detail::DayNumberVotes votes;
+  auto finish = [&](TextSpan entry, std::size_t firstLineLength, const detail::HeaderFields& fields) {
     Message& m = chat.messages.emplace_back();
     buildMessage(m, chat, entry, firstLineLength, senders);
-    const CivilTime t = detail::civilFields(headers.back().date(), headers.back().clock(), guess);
-    m.timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+    m.timestamp = fields.packed();
+    votes.add(fields.date());
   };
-  if (const ParseStatus status = readEntries(chat.textArena, text, headers, validate, finish);
-      status != ParseStatus::Ok) {
+  if (const ParseStatus status = readEntries(chat.textArena, text, validate, finish); status != ParseStatus::Ok) {
     return status;
   }
+  auto instantsUnder = [&](DateOrder order) {
+    return [&chat, order, converter = detail::LocalTimeConverter{}](std::size_t i) mutable {
+      const auto fields = detail::HeaderFields::unpacked(chat.messages[i].timestamp);
+      const CivilTime t = detail::civilFields(fields.date(), fields.clock(), order);
+      return converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+    };
+  };
   const std::size_t count = chat.messages.size();
-
   DetectedOrder detected;
-  if (const std::optional<DateOrder> byNumbers = detail::orderByNumbers(headers)) {
+  if (const std::optional<DateOrder> byNumbers = votes.order()) {
     detected = {*byNumbers, false};
   } else if (count > 0) {
-    // No number tells the day: the order whose instants step back less often. Those under the guess are
-    // the messages' own; the others are made only to be counted.
-    const DateOrder other = guess == DateOrder::DMY ? DateOrder::MDY : DateOrder::DMY;
-    const std::size_t guessSteps =
-        detail::backwardSteps(count, [&](std::size_t i) { return chat.messages[i].timestamp; });
-    const std::size_t otherSteps = detail::backwardSteps(headers, other);
-    const std::size_t mdy = guess == DateOrder::MDY ? guessSteps : otherSteps;
-    const std::size_t dmy = guess == DateOrder::DMY ? guessSteps : otherSteps;
+    // No number tells the day: the order whose instants step back less often.
+    const std::size_t dmy = detail::backwardSteps(count, instantsUnder(DateOrder::DMY));
+    const std::size_t mdy = detail::backwardSteps(count, instantsUnder(DateOrder::MDY));
     detected = {mdy < dmy ? DateOrder::MDY : DateOrder::DMY, true};
   }
   chat.detectedDateOrder = detected.order;
   chat.dateOrderAmbiguous = detected.ambiguous;
-  const DateOrder order = options.dateOrder.value_or(detected.order);
-  if (order != guess) {
-    converter = detail::LocalTimeConverter{};
-    for (std::size_t i = 0; i < count; ++i) {
-      const CivilTime t = detail::civilFields(headers[i].date(), headers[i].clock(), order);
-      chat.messages[i].timestamp = converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
-    }
-  }
+  auto instantAt = instantsUnder(options.dateOrder.value_or(detected.order));
+  for (std::size_t i = 0; i < count; ++i) chat.messages[i].timestamp = instantAt(i);
   return ParseStatus::Ok;
 }
 

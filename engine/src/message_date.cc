@@ -76,15 +76,9 @@ CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
 }
 
 std::optional<DateOrder> orderByNumbers(const std::vector<HeaderFields>& headers) noexcept {
-  std::size_t firstOver12 = 0, secondOver12 = 0;
-  for (const HeaderFields& h : headers) {
-    const DateNumbers n = h.date();
-    if (n.first > 31) continue;
-    firstOver12 += n.first > 12;
-    secondOver12 += n.second > 12;
-  }
-  if (firstOver12 == 0 && secondOver12 == 0) return std::nullopt;
-  return firstOver12 >= secondOver12 ? DateOrder::DMY : DateOrder::MDY;
+  DayNumberVotes votes;
+  for (const HeaderFields& h : headers) votes.add(h.date());
+  return votes.order();
 }
 
 std::size_t backwardSteps(const std::vector<HeaderFields>& headers, DateOrder order) {

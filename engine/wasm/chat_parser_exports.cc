@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
-#include "detail/message_date.h"
 #include "detail/parse_valid.h"
 #include "search_exports.h"
 
@@ -70,10 +69,10 @@ struct ParseOutput {
 // module. Before parsing, the memory the parse can need at its peak is asked for once and given back: the
 // heap has then grown far enough (it never shrinks), or the call is refused while nothing has happened.
 // The text block is the arena (a parse in place), or a copy of the caller's; per line that can open an
-// entry, its message and what its header says while the chat is read. The larger block that repairing
+// entry, its message (which holds what its header says until the dates are read). The larger block that repairing
 // malformed UTF-8 takes is asked for when it is needed, and its lack refuses the parse then. Senders are
 // few and small in any real chat and are not counted (the heap still grows for more, up to its limit).
-constexpr std::uint64_t PEAK_BYTES_PER_ENTRY = sizeof(Message) + sizeof(detail::HeaderFields);
+constexpr std::uint64_t PEAK_BYTES_PER_ENTRY = sizeof(Message);
 constexpr std::uint64_t MAX_BLOCK = 0xffff'fff0u;
 
 /// True when `need` bytes can be had in one block (the heap has then grown that far).

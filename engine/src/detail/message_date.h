@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "charlario/chat_parser.h"
@@ -39,11 +41,24 @@ class HeaderFields {
   }
   constexpr Clock clock() const noexcept { return Clock{hh_, mm_, ss_}; }
 
+  /// The fields as one 64-bit number, and back: what a message keeps in its timestamp until the chat's
+  /// dates can be read.
+  std::int64_t packed() const noexcept {
+    std::int64_t word;
+    std::memcpy(&word, this, sizeof word);
+    return word;
+  }
+  static HeaderFields unpacked(std::int64_t word) noexcept {
+    HeaderFields fields;
+    std::memcpy(static_cast<void*>(&fields), &word, sizeof fields); // trivially copyable (asserted below)
+    return fields;
+  }
+
  private:
   std::uint16_t first_ = 0, third_ = 0;
   std::uint8_t second_ = 0, hh_ = 0, mm_ = 0, ss_ = 0;
 };
-static_assert(sizeof(HeaderFields) == 8);
+static_assert(sizeof(HeaderFields) == 8 && std::is_trivially_copyable_v<HeaderFields>);
 
 /// Splits a date text at ".", "/" and "-" (a text that matched the header's date part).
 DateNumbers splitDate(std::string_view date) noexcept;
@@ -57,8 +72,26 @@ HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) n
 /// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
 CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
 
-/// The day/month order that the numbers of the dates tell (a first or second number over 12 is a day, in
-/// a date that does not start with the year); nothing when no number tells.
+/// The day/month order that the numbers of header dates tell, counted one date at a time: a first or second
+/// number over 12 is a day, in a date that does not start with the year.
+class DayNumberVotes {
+ public:
+  constexpr void add(DateNumbers n) noexcept {
+    if (n.first > 31) return;
+    firstOver12_ += n.first > 12;
+    secondOver12_ += n.second > 12;
+  }
+  /// Nothing when no number tells; day first when both tell as often.
+  constexpr std::optional<DateOrder> order() const noexcept {
+    if (firstOver12_ == 0 && secondOver12_ == 0) return std::nullopt;
+    return firstOver12_ >= secondOver12_ ? DateOrder::DMY : DateOrder::MDY;
+  }
+
+ private:
+  std::size_t firstOver12_ = 0, secondOver12_ = 0;
+};
+
+/// The order the numbers of all of `headers` tell (see `DayNumberVotes`).
 std::optional<DateOrder> orderByNumbers(const std::vector<HeaderFields>& headers) noexcept;
 
 /// How many times the instants of `headers` under `order` (local time, in file order) step back.
