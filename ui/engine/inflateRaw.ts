@@ -2,6 +2,7 @@
 import { EngineChatBytes } from './engineChatBytes';
 import { EngineMemoryError } from './engineMemoryError';
 import { engineModule, MAX_ENGINE_BLOCK } from './module';
+import type { EngineModule } from './module';
 
 // The engine's InflateStatus.
 const OK = 0;
@@ -29,7 +30,7 @@ export function inflateIntoEngine(
   let pointer = 0;
   let length = 0;
   try {
-    const input = m._malloc(compressed.length);
+    const input = inputAboveOutput(m, compressed.length, expected);
     try {
       m.HEAPU8.set(compressed, input);
       status = m._charlario_inflate_raw(input, compressed.length, expected, limit, slots, slots + 4);
@@ -47,4 +48,24 @@ export function inflateIntoEngine(
   if (status === TRUNCATED) throw new Error('los datos comprimidos están incompletos');
   // Longer than allowed, or more than the engine can hold.
   throw new EngineMemoryError(status === TOO_LARGE ? limit + 1 : expected);
+}
+
+/**
+ * A block for the compressed input that lies above the room its output will take: that room is reserved
+ * first and given back just before the inflate asks for the same size again (the allocator then hands out
+ * the same block). Freed after the inflate, the input's block is at the top of the heap, where the parse's
+ * records go next: memory already touched, not fresh. A claim too large to reserve only skips that.
+ */
+function inputAboveOutput(m: EngineModule, inputLength: number, expectedOutput: number): number {
+  let room = 0;
+  try {
+    room = m._malloc(expectedOutput);
+  } catch (error) {
+    if (!(error instanceof EngineMemoryError)) throw error;
+  }
+  try {
+    return m._malloc(inputLength);
+  } finally {
+    if (room !== 0) m._free(room);
+  }
 }

@@ -5,6 +5,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { deflateRawSync } from 'node:zlib';
 import { ChatSearchIndex, containsLink, DeflatedChatText, EngineChatBytes, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
 import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
+import { MESSAGE_TYPES } from './types';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
 import { generateChatText } from './testing/chatTextGenerator';
@@ -89,11 +90,11 @@ describe('parseChatText', () => {
     const { chat, index } = parseChatTextWithIndex(text);
     expect(chat.messages[0].text).toBe('primero');
     index.dispose();
-    // Another chat takes the freed room; the texts already read stay, the others read as empty.
+    // Another chat takes the freed room; the messages already read stay, the others read as empty notices.
     const other = parseChatTextWithIndex(text.replace(/o\b/g, 'X'));
     try {
-      expect(chat.messages[0].text).toBe('primero');
-      expect([chat.messages[1].text, chat.messages[2].sender]).toEqual(['', 'Ana']);
+      expect([chat.messages[0].text, chat.messages[0].sender]).toEqual(['primero', 'Juan']);
+      expect([chat.messages[1].text, chat.messages[2].sender, chat.messages[2].type]).toEqual(['', '', 'system']);
       expect(other.chat.messages[1].text).toBe('segundX');
     } finally {
       other.index.dispose();
@@ -127,6 +128,24 @@ describe('parseChatText', () => {
     }
     const damaged = new DeflatedChatText(new Uint8Array([0xff, 0xff]), 5, '_chat.txt');
     expect(() => parseChatTextWithIndex(damaged)).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
+  });
+
+  it('offers the numbers of every message as columns, made when first read, from the engine or from a copy', () => {
+    const text = generateChatText(seededRandom(7));
+    const withIndex = parseChatTextWithIndex(text);
+    try {
+      for (const chat of [parseChatText(text), withIndex.chat]) {
+        const { messages, senders, columns } = chat;
+        expect(messages.length).toBeGreaterThan(10);
+        const times = messages.map((m) => m.timestamp.getTime());
+        expect(messages.map((_, id) => columns!.timeAt(id))).toEqual(times);
+        expect(Array.from(columns!.timesMs)).toEqual(times);
+        expect(Array.from(columns!.typeCodes)).toEqual(messages.map((m) => MESSAGE_TYPES.indexOf(m.type)));
+        expect(Array.from(columns!.senderCodes)).toEqual(messages.map((m) => senders.indexOf(m.sender)));
+      }
+    } finally {
+      withIndex.index.dispose();
+    }
   });
 
   it('tells links', () => {

@@ -7,7 +7,7 @@ import { lazyList } from './lazyList';
 import { MESSAGE_BYTE, MESSAGE_BYTES, MESSAGE_WORD, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
 import { MESSAGE_TYPES } from './types';
-import type { DateOrder, Message, MessageType, ParseOptions, ParsedChat } from './types';
+import type { DateOrder, Message, MessageColumns, MessageType, ParseOptions, ParsedChat } from './types';
 
 const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
 // What the engine's parse does about the search index: nothing, or keep what a later build needs.
@@ -110,47 +110,60 @@ export function containsLink(text: string): boolean {
 }
 
 /** What one parse delivers, shared by its messages: they read their fields, text and date from here. */
-interface Columns extends MessageNumbers {
+interface Columns {
   readonly senders: readonly string[];
   /** Byte `k` (see `MESSAGE_BYTE`) of the record of message `id`. */
   byte(id: number, k: number): number;
   /** Word `k` (see `MESSAGE_WORD`) of the record of message `id`, signed. */
   word(id: number, k: number): number;
+  /** The time of message `id` in milliseconds since the epoch. */
+  timeAt(id: number): number;
   /** The text between two byte offsets of the text block (spans hold whole characters). */
   text(start: number, end: number): string;
+  /** The records' numbers as columns of their own, read in one pass. */
+  numbers(): MessageNumbers;
 }
 
 const MESSAGE_WORDS = MESSAGE_BYTES / 4;
 
-/** The parse result's numbers, copied out before the result is released. */
+/** The parse result's records and texts, copied out before the result is released. */
 function copiedColumns(module: EngineModule, result: number): Columns {
   const { u8, messageCount, textsPointer, textsBytes, recordsPointer } = header(module, result);
   const bytes = u8.slice(textsPointer, textsPointer + textsBytes);
   const records = u8.slice(recordsPointer, recordsPointer + messageCount * MESSAGE_BYTES);
   const words = new Int32Array(records.buffer);
   return {
-    ...numbersOf(module, result),
     senders: sendersOf(module, result),
     byte: (id, k) => records[id * MESSAGE_BYTES + k],
     word: (id, k) => words[id * MESSAGE_WORDS + k],
+    timeAt: (id) => timeOfRecord(words, id * MESSAGE_WORDS),
     text: (start, end) => spanText(bytes, start, end),
+    numbers: () => numbersOf(records, words, 0, messageCount),
   };
 }
 
+// A record read once the result is released: a notice without sender, text, attachment or time.
+const RELEASED_RECORD_WORDS = [0, -1, 0, 0, 0, 0, 0, 0];
+
 /**
  * The parse result read where it lies in the engine's memory, through the module's current views (a
- * growing memory replaces them), until `release`; after it, texts read as empty and attachments as none.
+ * growing memory replaces them), until `release`; after it, every message reads as a notice without sender,
+ * text, attachment or time.
  */
 function engineColumns(module: EngineModule, result: number): Columns & { release(): void } {
-  const { textsPointer, recordsPointer } = header(module, result);
+  const { messageCount, textsPointer, recordsPointer } = header(module, result);
   const recordWords = recordsPointer >>> 2;
   let live = true;
   return {
-    ...numbersOf(module, result),
     senders: sendersOf(module, result),
     byte: (id, k) => (live ? module.HEAPU8[recordsPointer + id * MESSAGE_BYTES + k] : 0),
-    word: (id, k) => (live ? module.HEAP32[recordWords + id * MESSAGE_WORDS + k] : 0),
+    word: (id, k) => (live ? module.HEAP32[recordWords + id * MESSAGE_WORDS + k] : RELEASED_RECORD_WORDS[k]),
+    timeAt: (id) => (live ? timeOfRecord(module.HEAP32, recordWords + id * MESSAGE_WORDS) : 0),
     text: (start, end) => (live ? spanText(module.HEAPU8, textsPointer + start, textsPointer + end) : ''),
+    numbers: () =>
+      live
+        ? numbersOf(module.HEAPU8, module.HEAP32, recordsPointer, messageCount)
+        : { times: new Float64Array(messageCount), typeCodes: new Uint8Array(messageCount), senderCodes: new Int32Array(messageCount).fill(-1) },
     release: () => {
       live = false;
     },
@@ -169,7 +182,12 @@ function header(module: EngineModule, result: number) {
   };
 }
 
-/** The numbers filters and the timeline read for every message, per message. */
+/** The time of the record at word `w` of `words`, in milliseconds (from its 64-bit seconds). */
+function timeOfRecord(words: Int32Array, w: number): number {
+  return (words[w + MESSAGE_WORD.timestampHigh] * 4294967296 + (words[w + MESSAGE_WORD.timestampLow] >>> 0)) * 1000;
+}
+
+/** The numbers filters read for every message, per message. */
 interface MessageNumbers {
   /** Milliseconds since the epoch (from the records' 64-bit seconds). */
   readonly times: Float64Array;
@@ -178,17 +196,15 @@ interface MessageNumbers {
   readonly senderCodes: Int32Array;
 }
 
-/** Reads the records' numbers into columns of their own, in one pass. */
-function numbersOf(module: EngineModule, result: number): MessageNumbers {
-  const { messageCount, recordsPointer } = header(module, result);
-  const { HEAPU8: u8, HEAPU32: u32, HEAP32: i32 } = module;
-  const times = new Float64Array(messageCount);
-  const typeCodes = new Uint8Array(messageCount);
-  const senderCodes = new Int32Array(messageCount);
-  for (let i = 0, b = recordsPointer, w = b >>> 2; i < messageCount; i++, b += MESSAGE_BYTES, w += MESSAGE_WORDS) {
-    times[i] = (i32[w + MESSAGE_WORD.timestampHigh] * 4294967296 + u32[w + MESSAGE_WORD.timestampLow]) * 1000;
-    typeCodes[i] = u8[b + MESSAGE_BYTE.type];
-    senderCodes[i] = i32[w + MESSAGE_WORD.sender];
+/** Reads `count` records from byte `start` of `bytes` (and `words`, the same memory) into columns, in one pass. */
+function numbersOf(bytes: Uint8Array, words: Int32Array, start: number, count: number): MessageNumbers {
+  const times = new Float64Array(count);
+  const typeCodes = new Uint8Array(count);
+  const senderCodes = new Int32Array(count);
+  for (let i = 0, b = start, w = start >>> 2; i < count; i++, b += MESSAGE_BYTES, w += MESSAGE_WORDS) {
+    times[i] = timeOfRecord(words, w);
+    typeCodes[i] = bytes[b + MESSAGE_BYTE.type];
+    senderCodes[i] = words[w + MESSAGE_WORD.sender];
   }
   return { times, typeCodes, senderCodes };
 }
@@ -222,9 +238,9 @@ class ChatMessage implements Message {
     columns: Columns,
   ) {
     this.#columns = columns;
-    const senderIndex = columns.senderCodes[id];
+    const senderIndex = columns.word(id, MESSAGE_WORD.sender);
     this.sender = senderIndex < 0 ? '' : columns.senders[senderIndex];
-    this.type = MESSAGE_TYPES[columns.typeCodes[id]];
+    this.type = MESSAGE_TYPES[columns.byte(id, MESSAGE_BYTE.type)];
     // The field exists only where there is an attachment, as on every message of the interface.
     if (columns.byte(id, MESSAGE_BYTE.hasAttachment) !== 0) {
       const start = columns.word(id, MESSAGE_WORD.attachmentOffset);
@@ -242,12 +258,12 @@ class ChatMessage implements Message {
   }
 
   get timestamp(): Date {
-    return (this.#timestamp ??= new Date(this.#columns.times[this.id]));
+    return (this.#timestamp ??= new Date(this.#columns.timeAt(this.id)));
   }
 
   /** `timestamp` as milliseconds since the epoch, without making the Date (for comparisons over many messages). */
   get timestampMs(): number {
-    return this.#columns.times[this.id];
+    return this.#columns.timeAt(this.id);
   }
 
   toJSON(): Message {
@@ -270,6 +286,21 @@ function deliver(module: EngineModule, result: number, columns: Columns): Parsed
   const detectedDateOrder = ORDERS[u32[h + PARSE_RESULT.detectedOrder]];
   const dateOrderAmbiguous = u32[h + PARSE_RESULT.ambiguous] === 1;
   const messages = lazyList<Message>(messageCount, (id) => new ChatMessage(id, columns));
-  const messageColumns = { timesMs: columns.times, typeCodes: columns.typeCodes, senderCodes: columns.senderCodes };
+  // The columns are made when first read (by a filter): a chat that is only shown never needs them, and for a
+  // long chat they are megabytes of fresh memory at the end of its import.
+  let numbers: MessageNumbers | undefined;
+  const made = () => (numbers ??= columns.numbers());
+  const messageColumns: MessageColumns = {
+    get timesMs() {
+      return made().times;
+    },
+    get typeCodes() {
+      return made().typeCodes;
+    },
+    get senderCodes() {
+      return made().senderCodes;
+    },
+    timeAt: (id) => columns.timeAt(id),
+  };
   return { messages, senders: columns.senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

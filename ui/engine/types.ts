@@ -36,6 +36,8 @@ export interface MessageColumns {
   readonly typeCodes: Uint8Array;
   /** Index of the `sender` in `senders`; -1 for system messages. */
   readonly senderCodes: Int32Array;
+  /** `timesMs[id]`, read where the parse keeps it: a pass that needs only the times makes no columns. */
+  readonly timeAt: (id: number) => number;
 }
 
 export interface ParsedChat {

@@ -140,7 +140,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
               normQuery={search.normQuery}
               activeMessageId={activeMessageId}
               chatKey={chat.id}
-              timesMs={chat.parsed.columns?.timesMs}
+              timeAt={chat.parsed.columns?.timeAt}
               onOpenImage={(url, name) => setLightbox({ url, name })}
             />
             <JumpButtons

@@ -47,8 +47,8 @@ export interface MessageListProps {
   chatKey: string;
   onOpenImage: (url: string, name: string) => void;
   listRef?: Ref<MessageListHandle>;
-  /** The chat's message times by id, when its parse keeps them: the rows are built without reading messages. */
-  timesMs?: Float64Array;
+  /** The chat's message times by id, when its parse offers them: the rows are built without reading messages. */
+  timeAt?: (id: number) => number;
 }
 
 type Align = 'start' | 'center' | 'end';
@@ -57,7 +57,7 @@ export function MessageList(props: MessageListProps) {
   const { messages, mediaMap, meSender, normQuery, activeMessageId, chatKey, onOpenImage } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
   const [dayKeyIds] = useState<DayKeyIds>(() => new Map());
-  const rows = useMemo(() => new TimelineRows(messages, dayKeyIds, props.timesMs), [messages, dayKeyIds, props.timesMs]);
+  const rows = useMemo(() => new TimelineRows(messages, dayKeyIds, props.timeAt), [messages, dayKeyIds, props.timeAt]);
   // Browsers cap an element's height (about 33.5 million pixels), which a chat of a million rows passes; so
   // the list scrolls through a page of rows at a time and moves the page when the view nears its edges.
   const [wantedPage, setPage] = useState(() => pageStartFor(rows.count - 1, rows.count));

@@ -31,8 +31,10 @@ describe('filters', () => {
     { filters: { senderFilter: 'Nadie' }, shown: [] },
   ])('keeps $shown for $filters, from the messages and from the columns alike', ({ filters, shown }) => {
     expect(ids(filterMessages(messages, { ...NO_FILTERS, ...filters }))).toEqual(shown);
+    const timesMs = Float64Array.from(messages, (m) => m.timestamp.getTime());
     const columns = {
-      timesMs: Float64Array.from(messages, (m) => m.timestamp.getTime()),
+      timesMs,
+      timeAt: (id: number) => timesMs[id],
       typeCodes: Uint8Array.from(messages, (m) => MESSAGE_TYPES.indexOf(m.type)),
       senderCodes: Int32Array.from(messages, (m) => ['Ana', 'Beto'].indexOf(m.sender)),
     };

@@ -41,13 +41,13 @@ export class TimelineRows {
   private readonly dayFirst: Int32Array;
 
   /**
-   * `timesMs`, when given, holds the time of every message by id (the chat's column), read instead of the
+   * `timeAt`, when given, gives the time of every message by id (from the chat's parse), read instead of the
    * messages themselves.
    */
   constructor(
     private readonly messages: readonly Message[],
     dayKeyIds: DayKeyIds = new Map(),
-    timesMs?: Float64Array,
+    timeAt?: (id: number) => number,
   ) {
     const n = messages.length;
     const days: DayStart[] = [];
@@ -56,13 +56,13 @@ export class TimelineRows {
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
-    const ids = timesMs === undefined || isWholeChat(messages) ? null : idsOf(messages);
+    const ids = timeAt === undefined || isWholeChat(messages) ? null : idsOf(messages);
     for (let i = 0; i < n; i++) {
-      // From the chat's column where there is one, else the number where the message offers it: a Date is
-      // made only for the first message of each day.
+      // From the chat's parse where it offers the times, else the number where the message offers it: a Date
+      // is made only for the first message of each day.
       const t =
-        timesMs !== undefined
-          ? timesMs[ids === null ? i : ids[i]]
+        timeAt !== undefined
+          ? timeAt(ids === null ? i : ids[i])
           : (messages[i].timestampMs ?? messages[i].timestamp.getTime());
       if (t >= dayStart && t < dayEnd) continue;
       const date = messages[i].timestamp;
