@@ -118,6 +118,8 @@ interface Columns {
   word(id: number, k: number): number;
   /** The time of message `id` in milliseconds since the epoch. */
   timeAt(id: number): number;
+  /** The index in `MESSAGE_TYPES` of the type of message `id`. */
+  typeAt(id: number): number;
   /** The text between two byte offsets of the text block (spans hold whole characters). */
   text(start: number, end: number): string;
   /** The records' numbers as columns of their own, read in one pass. */
@@ -137,6 +139,7 @@ function copiedColumns(module: EngineModule, result: number): Columns {
     byte: (id, k) => records[id * MESSAGE_BYTES + k],
     word: (id, k) => words[id * MESSAGE_WORDS + k],
     timeAt: (id) => timeOfRecord(words, id * MESSAGE_WORDS),
+    typeAt: (id) => records[id * MESSAGE_BYTES + MESSAGE_BYTE.type],
     text: (start, end) => spanText(bytes, start, end),
     numbers: () => numbersOf(records, words, 0, messageCount),
   };
@@ -146,23 +149,29 @@ function copiedColumns(module: EngineModule, result: number): Columns {
 const RELEASED_RECORD_WORDS = [0, -1, 0, 0, 0, 0, 0, 0];
 
 /**
- * The parse result read where it lies in the engine's memory, through the module's current views (a
- * growing memory replaces them), until `release`; after it, every message reads as a notice without sender,
- * text, attachment or time.
+ * The parse result read where it lies in the engine's memory, until `release`; after it, every message reads
+ * as a notice without sender, text, attachment or time. A growing memory replaces the module's views and
+ * leaves the old ones detached (empty), so a view is fetched again only then: the module object is large,
+ * and reading a view off it for each of a million records cost more than the reads themselves.
  */
 function engineColumns(module: EngineModule, result: number): Columns & { release(): void } {
   const { messageCount, textsPointer, recordsPointer } = header(module, result);
   const recordWords = recordsPointer >>> 2;
   let live = true;
+  let heapBytes = module.HEAPU8;
+  let heapWords = module.HEAP32;
+  const bytes = () => (heapBytes.length !== 0 ? heapBytes : (heapBytes = module.HEAPU8));
+  const words = () => (heapWords.length !== 0 ? heapWords : (heapWords = module.HEAP32));
   return {
     senders: sendersOf(module, result),
-    byte: (id, k) => (live ? module.HEAPU8[recordsPointer + id * MESSAGE_BYTES + k] : 0),
-    word: (id, k) => (live ? module.HEAP32[recordWords + id * MESSAGE_WORDS + k] : RELEASED_RECORD_WORDS[k]),
-    timeAt: (id) => (live ? timeOfRecord(module.HEAP32, recordWords + id * MESSAGE_WORDS) : 0),
-    text: (start, end) => (live ? spanText(module.HEAPU8, textsPointer + start, textsPointer + end) : ''),
+    byte: (id, k) => (live ? bytes()[recordsPointer + id * MESSAGE_BYTES + k] : 0),
+    word: (id, k) => (live ? words()[recordWords + id * MESSAGE_WORDS + k] : RELEASED_RECORD_WORDS[k]),
+    timeAt: (id) => (live ? timeOfRecord(words(), recordWords + id * MESSAGE_WORDS) : 0),
+    typeAt: (id) => (live ? bytes()[recordsPointer + id * MESSAGE_BYTES + MESSAGE_BYTE.type] : 0),
+    text: (start, end) => (live ? spanText(bytes(), textsPointer + start, textsPointer + end) : ''),
     numbers: () =>
       live
-        ? numbersOf(module.HEAPU8, module.HEAP32, recordsPointer, messageCount)
+        ? numbersOf(bytes(), words(), recordsPointer, messageCount)
         : { times: new Float64Array(messageCount), typeCodes: new Uint8Array(messageCount), senderCodes: new Int32Array(messageCount).fill(-1) },
     release: () => {
       live = false;
@@ -240,7 +249,7 @@ class ChatMessage implements Message {
     this.#columns = columns;
     const senderIndex = columns.word(id, MESSAGE_WORD.sender);
     this.sender = senderIndex < 0 ? '' : columns.senders[senderIndex];
-    this.type = MESSAGE_TYPES[columns.byte(id, MESSAGE_BYTE.type)];
+    this.type = MESSAGE_TYPES[columns.typeAt(id)];
     // The field exists only where there is an attachment, as on every message of the interface.
     if (columns.byte(id, MESSAGE_BYTE.hasAttachment) !== 0) {
       const start = columns.word(id, MESSAGE_WORD.attachmentOffset);
@@ -300,7 +309,8 @@ function deliver(module: EngineModule, result: number, columns: Columns): Parsed
     get senderCodes() {
       return made().senderCodes;
     },
-    timeAt: (id) => columns.timeAt(id),
+    timeAt: columns.timeAt,
+    typeAt: columns.typeAt,
   };
   return { messages, senders: columns.senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

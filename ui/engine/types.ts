@@ -27,7 +27,7 @@ export const MESSAGE_TYPES: readonly MessageType[] = ['system', 'text', 'link', 
 
 /**
  * Numbers of every message by id, where a parse offers them: passes over a whole chat (filters, the timeline's
- * days) read these instead of a million message objects.
+ * rows) read these instead of a million message objects. The arrays may be made when first read.
  */
 export interface MessageColumns {
   /** `timestamp` in milliseconds since the epoch. */
@@ -36,8 +36,9 @@ export interface MessageColumns {
   readonly typeCodes: Uint8Array;
   /** Index of the `sender` in `senders`; -1 for system messages. */
   readonly senderCodes: Int32Array;
-  /** `timesMs[id]`, read where the parse keeps it: a pass that needs only the times makes no columns. */
+  /** `timesMs[id]` and `typeCodes[id]`, read where the parse keeps them: passes that need only these make no columns. */
   readonly timeAt: (id: number) => number;
+  readonly typeAt: (id: number) => number;
 }
 
 export interface ParsedChat {

@@ -140,7 +140,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
               normQuery={search.normQuery}
               activeMessageId={activeMessageId}
               chatKey={chat.id}
-              timeAt={chat.parsed.columns?.timeAt}
+              columns={chat.parsed.columns}
               onOpenImage={(url, name) => setLightbox({ url, name })}
             />
             <JumpButtons

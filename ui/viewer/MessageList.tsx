@@ -8,7 +8,7 @@ import { DayDivider } from './DayDivider';
 import { MessageBubble } from './MessageBubble';
 import { RenderedTexts } from './renderedTexts';
 import { SystemNotice } from './SystemNotice';
-import { TimelineRows, type DayKeyIds } from './timelineRows';
+import { TimelineRows, type DayKeyIds, type RowColumns } from './timelineRows';
 import { useVirtualizer } from './useVirtualizer';
 
 /** Rows rendered beyond each edge of the visible band. */
@@ -47,8 +47,8 @@ export interface MessageListProps {
   chatKey: string;
   onOpenImage: (url: string, name: string) => void;
   listRef?: Ref<MessageListHandle>;
-  /** The chat's message times by id, when its parse offers them: the rows are built without reading messages. */
-  timeAt?: (id: number) => number;
+  /** The chat's numbers by message id, when its parse offers them: the rows are built without reading messages. */
+  columns?: RowColumns;
 }
 
 type Align = 'start' | 'center' | 'end';
@@ -57,7 +57,7 @@ export function MessageList(props: MessageListProps) {
   const { messages, mediaMap, meSender, normQuery, activeMessageId, chatKey, onOpenImage } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
   const [dayKeyIds] = useState<DayKeyIds>(() => new Map());
-  const rows = useMemo(() => new TimelineRows(messages, dayKeyIds, props.timeAt), [messages, dayKeyIds, props.timeAt]);
+  const rows = useMemo(() => new TimelineRows(messages, dayKeyIds, props.columns), [messages, dayKeyIds, props.columns]);
   // Browsers cap an element's height (about 33.5 million pixels), which a chat of a million rows passes; so
   // the list scrolls through a page of rows at a time and moves the page when the view nears its edges.
   const [wantedPage, setPage] = useState(() => pageStartFor(rows.count - 1, rows.count));

@@ -32,10 +32,12 @@ describe('filters', () => {
   ])('keeps $shown for $filters, from the messages and from the columns alike', ({ filters, shown }) => {
     expect(ids(filterMessages(messages, { ...NO_FILTERS, ...filters }))).toEqual(shown);
     const timesMs = Float64Array.from(messages, (m) => m.timestamp.getTime());
+    const typeCodes = Uint8Array.from(messages, (m) => MESSAGE_TYPES.indexOf(m.type));
     const columns = {
       timesMs,
+      typeCodes,
       timeAt: (id: number) => timesMs[id],
-      typeCodes: Uint8Array.from(messages, (m) => MESSAGE_TYPES.indexOf(m.type)),
+      typeAt: (id: number) => typeCodes[id],
       senderCodes: Int32Array.from(messages, (m) => ['Ana', 'Beto'].indexOf(m.sender)),
     };
     const chat = { messages, senders: ['Ana', 'Beto'], columns };

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import { lazyList } from '../engine/lazyList';
+import { MESSAGE_TYPES } from '../engine/types';
 import type { Message, MessageType } from '../engine/types';
+import { rememberIds } from './shownIds';
 import { ROW_ESTIMATES, TimelineRows } from './timelineRows';
 
 const at = (id: number, y: number, m: number, d: number, type: MessageType = 'text'): Message => ({
@@ -51,5 +54,25 @@ describe('TimelineRows', () => {
     const filtered = new TimelineRows([all[1]], ids);
     expect(filtered.keyId(0)).toBe(first.keyId(2));
     expect(filtered.keyId(0)).toBeLessThan(0);
+  });
+
+  it('reads times, types and ids from the parse where it offers them, like the messages, without making them', () => {
+    const kinds: MessageType[] = ['text', 'image', 'system', 'audio', 'video', 'doc', 'link'];
+    const messages = Array.from({ length: 60 }, (_, i) => at(i, 2024, 0, 1 + Math.floor(i / 12), kinds[i % 7]));
+    const columns = {
+      timeAt: (id: number) => messages[id].timestamp.getTime(),
+      typeAt: (id: number) => MESSAGE_TYPES.indexOf(messages[id].type),
+    };
+    let made = 0;
+    const whole = lazyList(messages.length, (id) => (made++, messages[id]));
+    const picked = [3, 4, 20, 21, 59];
+    const shown = lazyList(picked.length, (k) => whole[picked[k]]);
+    rememberIds(shown, Uint32Array.from(picked));
+    const cells = (rows: TimelineRows) =>
+      Array.from({ length: rows.count }, (_, i) => [rows.keyId(i), rows.estimate(i), rows.messageAt(i)]);
+    expect(cells(new TimelineRows(whole, new Map(), columns))).toEqual(cells(new TimelineRows(messages)));
+    expect(cells(new TimelineRows(shown, new Map(), columns))).toEqual(cells(new TimelineRows(picked.map((id) => messages[id]))));
+    // Only the first message of each day (for its date) and the last one (to tell a whole chat) were made.
+    expect(made).toBeLessThan(12);
   });
 });

@@ -1,7 +1,8 @@
 // The rows of a chat's timeline: a day divider wherever the local calendar day changes, then one row per
 // message. Only the days are kept: a row's place follows from where its day starts, so a chat of a million
 // messages costs nothing per row.
-import type { Message } from '../engine/types';
+import { MESSAGE_TYPES } from '../engine/types';
+import type { Message, MessageColumns, MessageType } from '../engine/types';
 import { idsOf, isWholeChat } from './shownIds';
 
 /** One row of the timeline, made on demand for the rows being rendered. */
@@ -28,6 +29,9 @@ interface DayStart {
 /** Numbers for day keys, negative so they never meet a message id; kept by a list across its row models. */
 export type DayKeyIds = Map<string, number>;
 
+/** What the rows read of a chat's parse by message id, where it offers them, instead of the messages. */
+export type RowColumns = Pick<MessageColumns, 'timeAt' | 'typeAt'>;
+
 /**
  * The row model of one message list: `count` rows in display order, each day's divider before its messages.
  * Built in one pass over the times; never changed afterwards.
@@ -39,15 +43,17 @@ export class TimelineRows {
   // Per day: the position of its first message. Day d's divider is row dayFirst[d] + d, and its messages
   // follow it, so every row's place is a search among the days away.
   private readonly dayFirst: Int32Array;
+  // The ids of the messages by position where the parse's numbers are read: null when they are the positions.
+  private readonly ids: Uint32Array | null;
 
   /**
-   * `timeAt`, when given, gives the time of every message by id (from the chat's parse), read instead of the
-   * messages themselves.
+   * `columns`, when given, gives the time and type of every message by id (from the chat's parse), read
+   * instead of the messages themselves: only the rows rendered make message objects.
    */
   constructor(
     private readonly messages: readonly Message[],
     dayKeyIds: DayKeyIds = new Map(),
-    timeAt?: (id: number) => number,
+    private readonly columns?: RowColumns,
   ) {
     const n = messages.length;
     const days: DayStart[] = [];
@@ -56,7 +62,8 @@ export class TimelineRows {
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
-    const ids = timeAt === undefined || isWholeChat(messages) ? null : idsOf(messages);
+    const ids = (this.ids = columns === undefined || isWholeChat(messages) ? null : idsOf(messages));
+    const timeAt = columns?.timeAt;
     for (let i = 0; i < n; i++) {
       // From the chat's parse where it offers the times, else the number where the message offers it: a Date
       // is made only for the first message of each day.
@@ -110,14 +117,14 @@ export class TimelineRows {
    */
   keyId(index: number): number {
     const position = this.messageAt(index);
-    return position >= 0 ? this.messages[position].id : this.days[this.dayOfRow(index)].keyId;
+    return position >= 0 ? this.idAt(position) : this.days[this.dayOfRow(index)].keyId;
   }
 
   /** The estimated height of row `index` in pixels. */
   estimate(index: number): number {
     const position = this.messageAt(index);
     if (position < 0) return ROW_ESTIMATES.day;
-    switch (this.messages[position].type) {
+    switch (this.typeAt(position)) {
       case 'system':
         return ROW_ESTIMATES.system;
       case 'image':
@@ -128,6 +135,16 @@ export class TimelineRows {
       default:
         return ROW_ESTIMATES.other;
     }
+  }
+
+  private idAt(position: number): number {
+    if (this.columns === undefined) return this.messages[position].id;
+    return this.ids === null ? position : this.ids[position];
+  }
+
+  private typeAt(position: number): MessageType {
+    if (this.columns === undefined) return this.messages[position].type;
+    return MESSAGE_TYPES[this.columns.typeAt(this.idAt(position))];
   }
 
   /** The day of message position `position`: the last day that starts at or before it. */
