@@ -2,6 +2,9 @@
 // normalisation deletes or that need decoding are left to the general matcher.
 #include "detail/plain_header.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "detail/char_classes.h"
 
 namespace charlario::detail {
@@ -177,6 +180,31 @@ PlainHeader readHeader(LineCursor& line) noexcept {
   return result;
 }
 
+/// The header line most chats use throughout, "dd/dd/dd, dd:dd - " with two digits a number (any date
+/// separator) and a body that starts with a printable ASCII character, read in one go. Anything else is left
+/// to `readHeader`, which reads this shape the same way.
+bool readCommonHeader(const char* line, const char* end, PlainHeader& result) noexcept {
+  constexpr std::ptrdiff_t BODY_START = 18;
+  if (end - line <= BODY_START) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(line);
+  const auto digit = [b](int i) { return unsigned{b[i]} - '0'; }; // 10 or more for any other byte
+  const auto separator = [b](int i) { return b[i] == '/' || b[i] == '.' || b[i] == '-'; };
+  // One test for the ten digits, without a branch for each.
+  const unsigned digits = std::max(
+      {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7), digit(10), digit(11), digit(13), digit(14)});
+  if (digits >= 10 || !separator(2) || !separator(5) || std::memcmp(line + 8, ", ", 2) != 0 || b[12] != ':' ||
+      std::memcmp(line + 15, " - ", 3) != 0 || b[BODY_START] <= ' ' || b[BODY_START] >= 0x7F) {
+    return false;
+  }
+  const auto number = [&](int i) { return static_cast<int>(digit(i) * 10 + digit(i + 1)); };
+  result.kind = PlainHeader::Kind::Header;
+  result.fields = HeaderFields{DateNumbers{static_cast<std::int16_t>(number(0)), static_cast<std::int16_t>(number(3)),
+                                           static_cast<std::int16_t>(number(6))},
+                               number(10), number(13), 0};
+  result.bodyStart = BODY_START;
+  return true;
+}
+
 } // namespace
 
 PlainHeader readLineStart(const char* line, const char* end) noexcept {
@@ -187,8 +215,10 @@ PlainHeader readLineStart(const char* line, const char* end) noexcept {
     result.kind = PlainHeader::Kind::NotHeader;
     return result;
   }
+  PlainHeader result;
+  if (readCommonHeader(line, end, result)) return result;
   LineCursor cursor(line, end);
-  PlainHeader result = readHeader(cursor);
+  result = readHeader(cursor);
   if (cursor.unsure()) result.kind = PlainHeader::Kind::Unsure;
   return result;
 }

@@ -419,6 +419,7 @@ TEST(ChatParser, FastLineReadingAgreesWithNormalisedLines) {
   const std::vector<std::string> heads = {
       "",
       "12/03/20, 10:15 - ",
+      "31.12-99, 23:59 - ",
       "[12/03/2020, 10:15:30] ",
       "3/12/20, 1:05 p. m. - ",
       std::string("[3/12/20, 10:15:30") + NNBSP + "a." + NNBSP + "m.] ",
