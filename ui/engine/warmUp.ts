@@ -19,14 +19,21 @@ const BODIES = [
   'www.ejemplo.org/a?b=c, ya está',
 ];
 
-/** About `count` messages in the export's usual shape: several senders, media, links, notices, long lines. */
+const twoDigits = (n: number) => String(n).padStart(2, '0');
+
+/**
+ * About `count` messages in the export's usual shape: several senders, media, links, notices, long lines. Most
+ * headers write every number with two digits, as most exports do, and some leave the leading zeros out: the
+ * parser reads the two shapes by different paths.
+ */
 export function warmUpChatText(count: number): string {
   const lines: string[] = [];
   for (let i = 0; i < count; i++) {
     const day = 1 + (i % 28);
-    const time = `${String(8 + (i % 14)).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}`;
-    if (i % 97 === 0) lines.push(`${day}/3/24, ${time} - Ana López cambió el asunto a "Viaje ${i}"`);
-    else lines.push(`${day}/3/24, ${time} - ${SENDERS[i % SENDERS.length]}: ${BODIES[(i * 3) % BODIES.length]}`);
+    const date = i % 10 === 0 ? `${day}/3/24` : `${twoDigits(day)}/03/24`;
+    const time = `${twoDigits(8 + (i % 14))}:${twoDigits(i % 60)}`;
+    if (i % 97 === 0) lines.push(`${date}, ${time} - Ana López cambió el asunto a "Viaje ${i}"`);
+    else lines.push(`${date}, ${time} - ${SENDERS[i % SENDERS.length]}: ${BODIES[(i * 3) % BODIES.length]}`);
   }
   return lines.join('\n');
 }
