@@ -272,7 +272,7 @@ class ChatMessage implements Message {
 
   /** `timestamp` as milliseconds since the epoch, without making the Date (for comparisons over many messages). */
   get timestampMs(): number {
-    return this.#columns.timeAt(this.id);
+    return this.#timestamp === undefined ? this.#columns.timeAt(this.id) : this.#timestamp.getTime();
   }
 
   toJSON(): Message {
