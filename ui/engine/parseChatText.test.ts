@@ -130,18 +130,32 @@ describe('parseChatText', () => {
     expect(() => parseChatTextWithIndex(damaged)).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
   });
 
-  it('offers the numbers of every message as columns, made when first read, from the engine or from a copy', () => {
+  it('offers the numbers of every message by id, from the engine or from a copy', () => {
     const text = generateChatText(seededRandom(7));
     const withIndex = parseChatTextWithIndex(text);
     try {
       for (const chat of [parseChatText(text), withIndex.chat]) {
         const { messages, senders, columns } = chat;
         expect(messages.length).toBeGreaterThan(10);
-        const times = messages.map((m) => m.timestamp.getTime());
-        expect(messages.map((_, id) => columns!.timeAt(id))).toEqual(times);
-        expect(Array.from(columns!.timesMs)).toEqual(times);
-        expect(Array.from(columns!.typeCodes)).toEqual(messages.map((m) => MESSAGE_TYPES.indexOf(m.type)));
-        expect(Array.from(columns!.senderCodes)).toEqual(messages.map((m) => senders.indexOf(m.sender)));
+        const { timeAt, typeAt, idsWhere } = columns!;
+        expect(messages.map((_, id) => [timeAt(id), typeAt(id)])).toEqual(
+          messages.map((m) => [m.timestamp.getTime(), MESSAGE_TYPES.indexOf(m.type)]),
+        );
+        const middle = messages[messages.length >> 1].timestamp.getTime();
+        const wanted = [
+          { sender: undefined, type: undefined, from: -Infinity, to: Infinity },
+          { sender: 0, type: undefined, from: -Infinity, to: middle },
+          { sender: -1, type: 0, from: middle, to: Infinity },
+          { sender: undefined, type: MESSAGE_TYPES.indexOf('image'), from: middle, to: middle + 86_400_000 },
+          { sender: -2, type: undefined, from: -Infinity, to: Infinity },
+        ];
+        for (const { sender, type, from, to } of wanted) {
+          const expected = messages
+            .filter((m) => (sender === undefined || senders.indexOf(m.sender) === sender) && (type === undefined || MESSAGE_TYPES[type] === m.type))
+            .filter((m) => m.timestamp.getTime() >= from && m.timestamp.getTime() <= to)
+            .map((m) => m.id);
+          expect(Array.from(idsWhere(sender, type, from, to))).toEqual(expected);
+        }
       }
     } finally {
       withIndex.index.dispose();

@@ -120,10 +120,12 @@ interface Columns {
   timeAt(id: number): number;
   /** The index in `MESSAGE_TYPES` of the type of message `id`. */
   typeAt(id: number): number;
+  /** The index in the senders of the sender of message `id`, -1 for none. */
+  senderAt(id: number): number;
+  /** See `MessageColumns.idsWhere`. */
+  idsWhere: MessageColumns['idsWhere'];
   /** The text between two byte offsets of the text block (spans hold whole characters). */
   text(start: number, end: number): string;
-  /** The records' numbers as columns of their own, read in one pass. */
-  numbers(): MessageNumbers;
 }
 
 const MESSAGE_WORDS = MESSAGE_BYTES / 4;
@@ -140,13 +142,11 @@ function copiedColumns(module: EngineModule, result: number): Columns {
     word: (id, k) => words[id * MESSAGE_WORDS + k],
     timeAt: (id) => timeOfRecord(words, id * MESSAGE_WORDS),
     typeAt: (id) => records[id * MESSAGE_BYTES + MESSAGE_BYTE.type],
+    senderAt: (id) => words[id * MESSAGE_WORDS + MESSAGE_WORD.sender],
+    idsWhere: (sender, type, from, to) => idsWhere(records, words, 0, messageCount, sender, type, from, to),
     text: (start, end) => spanText(bytes, start, end),
-    numbers: () => numbersOf(records, words, 0, messageCount),
   };
 }
-
-// A record read once the result is released: a notice without sender, text, attachment or time.
-const RELEASED_RECORD_WORDS = [0, -1, 0, 0, 0, 0, 0, 0];
 
 /**
  * The parse result read where it lies in the engine's memory, until `release`; after it, every message reads
@@ -165,14 +165,13 @@ function engineColumns(module: EngineModule, result: number): Columns & { releas
   return {
     senders: sendersOf(module, result),
     byte: (id, k) => (live ? bytes()[recordsPointer + id * MESSAGE_BYTES + k] : 0),
-    word: (id, k) => (live ? words()[recordWords + id * MESSAGE_WORDS + k] : RELEASED_RECORD_WORDS[k]),
+    word: (id, k) => (live ? words()[recordWords + id * MESSAGE_WORDS + k] : 0),
     timeAt: (id) => (live ? timeOfRecord(words(), recordWords + id * MESSAGE_WORDS) : 0),
     typeAt: (id) => (live ? bytes()[recordsPointer + id * MESSAGE_BYTES + MESSAGE_BYTE.type] : 0),
+    senderAt: (id) => (live ? words()[recordWords + id * MESSAGE_WORDS + MESSAGE_WORD.sender] : -1),
+    idsWhere: (sender, type, from, to) =>
+      live ? idsWhere(bytes(), words(), recordsPointer, messageCount, sender, type, from, to) : new Uint32Array(0),
     text: (start, end) => (live ? spanText(bytes(), textsPointer + start, textsPointer + end) : ''),
-    numbers: () =>
-      live
-        ? numbersOf(bytes(), words(), recordsPointer, messageCount)
-        : { times: new Float64Array(messageCount), typeCodes: new Uint8Array(messageCount), senderCodes: new Int32Array(messageCount).fill(-1) },
     release: () => {
       live = false;
     },
@@ -196,26 +195,30 @@ function timeOfRecord(words: Int32Array, w: number): number {
   return (words[w + MESSAGE_WORD.timestampHigh] * 4294967296 + (words[w + MESSAGE_WORD.timestampLow] >>> 0)) * 1000;
 }
 
-/** The numbers filters read for every message, per message. */
-interface MessageNumbers {
-  /** Milliseconds since the epoch (from the records' 64-bit seconds). */
-  readonly times: Float64Array;
-  readonly typeCodes: Uint8Array;
-  /** Index into the senders, -1 for none. */
-  readonly senderCodes: Int32Array;
-}
-
-/** Reads `count` records from byte `start` of `bytes` (and `words`, the same memory) into columns, in one pass. */
-function numbersOf(bytes: Uint8Array, words: Int32Array, start: number, count: number): MessageNumbers {
-  const times = new Float64Array(count);
-  const typeCodes = new Uint8Array(count);
-  const senderCodes = new Int32Array(count);
+/** `MessageColumns.idsWhere` over `count` records from byte `start` of `bytes` (and `words`, the same memory). */
+function idsWhere(
+  bytes: Uint8Array,
+  words: Int32Array,
+  start: number,
+  count: number,
+  sender: number | undefined,
+  type: number | undefined,
+  from: number,
+  to: number,
+): Uint32Array {
+  const ids = new Uint32Array(count);
+  const anyTime = from === -Infinity && to === Infinity;
+  let n = 0;
   for (let i = 0, b = start, w = start >>> 2; i < count; i++, b += MESSAGE_BYTES, w += MESSAGE_WORDS) {
-    times[i] = timeOfRecord(words, w);
-    typeCodes[i] = bytes[b + MESSAGE_BYTE.type];
-    senderCodes[i] = words[w + MESSAGE_WORD.sender];
+    if (sender !== undefined && words[w + MESSAGE_WORD.sender] !== sender) continue;
+    if (type !== undefined && bytes[b + MESSAGE_BYTE.type] !== type) continue;
+    if (!anyTime) {
+      const t = timeOfRecord(words, w);
+      if (t < from || t > to) continue;
+    }
+    ids[n++] = i;
   }
-  return { times, typeCodes, senderCodes };
+  return ids.slice(0, n);
 }
 
 function sendersOf(module: EngineModule, result: number): string[] {
@@ -247,7 +250,7 @@ class ChatMessage implements Message {
     columns: Columns,
   ) {
     this.#columns = columns;
-    const senderIndex = columns.word(id, MESSAGE_WORD.sender);
+    const senderIndex = columns.senderAt(id);
     this.sender = senderIndex < 0 ? '' : columns.senders[senderIndex];
     this.type = MESSAGE_TYPES[columns.typeAt(id)];
     // The field exists only where there is an attachment, as on every message of the interface.
@@ -287,7 +290,8 @@ function spanText(bytes: Uint8Array, start: number, end: number): string {
   return start === end ? '' : utf8.decode(bytes.subarray(start, end));
 }
 
-// The chat of a parse result: its figures, the numbers filters read, and messages made when first read.
+// The chat of a parse result: its figures, the numbers passes over the whole chat read, and messages made when
+// first read.
 function deliver(module: EngineModule, result: number, columns: Columns): ParsedChat {
   const u32 = module.HEAPU32;
   const h = result >>> 2;
@@ -295,22 +299,6 @@ function deliver(module: EngineModule, result: number, columns: Columns): Parsed
   const detectedDateOrder = ORDERS[u32[h + PARSE_RESULT.detectedOrder]];
   const dateOrderAmbiguous = u32[h + PARSE_RESULT.ambiguous] === 1;
   const messages = lazyList<Message>(messageCount, (id) => new ChatMessage(id, columns));
-  // The columns are made when first read (by a filter): a chat that is only shown never needs them, and for a
-  // long chat they are megabytes of fresh memory at the end of its import.
-  let numbers: MessageNumbers | undefined;
-  const made = () => (numbers ??= columns.numbers());
-  const messageColumns: MessageColumns = {
-    get timesMs() {
-      return made().times;
-    },
-    get typeCodes() {
-      return made().typeCodes;
-    },
-    get senderCodes() {
-      return made().senderCodes;
-    },
-    timeAt: columns.timeAt,
-    typeAt: columns.typeAt,
-  };
+  const messageColumns: MessageColumns = { timeAt: columns.timeAt, typeAt: columns.typeAt, idsWhere: columns.idsWhere };
   return { messages, senders: columns.senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

@@ -22,23 +22,24 @@ export interface Message {
   readonly attachmentFileName?: string;
 }
 
-/** The order of `MessageColumns.typeCodes`. */
+/** The order of the type codes of `MessageColumns.typeAt`. */
 export const MESSAGE_TYPES: readonly MessageType[] = ['system', 'text', 'link', 'image', 'audio', 'video', 'doc'];
 
 /**
- * Numbers of every message by id, where a parse offers them: passes over a whole chat (filters, the timeline's
- * rows) read these instead of a million message objects. The arrays may be made when first read.
+ * Numbers of every message by id, read where a parse keeps them: passes over a whole chat (filters, the
+ * timeline's rows) read these instead of a million message objects.
  */
 export interface MessageColumns {
   /** `timestamp` in milliseconds since the epoch. */
-  readonly timesMs: Float64Array;
-  /** Index of the `type` in `MESSAGE_TYPES`. */
-  readonly typeCodes: Uint8Array;
-  /** Index of the `sender` in `senders`; -1 for system messages. */
-  readonly senderCodes: Int32Array;
-  /** `timesMs[id]` and `typeCodes[id]`, read where the parse keeps them: passes that need only these make no columns. */
   readonly timeAt: (id: number) => number;
+  /** Index of the `type` in `MESSAGE_TYPES`. */
   readonly typeAt: (id: number) => number;
+  /**
+   * The ids, ascending, of the messages whose sender is `sender` (its index in `senders`, -1 for none; any when
+   * undefined), whose type is `type` (its index in `MESSAGE_TYPES`; any when undefined) and whose time lies
+   * between `from` and `to` (milliseconds, both included): one pass over the chat's numbers.
+   */
+  readonly idsWhere: (sender: number | undefined, type: number | undefined, from: number, to: number) => Uint32Array;
 }
 
 export interface ParsedChat {

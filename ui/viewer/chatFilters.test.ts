@@ -31,14 +31,21 @@ describe('filters', () => {
     { filters: { senderFilter: 'Nadie' }, shown: [] },
   ])('keeps $shown for $filters, from the messages and from the columns alike', ({ filters, shown }) => {
     expect(ids(filterMessages(messages, { ...NO_FILTERS, ...filters }))).toEqual(shown);
-    const timesMs = Float64Array.from(messages, (m) => m.timestamp.getTime());
-    const typeCodes = Uint8Array.from(messages, (m) => MESSAGE_TYPES.indexOf(m.type));
+    // The numbers as a parse keeps them, read by the plainest pass.
+    const numbers = messages.map((m) => ({
+      time: m.timestamp.getTime(),
+      type: MESSAGE_TYPES.indexOf(m.type),
+      sender: ['Ana', 'Beto'].indexOf(m.sender),
+    }));
     const columns = {
-      timesMs,
-      typeCodes,
-      timeAt: (id: number) => timesMs[id],
-      typeAt: (id: number) => typeCodes[id],
-      senderCodes: Int32Array.from(messages, (m) => ['Ana', 'Beto'].indexOf(m.sender)),
+      timeAt: (id: number) => numbers[id].time,
+      typeAt: (id: number) => numbers[id].type,
+      idsWhere: (sender: number | undefined, type: number | undefined, from: number, to: number) =>
+        Uint32Array.from(
+          numbers.flatMap((n, id) =>
+            (sender === undefined || n.sender === sender) && (type === undefined || n.type === type) && n.time >= from && n.time <= to ? [id] : [],
+          ),
+        ),
     };
     const chat = { messages, senders: ['Ana', 'Beto'], columns };
     expect(ids(filterMessages(messages, { ...NO_FILTERS, ...filters }, chat))).toEqual(shown);

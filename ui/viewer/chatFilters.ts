@@ -80,24 +80,14 @@ function filterColumns(
   from: number,
   to: number,
 ): readonly Message[] {
-  const { timesMs, typeCodes, senderCodes } = chat.columns!;
-  // -2 matches no message: a name outside `senders` (or "") filters everything out, as a name compare would.
-  const sender = filters.senderFilter === '' ? -1 : chat.senders.indexOf(filters.senderFilter);
-  const wantSender = filters.senderFilter !== '';
-  const senderCode = sender < 0 ? -2 : sender;
-  const type = filters.typeFilter === '' ? -1 : MESSAGE_TYPES.indexOf(filters.typeFilter);
+  // A name outside `senders` matches no message, as a name compare would: -2 is nobody's index (-1 is none's).
+  const index = filters.senderFilter === '' ? undefined : chat.senders.indexOf(filters.senderFilter);
+  const sender = index === undefined || index >= 0 ? index : -2;
+  const type = filters.typeFilter === '' ? undefined : MESSAGE_TYPES.indexOf(filters.typeFilter);
   const low = Number.isNaN(from) ? -Infinity : from;
   const high = Number.isNaN(to) ? Infinity : to;
-  const ids = new Uint32Array(typeCodes.length);
-  let n = 0;
-  for (let i = 0; i < typeCodes.length; i++) {
-    if (wantSender && senderCodes[i] !== senderCode) continue;
-    if (type >= 0 && typeCodes[i] !== type) continue;
-    const t = timesMs[i];
-    if (t < low || t > high) continue;
-    ids[n++] = i;
-  }
-  const shownIds = ids.slice(0, n);
+  const shownIds = chat.columns!.idsWhere(sender, type, low, high);
+  const n = shownIds.length;
   // Read from the chat's list only where shown: a filter that passes half a million messages makes no objects.
   const shown = lazyList(n, (k) => chat.messages[shownIds[k]]);
   rememberIds(shown, shownIds);
