@@ -93,9 +93,7 @@ def import_once(app_path: str, archive: str) -> dict:
         session.wait_for("return !!document.querySelector('.dropzone input[type=file]')", timeout=30)
         session.execute(WATCH_IMPORT)
         web = web_process(app.driver.process.pid)
-        # Let the page settle: engine compiled, first frames drawn, its warm-up done.
-        session.wait_for("return performance.getEntriesByName('charlario:warmed-up').length > 0", timeout=30)
-        time.sleep(0.5)
+        app.wait_until_settled()
         # Peak resident from here on: the kernel's mark is reset, so VmHWM later is the import's peak.
         with open(f"/proc/{web}/clear_refs", "w") as f:
             f.write("5")

@@ -11,7 +11,6 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import time
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,10 +46,7 @@ def main() -> None:
         return result
 
     with CharlarioApp(app=os.path.abspath(args.app)) as app:
-        # Picked once the page has settled, as in `make bench-host`: a pick during the page's warm-up waits for
-        # the step under way, by chance more or less.
-        app.session.wait_for("return performance.getEntriesByName('charlario:warmed-up').length > 0", timeout=60)
-        time.sleep(0.5)
+        app.wait_until_settled()
         app.session.execute(probe)
         app.pick_files("input[type=file]", [archive])
         bench = "window.__viewerBench"

@@ -1,6 +1,6 @@
 // The engine for the interface: the chat parser, contact cards and search text machinery.
 export { initEngine } from './module';
-export { warmUpChatText, warmUpEngine } from './warmUp';
+export { deflatedText, warmUpChatText, warmUpEngine } from './warmUp';
 export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
 export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChatText';
 export type { ChatTextInput } from './parseChatText';

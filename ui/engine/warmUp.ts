@@ -38,11 +38,16 @@ export function warmUpChatText(count: number): string {
   return lines.join('\n');
 }
 
+/** `text` in UTF-8 as a raw deflate stream, the data of an archive's deflated entry. */
+export async function deflatedText(text: string): Promise<Uint8Array<ArrayBuffer>> {
+  const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 /** Inflates, parses, indexes, searches and renders a generated chat, then releases it all. Never throws. */
 export async function warmUpEngine(count = 20_000): Promise<void> {
   try {
-    const stream = new Blob([warmUpChatText(count)]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-    const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const compressed = await deflatedText(warmUpChatText(count));
     const { chat, index } = parseChatTextWithIndex(new DeflatedChatText(compressed, count * 60, 'warm-up'));
     try {
       index.prepare();

@@ -1,17 +1,17 @@
 // Reads a one-entry archive made on the spot, once, while the app waits for its first archive: the first
 // reading of a session spends about 35 ms more in the ZIP library's directory code than the next ones in the
 // desktop app's web view (its code still unoptimised). Nothing of it is kept.
+import { deflatedText, warmUpChatText } from '../engine';
 import { readExportArchive, releaseChatBytes, releaseMediaMap } from './archiveReader';
 
-const TEXT = '1/3/24, 10:15 - Ana: hola\n1/3/24, 10:16 - Juan: ¿cómo va?\n';
 const NAME = 'Chat de WhatsApp con Ana.txt';
 
 /** Reads the made archive's directory and its chat text entry as an import does. Never throws. */
 export async function warmUpArchiveReader(): Promise<void> {
   try {
-    const stream = new Blob([TEXT]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-    const deflated = new Uint8Array(await new Response(stream).arrayBuffer());
-    const size = new TextEncoder().encode(TEXT).length;
+    const text = warmUpChatText(2);
+    const deflated = await deflatedText(text);
+    const size = new TextEncoder().encode(text).length;
     const archive = await readExportArchive(new File([oneEntryZip(NAME, deflated, size)], 'warm-up.zip'), undefined, 'engine');
     releaseChatBytes(archive.chatBytes);
     releaseMediaMap(archive.mediaMap);

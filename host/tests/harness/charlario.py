@@ -119,6 +119,14 @@ class CharlarioApp:
         self.close()
 
     # -- page -------------------------------------------------------------------------------------------------
+    def wait_until_settled(self, timeout: float = 60) -> None:
+        """Waits for the page's warm-up to end (engine compiled, first frames drawn, its warm-up done), then a
+        moment more: the state a user's first archive finds. An archive picked during the warm-up waits for
+        the step under way, by chance more or less, so benchmarks start from here."""
+        self.session.wait_for("return performance.getEntriesByName('charlario:warmed-up').length > 0",
+                              timeout=timeout)
+        time.sleep(0.5)
+
     def fetch(self, url: str, init: dict | None = None) -> dict:
         return self.session.execute_async(FETCH, url, init or {})
 
