@@ -1,6 +1,8 @@
 // The page's side of the host's file-drop bridge: the events the host dispatches, read back.
 import { describe, expect, it } from 'vitest';
-import { HOST_FILE_DRAG_EVENT, readHostFileDrag, subscribeHostFileDrag, type HostFileDrag } from './hostBridge';
+import {
+  bridgedSliceUrl, HOST_FILE_DRAG_EVENT, readHostFileDrag, subscribeHostFileDrag, type HostFileDrag,
+} from './hostBridge';
 
 const FILE = { name: 'Chat de "Ana" ñandú.zip', size: 2560, type: 'application/zip',
   url: 'charlario://app/__host/drop/' + 'ab'.repeat(32) };
@@ -49,5 +51,19 @@ describe('subscribeHostFileDrag', () => {
     expect(readHostFileDrag({ phase: 'drop', files: [FILE, { name: 'x' }, null, { ...FILE, size: -1 }] }))
       .toEqual({ phase: 'drop', files: [FILE] });
     expect(readHostFileDrag({ phase: 'drop', files: [] })).toEqual({ phase: 'drop', files: [] });
+  });
+});
+
+describe('bridgedSliceUrl', () => {
+  it('addresses a slice under the file\'s token, its name encoded as one path segment', () => {
+    expect(bridgedSliceUrl(FILE, 100, 2560, 'VID-2021 #1 ñ/..mp4'))
+      .toBe(FILE.url + '/100-2560/VID-2021%20%231%20%C3%B1%2F..mp4');
+    expect(bridgedSliceUrl(FILE, 0, 0, 'a.opus')).toBe(FILE.url + '/0-0/a.opus');
+  });
+
+  it('refuses slices outside the file', () => {
+    for (const [start, end] of [[-1, 10], [10, 9], [0, 2561], [0.5, 10], [0, Number.NaN]]) {
+      expect(() => bridgedSliceUrl(FILE, start, end, 'a.mp4'), `${start}-${end}`).toThrow(RangeError);
+    }
   });
 });

@@ -17,6 +17,12 @@
 //   `fetch(url)` for all of it, `fetch(url, {headers: {Range: 'bytes=a-b'}})` for a piece (206 with
 //   Content-Range; `bytes=-n` for the last n bytes; 416 past the end), `{method: 'HEAD'}` for the size now.
 //   Any other URL under /__host/ answers 404. `size` is the size in bytes at the drop.
+// - `bridgedSliceUrl(file, start, end, name)` addresses bytes [start, end) of a dropped file as a resource of
+//   its own: `${url}/${start}-${end}/${encodeURIComponent(name)}`. It answers with the Content-Type of `name`'s
+//   extension (the archive's media types: "video/mp4" for .mp4, "audio/ogg" for .opus, …;
+//   "application/octet-stream" when unknown) and Range requests relative to the slice (206 with
+//   "Content-Range: bytes a-b/<end - start>", 416 past its end, HEAD), so a `<video>` or `<audio>` can seek in a
+//   stored archive entry without the page reading it. A slice that ends past the file's size now answers 404.
 //
 // The page's own DOM drag events are NOT suppressed by the host: a file drag shows up in them too, but without
 // "Files" among the types and without files. Handling that counts only drags whose types contain "Files" (as
@@ -32,6 +38,17 @@ export interface BridgedFile {
   /** Media type guessed from the name ("application/zip" for .zip); empty when unknown. */
   readonly type: string;
   readonly url: string;
+}
+
+/**
+ * The address of bytes [`start`, `end`) of a dropped file, served as a resource of its own typed by `name`'s
+ * extension (see above). Throws a RangeError unless 0 ≤ start ≤ end ≤ `file.size` are whole numbers.
+ */
+export function bridgedSliceUrl(file: BridgedFile, start: number, end: number, name: string): string {
+  if (!Number.isSafeInteger(start) || !Number.isSafeInteger(end) || start < 0 || end < start || end > file.size) {
+    throw new RangeError(`slice ${start}-${end} is outside «${file.name}» (${file.size} bytes)`);
+  }
+  return `${file.url}/${start}-${end}/${encodeURIComponent(name)}`;
 }
 
 /** What the host tells the page about one native file drag. */
