@@ -34,6 +34,38 @@ bool isHead(std::string_view method) noexcept {
   return method == "HEAD";
 }
 
+/// A decimal number of at most 19 digits (so it fits 63 bits), nothing else.
+std::optional<std::uint64_t> parsePosition(std::string_view text) noexcept {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+} // namespace
+
+std::optional<DropSlice> parseDropSlice(std::string_view text) {
+  if (!text.starts_with('/')) return std::nullopt;
+  text.remove_prefix(1);
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view bounds = text.substr(0, slash);
+  const std::string_view name = text.substr(slash + 1);
+  const std::size_t dash = bounds.find('-');
+  if (dash == std::string_view::npos || name.empty() || name.find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto start = parsePosition(bounds.substr(0, dash));
+  const auto end = parsePosition(bounds.substr(dash + 1));
+  if (!start || !end || *end < *start) return std::nullopt;
+  return DropSlice{*start, *end, percentDecodeLossy(name)};
+}
+
+namespace {
+
 } // namespace
 
 std::string_view SchemeResponse::header(std::string_view name) const noexcept {
@@ -79,8 +111,15 @@ SchemeResponse SchemeResponder::respondDrop(const SchemeRequest& request) const 
     return response;
   }
   if (!request.path.starts_with(DROP_PATH_PREFIX)) return plainStatus(404, "Not Found");
-  const DroppedFile* dropped = drops_.find(request.path.substr(DROP_PATH_PREFIX.size()));
+  const std::string_view rest = request.path.substr(DROP_PATH_PREFIX.size());
+  const std::size_t slash = rest.find('/');
+  const DroppedFile* dropped = drops_.find(rest.substr(0, slash));
   if (!dropped) return plainStatus(404, "Not Found");
+  std::optional<DropSlice> part;
+  if (slash != std::string_view::npos) {
+    part = parseDropSlice(rest.substr(slash));
+    if (!part) return plainStatus(404, "Not Found");
+  }
   if (!request.method.empty() && request.method != "GET" && !isHead(request.method)) {
     SchemeResponse response = plainStatus(405, "Method Not Allowed");
     response.headers.push_back({"Allow", "GET, HEAD"});
@@ -90,16 +129,21 @@ SchemeResponse SchemeResponder::respondDrop(const SchemeRequest& request) const 
   // The size now, not at the drop: ranges must be answered against the bytes that are there.
   struct stat st {};
   if (stat(dropped->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return plainStatus(404, "Not Found");
-  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  if (part && part->end > fileSize) return plainStatus(404, "Not Found");
 
+  // A slice is a resource of its own: its positions, size and type are the slice's, not the file's.
+  const std::uint64_t base = part ? part->start : 0;
+  const std::uint64_t size = part ? part->end - part->start : fileSize;
+  std::string_view type = part ? mediaTypeForFileName(part->name) : std::string_view(dropped->type);
   SchemeResponse response;
-  response.mediaType = dropped->type.empty() ? "application/octet-stream" : dropped->type;
+  response.mediaType = type.empty() ? "application/octet-stream" : std::string(type);
   response.headers.push_back({"Content-Type", response.mediaType});
   response.headers.push_back({"Accept-Ranges", "bytes"});
   response.headers.push_back({"Cache-Control", "no-store"});
 
   const RangeRequest range = parseRangeHeader(request.range, size);
-  FileSlice slice{dropped->path, 0, size};
+  FileSlice slice{dropped->path, base, size};
   switch (range.kind) {
     case RangeKind::whole: break;
     case RangeKind::unsatisfiable:
@@ -113,7 +157,7 @@ SchemeResponse SchemeResponder::respondDrop(const SchemeRequest& request) const 
       response.reason = "Partial Content";
       response.headers.push_back({"Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                        std::to_string(range.last) + "/" + std::to_string(size)});
-      slice = {dropped->path, range.first, range.last - range.first + 1};
+      slice = {dropped->path, base + range.first, range.last - range.first + 1};
       break;
   }
   response.headers.push_back({"Content-Length", std::to_string(slice.length)});

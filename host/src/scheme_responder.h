@@ -48,6 +48,18 @@ struct SchemeResponse {
   std::string_view header(std::string_view name) const noexcept;
 };
 
+/// Bytes [start, end) of a dropped file, served as their own resource typed by `name`'s extension.
+struct DropSlice {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::string name; ///< percent-decoded
+  bool operator==(const DropSlice&) const = default;
+};
+
+/// Reads what follows a token in a drop path: "/<start>-<end>/<name>" with decimal positions, start ≤ end, and
+/// a non-empty, percent-encoded name of one segment. No value for anything else.
+std::optional<DropSlice> parseDropSlice(std::string_view text);
+
 class SchemeResponder {
  public:
   /// `corsOrigin` is the page's origin when it differs from the private origin (a development server), so that
@@ -55,8 +67,10 @@ class SchemeResponder {
   SchemeResponder(std::span<const EmbeddedFile> table, const DropTokenTable& drops, std::string corsOrigin = {});
 
   /// Table requests resolve as `resolveAssetKey` says (never an error while the table holds "/index.html");
-  /// "/__host/drop/<token>" serves that dropped file read-only with Range support (GET and HEAD only); every
-  /// other path below "/__host/" and every unknown token gives 404.
+  /// "/__host/drop/<token>" serves that dropped file read-only with Range support (GET and HEAD only), and
+  /// "/__host/drop/<token>/<start>-<end>/<name>" bytes [start, end) of it with `name`'s media type and ranges
+  /// relative to the slice; a slice past the file's end, every other path below "/__host/" and every unknown
+  /// token gives 404.
   SchemeResponse respond(const SchemeRequest& request) const;
 
  private:

@@ -39,6 +39,9 @@ TEST(ContentTypes, DroppedFilesByName) {
   EXPECT_EQ(mediaTypeForFileName("CHAT.ZIP"), "application/zip");
   EXPECT_EQ(mediaTypeForFileName("nota.opus"), "audio/ogg");
   EXPECT_EQ(mediaTypeForFileName("contacto.vcf"), "text/vcard");
+  EXPECT_EQ(mediaTypeForFileName("VID-20210101-WA0001.3gp"), "video/3gpp");
+  EXPECT_EQ(mediaTypeForFileName("clip.MOV"), "video/quicktime");
+  EXPECT_EQ(mediaTypeForFileName("PTT-20210101-WA0002.amr"), "audio/amr");
   EXPECT_EQ(mediaTypeForFileName("sin extension"), "");
   EXPECT_EQ(mediaTypeForFileName("raro.xyz"), "");
 }

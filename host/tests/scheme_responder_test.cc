@@ -181,6 +181,74 @@ TEST_F(SchemeResponderTest, AllowsTheDevelopmentServerToReadDroppedFiles) {
   EXPECT_EQ(get(url).header("Access-Control-Allow-Origin"), "");
 }
 
+TEST(DropSlicePath, ReadsBoundsAndName) {
+  EXPECT_EQ(parseDropSlice("/10-20/VID%201.mp4"), (DropSlice{10, 20, "VID 1.mp4"}));
+  EXPECT_EQ(parseDropSlice("/0-0/a"), (DropSlice{0, 0, "a"}));
+  EXPECT_EQ(parseDropSlice("/5-5/%2F..mp4"), (DropSlice{5, 5, "/..mp4"}));
+  for (const char* bad : {"", "/", "/10-20", "/10-20/", "10-20/a.mp4", "/20-10/a.mp4", "/-20/a.mp4", "/10-/a.mp4",
+                          "/+1-2/a.mp4", "/1-2/a/b.mp4", "/1 -2/a.mp4", "/99999999999999999999-1/a",
+                          "/0-99999999999999999999/a"}) {
+    EXPECT_FALSE(parseDropSlice(bad)) << bad;
+  }
+}
+
+TEST_F(SchemeResponderTest, ServesASliceAsItsOwnTypedResource) {
+  const std::string content = byteRamp(1000);
+  const TempFile file(content);
+  const std::string slice = std::string(DROP_PATH_PREFIX) + drop(file) + "/100-600/VID-0001.mp4";
+
+  SchemeResponse r = get(slice);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.header("Content-Type"), "video/mp4");
+  EXPECT_EQ(r.header("Accept-Ranges"), "bytes");
+  EXPECT_EQ(r.header("Content-Length"), "500");
+  EXPECT_EQ(bodyOf(r), content.substr(100, 500));
+
+  // Positions are the slice's own, as a video's seeks ask for them.
+  const struct {
+    const char* range;
+    int status;
+    const char* contentRange;
+    std::size_t from, length;
+  } cases[] = {
+      {"bytes=0-9", 206, "bytes 0-9/500", 100, 10},       {"bytes=490-", 206, "bytes 490-499/500", 590, 10},
+      {"bytes=-5", 206, "bytes 495-499/500", 595, 5},     {"bytes=450-9999", 206, "bytes 450-499/500", 550, 50},
+      {"bytes=500-", 416, "bytes */500", 0, 0},           {"bytes=0-1,4-5", 200, "", 100, 500},
+  };
+  for (const auto& c : cases) {
+    r = get(slice, c.range);
+    EXPECT_EQ(r.status, c.status) << c.range;
+    EXPECT_EQ(r.header("Content-Range"), c.contentRange) << c.range;
+    if (c.status == 416) {
+      EXPECT_FALSE(r.file) << c.range;
+    } else {
+      EXPECT_EQ(bodyOf(r), content.substr(c.from, c.length)) << c.range;
+    }
+  }
+
+  r = get(slice, {}, "HEAD");
+  EXPECT_EQ(r.header("Content-Length"), "500");
+  EXPECT_FALSE(r.file);
+  EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/0-10/nota.opus").header("Content-Type"),
+            "audio/ogg");
+  EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/0-10/datos.xyz").header("Content-Type"),
+            "application/octet-stream");
+  EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/7-7/vacio.jpg").header("Content-Length"), "0");
+}
+
+TEST_F(SchemeResponderTest, RefusesSlicesOutsideTheFileOrMalformed) {
+  const TempFile file(byteRamp(1000));
+  const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
+  for (const char* tail : {"/0-1001/a.mp4", "/1000-1001/a.mp4", "/600-100/a.mp4", "/0-10", "/0-10/", "/x-10/a.mp4",
+                           "/0-10/a/b.mp4"}) {
+    const SchemeResponse r = get(url + tail);
+    EXPECT_EQ(r.status, 404) << tail;
+    EXPECT_FALSE(r.file) << tail;
+  }
+  EXPECT_EQ(get(url + "/0-1000/a.mp4").status, 200);
+  EXPECT_EQ(get(url + "/0-10/a.mp4", {}, "POST").status, 405);
+}
+
 TEST(ReadFileSlice, ReadsAPieceAndCopesWithShortFiles) {
   const TempFile file(byteRamp(300));
   auto bytes = readFileSlice({file.path(), 256, 10});
