@@ -152,6 +152,24 @@ describe('AdminPanel', () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it('keeps a row busy until its own action ends, whatever another row does meanwhile', async () => {
+    const fake = client();
+    const answers: ((bytes: Uint8Array<ArrayBuffer>) => void)[] = [];
+    fake.downloadCloudArchive.mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    open(fake);
+    await flush();
+    const disabled = () => (screen.getAllByRole('button', { name: 'Descargar' }) as HTMLButtonElement[]).map((b) => b.disabled);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Descargar' })[1]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Descargar' })[0]);
+    expect(disabled()).toEqual([true, true]);
+    answers[1](new Uint8Array([1]));
+    await flush();
+    expect(disabled()).toEqual([false, true]);
+    answers[0](new Uint8Array([2]));
+    await flush();
+    expect(disabled()).toEqual([false, false]);
+  });
+
   it('asks before deleting and shows a failed action in the alert box', async () => {
     const fake = client();
     fake.downloadCloudArchive.mockRejectedValueOnce(new ApiError('No pude descargar «Familia»', 500));

@@ -35,12 +35,16 @@ export function isOnline(user: AdminUser, now: number): boolean {
   return now - new Date(user.lastSeenAt).getTime() < ONLINE_WINDOW_MS;
 }
 
+/** A stored chat's row: ids are the service's per owner, so the owner is part of it. */
+const rowKey = (entry: CloudChatEntry) => `${entry.ownerSub}/${entry.id}`;
+
 const messageOf = (error: unknown) => (error instanceof Error && error.message ? error.message : String(error));
 
 export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api, confirm, save = saveArchive }: AdminPanelProps) {
   const [overview, setOverview] = useState<{ data: AdminOverview; online: number } | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [busyId, setBusyId] = useState<string | null>(null);
+  // Rows whose action runs: each row stays busy until its own action ends, whatever other rows do meanwhile.
+  const [busyIds, setBusyIds] = useState<ReadonlySet<string>>(() => new Set());
   const alive = useRef(true);
   const ask = confirm ?? ((question: string) => window.confirm(question));
 
@@ -71,13 +75,20 @@ export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api
   const ownerOf = (entry: CloudChatEntry) => owners.get(entry.ownerSub)?.email ?? entry.ownerSub;
 
   const runFor = async (entry: CloudChatEntry, action: () => Promise<void>) => {
-    setBusyId(entry.id);
+    const key = rowKey(entry);
+    setBusyIds((busy) => new Set(busy).add(key));
     try {
       await action();
     } catch (failure) {
       if (alive.current) setError(messageOf(failure));
     } finally {
-      if (alive.current) setBusyId(null);
+      if (alive.current) {
+        setBusyIds((busy) => {
+          const left = new Set(busy);
+          left.delete(key);
+          return left;
+        });
+      }
     }
   };
 
@@ -122,7 +133,7 @@ export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api
             overview={overview.data}
             online={overview.online}
             ownerOf={ownerOf}
-            busyId={busyId}
+            busyIds={busyIds}
             onView={onOpenChat}
             onDownload={(entry) => void downloadEntry(entry)}
             onDelete={deleteEntry}
@@ -139,13 +150,13 @@ interface OverviewViewProps {
   overview: AdminOverview;
   online: number;
   ownerOf: (entry: CloudChatEntry) => string;
-  busyId: string | null;
+  busyIds: ReadonlySet<string>;
   onView: (entry: CloudChatEntry) => void;
   onDownload: (entry: CloudChatEntry) => void;
   onDelete: (entry: CloudChatEntry) => void;
 }
 
-function OverviewView({ overview, online, ownerOf, busyId, onView, onDownload, onDelete }: OverviewViewProps) {
+function OverviewView({ overview, online, ownerOf, busyIds, onView, onDownload, onDelete }: OverviewViewProps) {
   const { users, chats, totalBytes, dropbox } = overview;
   const now = Date.now();
   return (
@@ -224,9 +235,9 @@ function OverviewView({ overview, online, ownerOf, busyId, onView, onDownload, o
               </thead>
               <tbody>
                 {chats.map((entry) => {
-                  const busy = busyId === entry.id;
+                  const busy = busyIds.has(rowKey(entry));
                   return (
-                    <tr key={`${entry.ownerSub}/${entry.id}`}>
+                    <tr key={rowKey(entry)}>
                       <td>
                         <div class="admin-chat-title">{entry.title}</div>
                         <div class="admin-user-email">{entry.fileName}</div>

@@ -3,7 +3,9 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   deleteCloudChat,
+  DOWNLOAD_MARGIN_BYTES,
   downloadCloudArchive,
+  fetchAdminOverview,
   getDownloadUrl,
   listCloudChats,
   saveSession,
@@ -14,6 +16,7 @@ import {
   uploadChat,
   UPLOAD_CHUNK_BYTES,
 } from './api';
+import { UNEXPECTED_ANSWER } from './schemas';
 import { ANA, startFakeCloud, type FakeCloud } from './testing/fakeCloud';
 import { ApiError, type CloudChatEntry } from './types';
 
@@ -143,6 +146,12 @@ describe('error mapping', () => {
     expect(failure).toBeInstanceOf(SyntaxError);
   });
 
+  it('passes the handler the token that was refused', async () => {
+    fake.revoke(token);
+    await listCloudChats(token).catch(() => undefined);
+    expect(unauthorized).toHaveBeenCalledWith(token);
+  });
+
   it('sends the bearer token and a content type only with a body', async () => {
     await listCloudChats(token);
     await deleteCloudChat(token, ANA.sub, 'nada').catch(() => undefined);
@@ -150,6 +159,34 @@ describe('error mapping', () => {
       ['GET', `Bearer ${token}`, null, ''],
       ['DELETE', `Bearer ${token}`, null, `owner=${ANA.sub}&id=nada`],
     ]);
+  });
+});
+
+describe('malformed answers', () => {
+  const entryFields = { id: 'c1', ownerSub: ANA.sub, title: 't', fileName: 'f.zip', sizeBytes: 3, messageCount: 1, uploadedAt: '' };
+  const cases = [
+    { key: 'auth', body: { profile: { name: 'Ana', email: 'a@b', admin: false } }, call: () => signIn(ANA.credential) },
+    { key: 'chats', body: { chats: [entryFields, null] }, call: () => listCloudChats(token) },
+    { key: 'admin', body: { chats: [], totalBytes: 0 }, call: () => fetchAdminOverview(token) },
+    { key: 'download', body: { url: 42 }, call: () => getDownloadUrl(token, ANA.sub, 'c1') },
+    { key: 'upload:single', body: { ok: true }, call: () => uploadChat(token, patterned(10), 't', 1) },
+    { key: 'upload:start', body: {}, call: () => uploadChat(token, patterned(UPLOAD_CHUNK_BYTES + 1), 't', 1) },
+    {
+      key: 'upload:finish',
+      body: { chat: { ...entryFields, sizeBytes: -1 } },
+      call: () => uploadChat(token, patterned(UPLOAD_CHUNK_BYTES + 1), 't', 1),
+    },
+  ];
+
+  it.each(cases)('an answer of another shape from $key fails with the message for it', async ({ key, body, call }) => {
+    fake.inject(key, { status: 200, body, times: 1 });
+    const failure = await call().catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(Error);
+    expect(failure).not.toBeInstanceOf(ApiError);
+    expect((failure as Error).message).toBe(UNEXPECTED_ANSWER);
+    // A start without its session id sends no slice at all (never "session=undefined").
+    if (key === 'upload:start') expect(fake.requestsTo('upload:append')).toHaveLength(0);
+    expect(unauthorized).not.toHaveBeenCalled();
   });
 });
 
@@ -200,17 +237,69 @@ describe('downloadCloudArchive', () => {
     fake.inject('download:proxy', { status: 401 });
     await expect(downloadCloudArchive(token, entry)).rejects.toMatchObject({ status: 401 });
     expect(unauthorized).toHaveBeenCalledTimes(1);
+    expect(unauthorized).toHaveBeenCalledWith(token);
+  });
+
+  it('takes no plain http address off loopback, and falls back to the proxy', async () => {
+    fake.inject('download', { status: 200, body: { url: 'http://almacen.example/blob/c1' }, times: 1 });
+    await expect(getDownloadUrl(token, ANA.sub, entry.id)).rejects.toThrow('El servicio no dio una dirección de descarga válida');
+    fake.inject('download', { status: 200, body: { url: 'http://almacen.example/blob/c1' }, times: 1 });
+    expect(await downloadCloudArchive(token, entry)).toEqual(bytes);
+    expect(fake.requestsTo('download:proxy')).toHaveLength(1);
+  });
+
+  it('stops a body that runs past the announced size plus the margin, directly or through the proxy', async () => {
+    const big = new Uint8Array(DOWNLOAD_MARGIN_BYTES + 100);
+    const stored = fake.addChat(ANA, { title: 'Grande', fileName: 'grande.zip', bytes: big, messageCount: 1 });
+    // Within the margin: taken whole.
+    expect(await downloadCloudArchive(token, { ...stored, sizeBytes: 100 })).toHaveLength(big.length);
+    for (const mode of ['cors', 'missing'] as const) {
+      fake.directMode = mode;
+      fake.requests.length = 0;
+      await expect(downloadCloudArchive(token, { ...stored, sizeBytes: 99 })).rejects.toThrow(
+        'No pude descargar «Grande»: es más grande de lo que dice la nube',
+      );
+      expect(fake.requestsTo('download:proxy')).toHaveLength(mode === 'cors' ? 0 : 1);
+    }
+  });
+
+  it('stops a body without a length as soon as it has run past the limit', async () => {
+    let pulled = 0;
+    const endless = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        pulled++;
+        controller.enqueue(new Uint8Array(16 * 1024));
+      },
+    });
+    fake.directMode = 'missing';
+    const original = globalThis.fetch;
+    const stub = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) =>
+      String(input).includes('proxy=1') ? new Response(endless) : original(input, init),
+    );
+    vi.stubGlobal('fetch', stub);
+    try {
+      await expect(downloadCloudArchive(token, entry)).rejects.toThrow('es más grande de lo que dice la nube');
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(pulled).toBeLessThan(10);
   });
 });
 
 describe('saveSession', () => {
-  it('stores who is signed in without the token, and removes the key for none', () => {
+  it('stores only the profile fields the app reads, and removes the key for none', async () => {
     const store = new Map<string, string>();
     const storage = {
       setItem: (k: string, v: string) => void store.set(k, v),
       removeItem: (k: string) => void store.delete(k),
     } as Storage;
-    saveSession({ token: 'secreto', profile: { name: 'Ana', email: 'ana@example.com', admin: false } }, storage);
+    // The sign-in answer carries more than the app reads (a subject, an expiry, whatever the service adds).
+    fake.inject('auth', {
+      status: 200,
+      body: { token: 'secreto', expiresIn: 3600, profile: { sub: 's', name: 'Ana', email: 'ana@example.com', admin: false, phone: '1' } },
+      times: 1,
+    });
+    saveSession(await signIn(ANA.credential), storage);
     expect(JSON.parse(store.get(SESSION_KEY)!)).toEqual({ profile: { name: 'Ana', email: 'ana@example.com', admin: false } });
     expect(store.get(SESSION_KEY)).not.toContain('secreto');
     saveSession(null, storage);

@@ -29,7 +29,8 @@ class FakeVisibility extends EventTarget {
 }
 
 function holder(deps: Partial<SessionDeps> = {}) {
-  let unauthorized: () => void = () => undefined;
+  let unauthorized: (refusedToken: string) => void = () => undefined;
+  let signIns = 0;
   const storage = memoryStorage();
   const visibility = new FakeVisibility();
   const sendHeartbeat = vi.fn(async () => undefined);
@@ -38,15 +39,15 @@ function holder(deps: Partial<SessionDeps> = {}) {
     storage,
     signIn: async (credential) => {
       if (credential !== 'ok') throw new ApiError('No pudimos validar tu cuenta', 401);
-      return SESSION;
+      // Every sign-in gets a token of its own, as the service hands out.
+      return signIns++ === 0 ? SESSION : { ...SESSION, token: `tok-${signIns}` };
     },
     sendHeartbeat,
     setUnauthorizedHandler: (handler) => (unauthorized = handler),
     visibility,
-    now: () => Date.now(),
     ...deps,
   });
-  return { state, storage, visibility, sendHeartbeat, unauthorized: () => unauthorized() };
+  return { state, storage, visibility, sendHeartbeat, unauthorized: (token = SESSION.token) => unauthorized(token) };
 }
 
 beforeEach(() => {
@@ -89,6 +90,18 @@ describe('SessionState', () => {
     sendHeartbeat.mockClear();
     vi.advanceTimersByTime(10 * 120_000);
     expect(sendHeartbeat).not.toHaveBeenCalled();
+  });
+
+  it('ends a newer session only on a 401 to its own token, not to a call of an older one', async () => {
+    const { state, unauthorized } = holder();
+    await state.loginWithCredential('ok');
+    state.logout();
+    await state.loginWithCredential('ok');
+    expect(state.session?.token).toBe('tok-2');
+    unauthorized('tok-1');
+    expect(state.session?.token).toBe('tok-2');
+    unauthorized('tok-2');
+    expect(state.session).toBeNull();
   });
 
   it('does nothing without a configured sign-in client', async () => {
@@ -140,6 +153,14 @@ describe('heartbeat', () => {
     visibility.set('visible');
     expect(sendHeartbeat).toHaveBeenCalledTimes(1);
     await state.loginWithCredential('ok');
+    expect(sendHeartbeat).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps its pace on the monotonic clock when the wall clock is set back', async () => {
+    const { state, sendHeartbeat } = holder();
+    await state.loginWithCredential('ok');
+    vi.setSystemTime(new Date('2026-12-16T11:00:00Z'));
+    vi.advanceTimersByTime(120_000);
     expect(sendHeartbeat).toHaveBeenCalledTimes(2);
   });
 

@@ -34,9 +34,9 @@ export interface SessionDeps {
   signIn: (credential: string) => Promise<Session>;
   sendHeartbeat: (token: string) => Promise<void>;
   saveSession: (session: Session | null, storage: Storage | undefined) => void;
-  setUnauthorizedHandler: (handler: () => void) => void;
+  setUnauthorizedHandler: (handler: api.UnauthorizedHandler) => void;
   visibility: VisibilitySource | undefined;
-  /** Wall clock in milliseconds: "never" is 0, long before any real time, so the first check always sends. */
+  /** Monotonic clock in milliseconds: a wall clock set back would hold the heartbeat off for as long. */
   now: () => number;
 }
 
@@ -49,7 +49,7 @@ function defaultDeps(): SessionDeps {
     saveSession: api.saveSession,
     setUnauthorizedHandler: api.setUnauthorizedHandler,
     visibility: typeof document === 'undefined' ? undefined : document,
-    now: () => Date.now(),
+    now: () => performance.now(),
   };
 }
 
@@ -63,7 +63,11 @@ export class SessionState {
     this.deps = { ...defaultDeps(), ...deps };
     // A start never resumes a stored session: the stored copy holds no token to resume with.
     this.current = { cloudEnabled: this.deps.cloudEnabled, session: null, localMode: this.readLocalMode(), error: null };
-    this.deps.setUnauthorizedHandler(() => this.endSession());
+    // Only a refusal of the current token ends the session: a call still carrying an older session's token (a
+    // queued upload, a download in flight) fails on its own without ending the newer session.
+    this.deps.setUnauthorizedHandler((refusedToken) => {
+      if (this.current.session?.token === refusedToken) this.endSession();
+    });
   }
 
   get state(): SessionSnapshot {
@@ -134,12 +138,13 @@ export class SessionState {
 
   private startHeartbeat(token: string): void {
     this.stopHeartbeat?.();
-    let last = 0;
+    // None yet: the first check sends, however soon after the page's start it comes.
+    let last: number | null = null;
     const { visibility } = this.deps;
     const check = () => {
       if (visibility && visibility.visibilityState !== 'visible') return;
       const now = this.deps.now();
-      if (now - last < HEARTBEAT_MIN_GAP_MS) return;
+      if (last !== null && now - last < HEARTBEAT_MIN_GAP_MS) return;
       last = now;
       // The outcome does not matter; a 401 still ends the session through the unauthorized handler.
       this.deps.sendHeartbeat(token).catch(() => undefined);
