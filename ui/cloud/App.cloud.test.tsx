@@ -4,7 +4,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../workspace/App';
-import { fakeLibrary, zipFile } from '../workspace/testing/fakeLibrary';
+import { dragEvent, fakeLibrary, zipFile } from '../workspace/testing/fakeLibrary';
 import { CloudSync } from './cloudSync';
 import { LOCAL_MODE_KEY, SessionState } from './sessionState';
 import type { CloudChatEntry, Session } from './types';
@@ -79,6 +79,19 @@ describe('App in a cloud build', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Seguir sin cuenta' }));
     expect(view.container.querySelector('.drop-screen')).toBeTruthy();
     expect(storage.getItem(LOCAL_MODE_KEY)).toBe('1');
+  });
+
+  it('gives way to an archive dropped on the sign-in screen, and stays away once it is done', async () => {
+    const { view, library, fail } = cloudApp();
+    expect(view.container.querySelector('.login-card')).toBeTruthy();
+    act(() => void window.dispatchEvent(dragEvent('drop', ['Files'], [zipFile('uno.zip') as File])));
+    expect(view.container.querySelector('.login-card')).toBeNull();
+    expect(view.container.querySelector('.load-name')?.textContent).toBe('uno.zip');
+    // A failed import leaves its message on the drop screen instead of going back behind the sign-in screen.
+    await act(() => fail('uno.zip', '«uno.zip» está dañado'));
+    await waitFor(() => expect(library.job).toBeNull());
+    expect(view.container.querySelector('.login-card')).toBeNull();
+    expect(view.container.querySelector('.drop-screen')?.textContent).toContain('«uno.zip» está dañado');
   });
 
   it('keeps open chats on screen after signing out, and signs in again from the sidebar', async () => {

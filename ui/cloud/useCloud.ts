@@ -15,7 +15,8 @@ export interface CloudView {
   readonly profile: UserProfile | null;
   /**
    * The sign-in screen shows in a cloud build without a session whose user has not chosen to go on locally: in
-   * place of the drop screen, or over open chats once the user asked for it (they stay open behind it).
+   * place of the drop screen, or over open chats once the user asked for it (they stay open behind it). An archive
+   * dropped on it makes it give way to the import's progress, until the user asks to sign in again.
    */
   readonly showLogin: boolean;
   readonly loginError: string | null;
@@ -34,15 +35,26 @@ export interface CloudView {
   logout(): void;
 }
 
-/** `openChats` is the number of open chats: with none, the sign-in screen takes the drop screen's place. */
-export function useCloud(holder: SessionState, sync: CloudSync, openChats: number): CloudView {
+/**
+ * `openChats` is the number of open chats: with none, the sign-in screen takes the drop screen's place.
+ * `importing` is whether an import runs: files dropped anywhere on the window reach the library, so an import
+ * started on the sign-in screen would otherwise run unseen behind it.
+ */
+export function useCloud(holder: SessionState, sync: CloudSync, openChats: number, importing: boolean): CloudView {
   const { cloudEnabled, session, localMode, error } = useSessionState(holder);
   const { remote, downloading } = useCloudSync(sync);
   const [adminOpened, setAdminOpened] = useState(false);
   const [loginAsked, setLoginAsked] = useState(false);
+  const [gaveWay, setGaveWay] = useState(false);
 
   // The library reads the latest session; a new one lists its stored chats, none forgets them.
   useEffect(() => sync.setSession(session), [sync, session]);
+
+  useEffect(() => {
+    if (!importing) return;
+    setGaveWay(true);
+    setLoginAsked(false);
+  }, [importing]);
 
   const isAdmin = session?.profile.admin === true;
   // Losing the session or the administrator flag closes the panel for good, not only while it lasts.
@@ -56,7 +68,7 @@ export function useCloud(holder: SessionState, sync: CloudSync, openChats: numbe
     cloudEnabled,
     session,
     profile: session?.profile ?? null,
-    showLogin: cloudEnabled && session === null && !localMode && (nothingOpen || loginAsked),
+    showLogin: cloudEnabled && session === null && !localMode && !importing && !gaveWay && (nothingOpen || loginAsked),
     loginError: error,
     remote: entries,
     downloading,
@@ -65,6 +77,7 @@ export function useCloud(holder: SessionState, sync: CloudSync, openChats: numbe
     closeAdmin: () => setAdminOpened(false),
     askLogin: () => {
       holder.exitLocal();
+      setGaveWay(false);
       setLoginAsked(true);
     },
     useLocal: () => {

@@ -51,7 +51,7 @@ export function App({
     return made;
   });
   const { chats, activeId, job, error } = useChatLibrary(library);
-  const cloud = useCloud(session, sync, chats.length);
+  const cloud = useCloud(session, sync, chats.length, job !== null);
   const [open, setOpen] = useState(false);
   const [routed, setRouted] = useState<RoutedIntent | null>(null);
   const dragging = useFileDrags(library, subscribeHostFileDrag);
