@@ -16,6 +16,9 @@ EM_JS(double, charlarioLocalMillis, (int y, int mo, int d, int h, int mi, int s)
   date.setHours(h, mi, s, 0);
   return date.getTime();
 });
+EM_JS(double, charlarioLocalOffsetMinutes, (double millis), {
+  return -new Date(millis).getTimezoneOffset();
+});
 // clang-format on
 #endif
 
@@ -40,19 +43,6 @@ std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) noexc
   return era * 146097 + doe - 719468 + (d - 1);
 }
 
-/// The civil fields of a day count, the inverse of daysFromCivil.
-void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
-  z += 719468;
-  const std::int64_t era = floorDiv(z, 146097);
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
 /// The platform's own conversion of normalised local fields (month 1-12) into seconds since the epoch.
 /// In WebAssembly this is the page's Date, so both sides agree, gaps and overlaps included.
 std::int64_t platformLocalInstant(int year, int month, int day, int hh, int mm, int ss) noexcept {
@@ -71,7 +61,49 @@ std::int64_t platformLocalInstant(int year, int month, int day, int hh, int mm, 
 #endif
 }
 
+/// Local minus UTC at `instant`, in seconds, from the platform's zone rules.
+std::int64_t platformOffsetAt(std::int64_t instant) noexcept {
+#ifdef __EMSCRIPTEN__
+  return static_cast<std::int64_t>(charlarioLocalOffsetMinutes(static_cast<double>(instant) * 1000)) * 60;
+#else
+  const std::time_t t = static_cast<std::time_t>(instant);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
+#endif
+}
+
 } // namespace
+
+// The inverse of daysFromCivil.
+void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
+  z += 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+LocalCalendar::Fields LocalCalendar::fieldsOf(std::int64_t instant) {
+  if (instant >= spanStart_ && instant < spanEnd_) {
+    const std::int64_t local = instant + spanOffset_;
+    return {floorDiv(local, 86400), static_cast<std::int32_t>(local - floorDiv(local, 86400) * 86400)};
+  }
+  const std::int64_t offset = platformOffsetAt(instant);
+  const std::int64_t local = instant + offset;
+  const std::int64_t day = floorDiv(local, 86400);
+  // The day is remembered only when one offset holds over all of it; a day with a change (daylight saving)
+  // asks the platform for every message.
+  const std::int64_t start = day * 86400 - offset;
+  if (platformOffsetAt(start) == offset && platformOffsetAt(start + 86399) == offset) {
+    spanStart_ = start, spanEnd_ = start + 86400, spanOffset_ = offset;
+  }
+  return {day, static_cast<std::int32_t>(local - day * 86400)};
+}
 
 std::int64_t LocalTimeConverter::toInstant(int year, int month, int day, int hh, int mm, int ss) {
   // Carry every field into a day number and seconds of that day, as a calendar normalisation does.

@@ -21,4 +21,23 @@ class LocalTimeConverter {
   bool cachedUniform_ = false;                     ///< false when the cached day has an offset change
 };
 
+/// Local calendar fields of an instant, as the page's `Date` reads them: the day number from 1970-01-01
+/// (local), the seconds into that local day. Remembers the span of the last local day whose offset holds from
+/// its start to its end, so a chat asks the platform's zone rules about twice per day, not per message.
+class LocalCalendar {
+ public:
+  struct Fields {
+    std::int64_t day;    ///< local days since 1970-01-01
+    std::int32_t second; ///< seconds into the local day, 0 to 86399
+  };
+  Fields fieldsOf(std::int64_t instant);
+
+ private:
+  std::int64_t spanStart_ = 0, spanEnd_ = 0; ///< instants of the remembered day, end excluded
+  std::int64_t spanOffset_ = 0;              ///< local minus UTC, in seconds, over that span
+};
+
+/// The proleptic Gregorian date of a day number from 1970-01-01 (month 1 to 12).
+void civilFromDays(std::int64_t days, int& year, int& month, int& day) noexcept;
+
 } // namespace charlario::detail
