@@ -2,13 +2,15 @@
 // shipped build, which must offer no sign-in and send nothing anywhere.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { buildZip, type ZipFixtureEntry } from '../../scripts/fixtures/zip.mjs';
 import { ADMIN, ANA, startFakeCloud, type FakeAccount, type FakeCloud } from '../cloud/testing/fakeCloud';
 import { formatBytes } from '../workspace/format';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { DIST_DIR, launchBrowser, serveDist, type DistServer } from './support/browser';
 
 const UI_DIR = fileURLToPath(new URL('..', import.meta.url));
 const CLOUD_DIST = fileURLToPath(new URL('../../build/e2e-cloud/dist/', import.meta.url));
@@ -273,6 +275,18 @@ describe('a cloud build against the fake service', () => {
     await page.waitForTimeout(200);
     expect(fake.requests.length).toBe(before);
   });
+
+  it('closes the administration panel when its session is refused', async () => {
+    await openPage(server.url);
+    await signIn(ADMIN);
+    await page.click('[aria-label="Panel de administración"]');
+    await page.waitForSelector('.admin-cards');
+    fake.revoke();
+    await page.click('[aria-label="Actualizar"]');
+    await page.waitForSelector('.admin-overlay', { state: 'detached' });
+    await page.waitForSelector('.login-card');
+    expect(await page.$('.account-bar')).toBeNull();
+  });
 });
 
 describe('the shipped build', () => {
@@ -282,7 +296,7 @@ describe('the shipped build', () => {
   });
   afterAll(() => server?.close());
 
-  it('offers no sign-in, loads no provider script, sends nothing and stores no session', async () => {
+  it('offers no sign-in, asks for nothing but its own files, inserts no script and stores no session', async () => {
     await openPage(server.url);
     await page.waitForSelector('.drop-screen');
     expect(await page.$('.login-card')).toBeNull();
@@ -292,10 +306,20 @@ describe('the shipped build', () => {
     expect(await page.$('.sidebar-login')).toBeNull();
     expect(await page.$('.account-bar')).toBeNull();
     expect(await page.$('.sync-badge')).toBeNull();
-    const scripts = await page.$$eval('script[src]', (els) => els.map((el) => (el as HTMLScriptElement).src));
-    expect(scripts.every((src) => src.startsWith(`${server.url}/`))).toBe(true);
-    const foreign = requests.filter((url) => !url.startsWith(`${server.url}/`) && !url.startsWith('blob:') && !url.startsWith('data:'));
-    expect(foreign).toEqual([]);
+    // The page's own scripts are those of its index.html, and nothing was added to them.
+    const indexScripts = [...readFileSync(join(DIST_DIR, 'index.html'), 'utf8').matchAll(/<script\b[^>]*src="([^"]+)"/g)].map(
+      (match) => new URL(match[1], `${server.url}/`).href,
+    );
+    expect(await page.$$eval('script', (els) => els.map((el) => (el as HTMLScriptElement).src))).toEqual(indexScripts);
+    // Same-origin addresses count too: only the embedded files themselves, never "/api/" or anything else.
+    const ownFile = (address: string) => {
+      const url = new URL(address);
+      const path = decodeURIComponent(url.pathname);
+      return url.origin === server.url && !path.startsWith('/api/') && (path === '/' || existsSync(join(DIST_DIR, path)));
+    };
+    const unexpected = requests.filter((url) => !url.startsWith('blob:') && !url.startsWith('data:') && !ownFile(url));
+    expect(unexpected).toEqual([]);
+    expect(requests.some((url) => url.includes('/api/'))).toBe(false);
     expect(await page.evaluate((key) => localStorage.getItem(key), SESSION_KEY)).toBeNull();
   });
 });

@@ -9,6 +9,7 @@ from __future__ import annotations
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -41,6 +42,10 @@ wrap(navigator, 'sendBeacon', ([url]) => new URL(url, location.href).href);
 """
 LOADED = ("return [...(window.__requests || []), ...performance.getEntriesByType('resource').map(e => e.name),"
           " ...[...document.querySelectorAll('[src], link[href]')].map(e => e.src || e.href)]")
+# The embedded table holds the page and vite's hashed assets, nothing else: any other address of the page's own
+# origin ("/api/…" above all) is a request the shipped build must not make.
+OWN_FILE = re.compile(re.escape(ORIGIN) + r"/(index\.html)?$|" + re.escape(ORIGIN) + r"/assets/[\w.-]+$")
+SCRIPTS = "return [...document.scripts].map(s => s.src)"
 BADGES = ("return [...document.querySelectorAll('.chat-item:not(.cloud)')]"
           ".map(r => r.querySelector('.sync-badge')?.textContent ?? '')")
 
@@ -116,14 +121,17 @@ class ShippedBuildTest(HostCase):
     def app_path(cls) -> str:
         return ARGS.shipped_app
 
-    def test_offers_no_sign_in_sends_nothing_and_stores_no_session(self) -> None:
+    def test_offers_no_sign_in_asks_only_for_its_own_files_and_stores_no_session(self) -> None:
         self.wait("return !!document.querySelector('.drop-screen')")
         self.assertFalse(self.js("return !!document.querySelector('.login-card, .account-bar')"))
+        scripts = self.js(SCRIPTS)
+        self.assertTrue(scripts and all(OWN_FILE.match(src) for src in scripts), scripts)
         self.pick(DEMO)
         self.wait("return document.querySelectorAll('.chat-item').length === 1")
         self.assertFalse(self.js("return !!document.querySelector('.sidebar-login, .account-bar, .sync-badge')"))
-        foreign = [u for u in self.js(LOADED) if not u.startswith(ORIGIN + "/") and not u.startswith(("blob:", "data:"))]
-        self.assertEqual(foreign, [])
+        unexpected = [u for u in self.js(LOADED) if not u.startswith(("blob:", "data:")) and not OWN_FILE.match(u)]
+        self.assertEqual(unexpected, [])
+        self.assertEqual(self.js(SCRIPTS), scripts)
         self.assertIsNone(self.js("return localStorage.getItem(arguments[0])", SESSION_KEY))
         self.shot("shipped-no-sign-in")
 
