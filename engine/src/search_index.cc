@@ -10,6 +10,7 @@
 #include "charlario/search_text.h"
 #include "detail/char_classes.h"
 #include "detail/normal_form.h"
+#include "detail/search_grams.h"
 
 namespace charlario {
 namespace {
@@ -309,8 +310,7 @@ struct SearchIndex::Plan {
   std::size_t attachmentsInPlace = 0;
   std::size_t senderBytes = 0;
 
-  std::size_t bytes(const ParsedChat& chat) const noexcept {
-    const std::size_t n = chat.messages.size();
+  std::size_t bytes(const ParsedChat& chat, std::size_t n) const noexcept {
     const std::size_t senderBits = chat.senders.size() < NO_SENDER16 ? 2 : 4;
     return n * (8 + senderBits) + attachmentsInPlace * 12 + static_cast<std::size_t>(keyBytes) + keyParts * 8 + 4 +
            senderBytes + (chat.senders.size() + 1) * 4;
@@ -322,9 +322,10 @@ namespace {
 /// Walks the parts of every message in order, deciding for each whether it is read in place: it must read
 /// in normal form as it stands and lie after every part read in place before it (so that those ascend and
 /// never overlap, whatever the arena's layout). Calls inPlace(message, offset, length, isAttachment) or
-/// kept(message, text, isAttachment) for each non-empty part.
+/// kept(message, text, isAttachment) for each non-empty part of the messages `first` .. `first + count` - 1,
+/// numbered from 0.
 template <typename InPlace, typename Kept>
-void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
+void walkParts(const ParsedChat& chat, std::size_t first, std::size_t count, InPlace&& inPlace, Kept&& kept) {
   const std::string_view arena{chat.textArena};
   std::uint64_t readUpTo = 0;
   auto part = [&](std::uint32_t message, TextSpan span, bool attachment) {
@@ -335,12 +336,12 @@ void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
       inPlace(message, span.offset, span.length, attachment);
       readUpTo = end;
     } else {
-      kept(message, attachment ? chat.attachmentOf(chat.messages[message]) : chat.textOf(chat.messages[message]),
-           attachment);
+      const Message& m = chat.messages[first + message];
+      kept(message, attachment ? chat.attachmentOf(m) : chat.textOf(m), attachment);
     }
   };
-  for (std::size_t i = 0; i < chat.messages.size(); ++i) {
-    const Message& m = chat.messages[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const Message& m = chat.messages[first + i];
     part(static_cast<std::uint32_t>(i), m.text, false);
     if (m.hasAttachment) part(static_cast<std::uint32_t>(i), m.attachmentFileName, true);
   }
@@ -348,10 +349,10 @@ void walkParts(const ParsedChat& chat, InPlace&& inPlace, Kept&& kept) {
 
 } // namespace
 
-SearchIndex::Plan SearchIndex::plan(const ParsedChat& chat) {
+SearchIndex::Plan SearchIndex::plan(const ParsedChat& chat, std::size_t first, std::size_t count) {
   Plan plan;
   walkParts(
-      chat,
+      chat, first, count,
       [&](std::uint32_t, std::uint32_t, std::uint32_t, bool attachment) { plan.attachmentsInPlace += attachment; },
       [&](std::uint32_t, std::string_view text, bool) {
         plan.keyBytes += detail::normalizedLength(text) + 1;
@@ -361,17 +362,37 @@ SearchIndex::Plan SearchIndex::plan(const ParsedChat& chat) {
   return plan;
 }
 
+/// The range `first`, `count` clipped to the chat's messages.
+inline std::size_t clippedCount(const ParsedChat& chat, std::size_t first, std::size_t count) noexcept {
+  return first >= chat.messages.size() ? 0 : std::min(count, chat.messages.size() - first);
+}
+
+SearchIndex::SearchIndex() noexcept = default;
+SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
+SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
+SearchIndex::~SearchIndex() = default;
+
 std::size_t SearchIndex::bytesToBuild(const ParsedChat& chat) {
-  return plan(chat).bytes(chat);
+  return bytesToBuild(chat, 0, chat.messages.size());
+}
+
+std::size_t SearchIndex::bytesToBuild(const ParsedChat& chat, std::size_t first, std::size_t count) {
+  count = clippedCount(chat, first, count);
+  return plan(chat, first, count).bytes(chat, count);
 }
 
 SearchIndex SearchIndex::build(const ParsedChat& chat) {
-  return build(chat, plan(chat));
+  return build(chat, 0, chat.messages.size());
 }
 
-SearchIndex SearchIndex::build(const ParsedChat& chat, const Plan& plan) {
+SearchIndex SearchIndex::build(const ParsedChat& chat, std::size_t first, std::size_t count) {
+  count = clippedCount(chat, first, count);
+  return build(chat, first, count, plan(chat, first, count));
+}
+
+SearchIndex SearchIndex::build(const ParsedChat& chat, std::size_t first, std::size_t count, const Plan& plan) {
   SearchIndex index;
-  const std::size_t n = chat.messages.size();
+  const std::size_t n = count;
   if (std::string_view{chat.textArena}.size() > MAX_OFFSET || plan.keyBytes > MAX_OFFSET || n >= ATTACHMENT_PART) {
     return index;
   }
@@ -393,7 +414,7 @@ SearchIndex SearchIndex::build(const ParsedChat& chat, const Plan& plan) {
     index.senders32_.resize(n);
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t s = chat.messages[i].senderIndex;
+    const std::uint32_t s = chat.messages[first + i].senderIndex;
     const bool has = s != NO_SENDER && s < chat.senders.size();
     if (narrow) {
       index.senders16_[i] = has ? static_cast<std::uint16_t>(s) : NO_SENDER16;
@@ -419,7 +440,7 @@ SearchIndex SearchIndex::build(const ParsedChat& chat, const Plan& plan) {
   };
   std::uint32_t lastEnd = 0;
   walkParts(
-      chat,
+      chat, first, count,
       [&](std::uint32_t message, std::uint32_t offset, std::uint32_t length, bool attachment) {
         fillTo(message, offset);
         countBytes(index.arena_.substr(offset, length), counts);
@@ -518,7 +539,8 @@ std::size_t SearchIndex::memoryBytes() const noexcept {
   auto of = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return sizeof(*this) + of(textStarts_) + of(textEnds_) + of(attachmentStarts_) + of(attachmentEnds_) +
          of(attachmentOwners_) + keys_.capacity() + of(keyStarts_) + of(keyOwners_) + senderKeys_.capacity() +
-         of(senderStarts_) + of(senders16_) + of(senders32_);
+         of(senderStarts_) + of(senders16_) + of(senders32_) +
+         (grams_ ? sizeof(detail::GramPostings) + grams_->memoryBytes() : 0);
 }
 
 void SearchIndex::findInArena(std::string_view query, const std::vector<char>& senderHits,
@@ -645,6 +667,10 @@ bool SearchIndex::senderHit(std::size_t i, const std::vector<char>& senderHits) 
 
 void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) const {
   if (query.empty() || size_ == 0) return;
+  if (grams_) {
+    hitsFromGrams(query, SIZE_MAX, out);
+    return;
+  }
   const std::vector<char> senderHits = sendersMatching(query);
   std::vector<std::uint32_t> inPlace, kept;
   findInArena(query, senderHits, inPlace);
@@ -704,5 +730,115 @@ void SearchIndex::findAmong(std::string_view query, const std::uint32_t* candida
     if (matches(i, query, senderHits)) out.push_back(i);
   }
 }
+
+template <typename Part>
+void SearchIndex::forEachNormalizedPart(Part&& part) const {
+  // Message by message, each message's parts together: text read in place, attachment name read in
+  // place, then the parts kept normalised.
+  std::string read;
+  auto inPlace = [&](std::uint32_t message, std::size_t from, std::size_t to) {
+    read.clear();
+    for (const char *p = arena_.data() + from, *end = arena_.data() + to; p != end;) {
+      const Unit u = unitAt(p, end);
+      read.push_back(static_cast<char>(u.c));
+      p += u.length;
+    }
+    part(message, std::string_view{read});
+  };
+  const std::size_t texts = textEnds_.size(), attachments = attachmentOwners_.size(), kept = keyStarts_.size() - 1;
+  std::size_t a = 0, k = 0;
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    if (i < texts && textStarts_[i] < textEnds_[i]) inPlace(i, textStarts_[i], textEnds_[i]);
+    for (; a < attachments && attachmentOwners_[a] == i; ++a) inPlace(i, attachmentStarts_[a], attachmentEnds_[a]);
+    for (; k < kept && (rawKeys_ ? k : keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
+      part(i, std::string_view{keys_}.substr(keyStarts_[k], keyStarts_[k + 1] - keyStarts_[k] - 1));
+    }
+  }
+}
+
+std::size_t SearchIndex::gramBytesToBuild(detail::GramScratch& scratch) const {
+  detail::GramPostings::startCount(scratch, static_cast<std::uint32_t>(size_));
+  if (keyStarts_.empty()) return detail::GramPostings::finishCount(scratch);
+  forEachNormalizedPart(
+      [&](std::uint32_t message, std::string_view part) { detail::GramPostings::count(scratch, message, part); });
+  return detail::GramPostings::finishCount(scratch);
+}
+
+void SearchIndex::buildGrams(detail::GramScratch& scratch) {
+  if (!scratch.counted) gramBytesToBuild(scratch);
+  auto grams = std::make_unique<detail::GramPostings>(detail::GramPostings::start(scratch));
+  if (!keyStarts_.empty()) {
+    forEachNormalizedPart([&](std::uint32_t message, std::string_view part) { grams->fill(scratch, message, part); });
+  }
+  grams->finish(scratch);
+  grams_ = std::move(grams);
+}
+
+std::size_t SearchIndex::hits(std::string_view query, std::size_t limit, std::vector<std::uint32_t>& out) const {
+  if (query.empty() || size_ == 0) return 0;
+  if (grams_) return hitsFromGrams(query, limit, out);
+  std::vector<std::uint32_t> all;
+  find(query, all);
+  out.insert(out.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+  return all.size();
+}
+
+std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit,
+                                       std::vector<std::uint32_t>& out) const {
+  using detail::Posting;
+  const auto size = static_cast<std::uint32_t>(size_);
+  const std::vector<char> senderHits = sendersMatching(query);
+  const auto* q = reinterpret_cast<const unsigned char*>(query.data());
+  // The postings that narrow the search: the query's one byte or pair (then exact), else its pairs,
+  // rarest first (then each candidate is confirmed).
+  std::vector<Posting> postings;
+  if (query.size() == 1) postings.push_back(grams_->posting(detail::gramKey(q[0])));
+  for (std::size_t k = 0; k + 1 < query.size(); ++k) postings.push_back(grams_->posting(detail::gramKey(q[k], q[k + 1])));
+  std::sort(postings.begin(), postings.end(), [](const Posting& a, const Posting& b) { return a.count < b.count; });
+  const bool exact = query.size() <= 2;
+  const bool noText = postings.front().kind == Posting::Empty;
+
+  std::size_t total = 0;
+  auto emit = [&](std::uint32_t id) {
+    if (total++ < limit) out.push_back(id);
+  };
+  if (senderHits.empty() && exact) {
+    // The posting is the answer: its count, and as many of its ids as are listed.
+    detail::PostingWalk walk(postings.front(), size);
+    for (std::size_t listed = 0; listed < limit; ++listed) {
+      const std::uint32_t id = walk.next();
+      if (id == detail::NO_ID) break;
+      out.push_back(id);
+    }
+    return postings.front().count;
+  }
+  // Messages whose sender is a hit are hits whatever their texts hold: merged in as the text hits come.
+  std::uint32_t nextSender = 0;
+  auto sendersUpTo = [&](std::uint32_t end) {
+    if (senderHits.empty()) return;
+    for (; nextSender < end; ++nextSender) {
+      if (senderHit(nextSender, senderHits)) emit(nextSender);
+    }
+  };
+  if (!noText) {
+    detail::PostingWalk walk(postings.front(), size);
+    std::vector<detail::PostingProbe> probes;
+    // Three more pairs narrow the candidates about as far as all of them; each probe costs a walk.
+    for (std::size_t k = 1; k < postings.size() && k < 4; ++k) probes.emplace_back(postings[k], size);
+    const std::vector<char> none;
+    for (std::uint32_t id = walk.next(); id != detail::NO_ID; id = walk.next()) {
+      if (id < nextSender) continue; // listed already, through its sender
+      bool holds = true;
+      for (detail::PostingProbe& probe : probes) holds = holds && probe.holds(id);
+      if (!holds || (!exact && !senderHit(id, senderHits) && !matches(id, query, none))) continue;
+      sendersUpTo(id);
+      emit(id);
+      nextSender = id + 1;
+    }
+  }
+  sendersUpTo(size);
+  return total;
+}
+
 
 } // namespace charlario

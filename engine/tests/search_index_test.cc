@@ -1,5 +1,5 @@
-// The search index of a chat: built from a parsed chat (texts read in place) and from raw keys, against
-// the plain key-by-key search.
+// The search index of a chat: built from a parsed chat (texts read in place) and from raw keys, scanned and
+// through its gram postings, whole and piece by piece, against the plain key-by-key search.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "charlario/chat_search_index.h"
 #include "charlario/search_text.h"
+#include "detail/search_grams.h"
 #include "search_reference.h"
 
 namespace charlario {
@@ -266,8 +268,13 @@ std::vector<std::string> queriesFor(std::mt19937& rng, const ParsedChat& chat, c
   return queries;
 }
 
-void checkAgainstReference(const ParsedChat& chat, std::mt19937& rng, const std::string& context, int cuts = 40) {
-  const SearchIndex index = SearchIndex::build(chat);
+void checkAgainstReference(const ParsedChat& chat, std::mt19937& rng, const std::string& context, int cuts = 40,
+                           bool grams = false) {
+  SearchIndex index = SearchIndex::build(chat);
+  if (grams) {
+    detail::GramScratch scratch;
+    index.buildGrams(scratch);
+  }
   const ReferenceSearch reference(chat);
   ASSERT_EQ(index.size(), reference.size()) << context;
   for (std::size_t i = 0; i < index.size(); ++i) ASSERT_EQ(index.keyOf(i), reference.keyOf(i)) << context << ", " << i;
@@ -297,6 +304,8 @@ TEST(SearchIndex, AgreesWithTheKeysOnRandomParsedChats) {
   for (int round = 0; round < 60; ++round) {
     const ParsedChat chat = parseChatText(randomExport(rng, 1 + rng() % 80, 1 + rng() % 9));
     checkAgainstReference(chat, rng, "seed " + std::to_string(seed) + ", round " + std::to_string(round));
+    checkAgainstReference(chat, rng, "postings, seed " + std::to_string(seed) + ", round " + std::to_string(round), 40,
+                          true);
   }
 }
 
@@ -305,6 +314,133 @@ TEST(SearchIndex, AgreesWithTheKeysWithMoreSendersThanSixteenBitsHold) {
   const ParsedChat chat = parseChatText(randomExport(rng, 70'000, 70'000));
   ASSERT_GT(chat.senders.size(), 65'535u);
   checkAgainstReference(chat, rng, "seed 65536", 4);
+  checkAgainstReference(chat, rng, "postings, seed 65536", 4, true);
+}
+
+std::vector<std::uint32_t> findAll(const ChatSearchIndex& index, std::string_view query) {
+  std::vector<std::uint32_t> out;
+  index.find(query, out);
+  return out;
+}
+
+/// The index built up to `steps` steps (all of them with a large number).
+void buildSteps(ChatSearchIndex& index, std::size_t steps) {
+  for (std::size_t k = 0; k < steps && index.buildStep(); ++k) {
+  }
+}
+
+TEST(ChatSearchIndex, FindsAChatsFirstMessage) {
+  const ParsedChat one = parseChatText("03/08/21, 12:30 - Ana: zanahoria\n");
+  ChatSearchIndex index(one);
+  buildSteps(index, 1);
+  ASSERT_TRUE(index.searchable());
+  EXPECT_EQ(findAll(index, "zanahoria"), (std::vector<std::uint32_t>{0}));
+  buildSteps(index, 99);
+  ASSERT_TRUE(index.complete());
+  EXPECT_EQ(findAll(index, "zanahoria"), (std::vector<std::uint32_t>{0}));
+}
+
+TEST(ChatSearchIndex, AnswersQueriesAsTheKeysDoAtEveryStageOfItsBuild) {
+  const ParsedChat chat = parseChatText(exportOf({
+      "Juan Pérez: Mañana arranco temprano",                      // 0: the first message
+      "Lucía: che, ¿vamos?",                                      // 1
+      "Ana: <adjunto: 00000012-PHOTO-2020-03-12-10-15-30.jpg>",   // 2
+      "Ana: Miren https://ejemplo.com.ar/nota?id=99 jajaja",      // 3
+      "Juan Pérez: ÑANDÚ\n y un zapallo",                        // 4: two lines
+      "Los mensajes están cifrados",                              // 5: a notice
+      "Lucía: CHE",                                               // 6
+      "Beto: x",                                                  // 7
+      "Beto: mañana nos vemos, chau",                             // 8: the last message
+  }));
+  ASSERT_EQ(chat.messages.size(), 9u);
+  const ReferenceSearch reference(chat);
+  const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
+      {"a", {0, 1, 2, 3, 4, 5, 6, 8}},      // one byte: most texts and three senders
+      {"x", {7}},                           // one byte, one message
+      {"ch", {1, 6, 8}},                    // two bytes
+      {"che", {1, 6}},                      // three bytes, any case
+      {"manana", {0, 8}},                   // accents and ñ
+      {"juan", {0, 4}},                     // a sender: all of his messages
+      {"perez", {0, 4}},
+      {"jpg", {2}},                         // an attachment name
+      {"photo-2020", {2}},
+      {"nota?id=99", {3}},                  // inside a link
+      {"ejemplo.com.ar/nota", {3}},
+      {"nandu\n y", {4}},                  // across a line break of one text
+      {"temprano", {0}},                    // the end of the first text
+      {"chau", {8}},                        // the end of the last one
+      {"lucia: che", {}},                   // never across a sender and its text
+      {"cifrados", {5}},                    // a notice
+      {"zapallito", {}},
+      {"q", {}},                            // a byte no message holds
+  };
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{4}, ChatSearchIndex::PIECE_MESSAGES}) {
+    ChatSearchIndex index(chat, piece);
+    EXPECT_EQ(findAll(index, "a"), std::vector<std::uint32_t>{}) << "nothing is built yet";
+    for (std::size_t step = 0;; ++step) {
+      if (index.searchable()) {
+        for (const auto& [query, want] : cases) {
+          const std::string context = "piece " + std::to_string(piece) + ", step " + std::to_string(step) + ", " +
+                                      std::string(query);
+          ASSERT_EQ(reference.find(query), want) << context;
+          EXPECT_EQ(findAll(index, query), want) << context;
+          std::vector<std::uint32_t> first;
+          EXPECT_EQ(index.hits(query, 2, first), want.size()) << context;
+          EXPECT_EQ(first, std::vector<std::uint32_t>(want.begin(), want.begin() + std::min<std::size_t>(2, want.size())))
+              << context;
+          const std::uint32_t candidates[] = {8, 0, 3, 3, 40};
+          std::vector<std::uint32_t> among, wantAmong;
+          index.findAmong(query, candidates, std::size(candidates), among);
+          for (const std::uint32_t i : want) {
+            if (i == 0 || i == 3 || i == 8) wantAmong.push_back(i);
+          }
+          EXPECT_EQ(among, wantAmong) << context;
+        }
+      }
+      if (!index.buildStep()) break;
+    }
+    ASSERT_TRUE(index.complete());
+    for (std::size_t i = 0; i < chat.messages.size(); ++i) EXPECT_EQ(index.keyOf(i), reference.keyOf(i));
+  }
+}
+
+TEST(ChatSearchIndex, AgreesWithTheKeysOnRandomChatsAcrossPieces) {
+  const unsigned seed = 20261217;
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 40; ++round) {
+    const ParsedChat chat = parseChatText(randomExport(rng, 1 + rng() % 120, 1 + rng() % 9));
+    const ReferenceSearch reference(chat);
+    ChatSearchIndex index(chat, 1 + rng() % 40);
+    while (index.buildStep()) {
+    }
+    const std::string context = "seed " + std::to_string(seed) + ", round " + std::to_string(round);
+    for (const std::string& query : queriesFor(rng, chat, reference, 30)) {
+      const std::vector<std::uint32_t> want = reference.findInParts(query);
+      ASSERT_EQ(findAll(index, query), want) << context << ", query " << query;
+      std::vector<std::uint32_t> first;
+      const std::size_t limit = rng() % 5;
+      ASSERT_EQ(index.hits(query, limit, first), want.size()) << context << ", query " << query;
+      ASSERT_EQ(first, std::vector<std::uint32_t>(want.begin(), want.begin() + std::min(limit, want.size())))
+          << context << ", query " << query;
+    }
+  }
+}
+
+TEST(ChatSearchIndex, FromRawKeysAnswersAcrossPieces) {
+  const std::string_view keys[] = {"Hola\nJuan Pérez\n", "¿Cómo andás?\nAna\n", "\nAna\nIMG-0001.JPG", "ahola\nBeto\n"};
+  std::string raw;
+  std::vector<std::uint32_t> offsets{0};
+  for (const std::string_view k : keys) {
+    raw += k;
+    offsets.push_back(static_cast<std::uint32_t>(raw.size()));
+  }
+  const ChatSearchIndex index = ChatSearchIndex::fromRawKeys(raw, offsets.data(), std::size(keys), 3);
+  ASSERT_TRUE(index.complete());
+  EXPECT_EQ(findAll(index, "hola"), (std::vector<std::uint32_t>{0, 3}));
+  EXPECT_EQ(findAll(index, "ana"), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(findAll(index, "hola\njuan"), (std::vector<std::uint32_t>{0}));
+  const std::uint32_t backwards[] = {0, 3, 2};
+  EXPECT_EQ(ChatSearchIndex::fromRawKeys("abc", backwards, 2).size(), 0u);
 }
 
 } // namespace

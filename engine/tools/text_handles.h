@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "charlario/chat_search_index.h"
 #include "charlario/search_text.h"
 #include "charlario/vcard.h"
 #include "detail/json.h"
@@ -45,7 +46,11 @@ inline int runTextHandles(const std::vector<std::string_view>& args) {
   } else if (handle == "--search" && args.size() == 3) {
     const std::optional<std::string> text = readFile(std::string(args[2]));
     if (!text) return textHandleFailure("cannot read " + std::string(args[2]));
-    const SearchIndex index = SearchIndex::build(parseChatText(*text));
+    // The chat stays: the index reads its texts where they lie. Built step by step, as the page builds it.
+    const ParsedChat chat = parseChatText(*text);
+    ChatSearchIndex index(chat);
+    while (index.buildStep()) {
+    }
     std::vector<std::uint32_t> hits;
     index.find(normalizeQuery(args[1]), hits);
     out = "[";

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,11 @@
 namespace charlario {
 
 struct ParsedChat;
+
+namespace detail {
+class GramPostings;
+struct GramScratch;
+} // namespace detail
 
 /// Version of the Unicode Character Database the case and decomposition tables were built from.
 std::string_view unicodeVersion() noexcept;
@@ -93,18 +99,31 @@ std::vector<RenderedSegment> renderMessageText(std::string_view text, std::strin
 /// substring test on the message's key; a query with an LF matches only inside a multi-line text.
 ///
 /// Built from raw keys (`fromRawKeys`), it keeps every key normalised, and a query may span the parts.
+///
+/// Once its gram postings are built (`buildGrams`), a query is answered from the messages that hold its
+/// bytes (one or two: exactly; longer: those that hold all its pairs, each confirmed), so its cost follows
+/// its hits; before, it scans the texts.
 class SearchIndex {
  public:
-  SearchIndex() = default;
+  SearchIndex() noexcept;
+  SearchIndex(SearchIndex&&) noexcept;
+  SearchIndex& operator=(SearchIndex&&) noexcept;
+  ~SearchIndex();
 
   /// The index of every message of `chat`, in message order. It reads `chat.textArena` in place from then
   /// on: the arena must stay where it is, unchanged, as long as the index lives. The messages and senders
   /// may go once it is built. A chat whose arena exceeds the 32-bit offsets gives an empty index.
   static SearchIndex build(const ParsedChat& chat);
+  /// The index reads the chat's arena from then on: a chat about to go away cannot give one.
+  static SearchIndex build(ParsedChat&& chat) = delete;
+
+  /// The index of the `count` messages of `chat` from `first` on (message `first` is its 0), as `build`.
+  static SearchIndex build(const ParsedChat& chat, std::size_t first, std::size_t count);
 
   /// The bytes `build(chat)` allocates for the index, exactly (what a caller with no exceptions to catch
   /// asks the heap for first). Costs about one reading of the chat's non-ASCII texts.
   static std::size_t bytesToBuild(const ParsedChat& chat);
+  static std::size_t bytesToBuild(const ParsedChat& chat, std::size_t first, std::size_t count);
 
   /// Keys from raw (not yet normalised) key texts "text LF sender LF attachment" laid end to end in
   /// `raw`; message i spans bytes [offsets[i], offsets[i + 1]). `offsets` holds count + 1 ascending
@@ -128,10 +147,24 @@ class SearchIndex {
   void findAmong(std::string_view query, const std::uint32_t* candidates, std::size_t count,
                  std::vector<std::uint32_t>& out) const;
 
+  /// The number of messages whose key contains normalised `query`; the first `limit` of them, ascending,
+  /// are appended to `out`. An empty query matches nothing.
+  std::size_t hits(std::string_view query, std::size_t limit, std::vector<std::uint32_t>& out) const;
+
+  /// First pass of the gram postings, into `scratch`: the bytes `buildGrams` will then allocate.
+  std::size_t gramBytesToBuild(detail::GramScratch& scratch) const;
+  /// Builds the gram postings from what `gramBytesToBuild` left in `scratch` (which it leaves ready for
+  /// another index).
+  void buildGrams(detail::GramScratch& scratch);
+  bool hasGrams() const noexcept { return grams_ != nullptr; }
+
  private:
   struct Plan;
-  static Plan plan(const ParsedChat& chat);
-  static SearchIndex build(const ParsedChat& chat, const Plan& plan);
+  static Plan plan(const ParsedChat& chat, std::size_t first, std::size_t count);
+  static SearchIndex build(const ParsedChat& chat, std::size_t first, std::size_t count, const Plan& plan);
+  template <typename Part>
+  void forEachNormalizedPart(Part&& part) const;
+  std::size_t hitsFromGrams(std::string_view query, std::size_t limit, std::vector<std::uint32_t>& out) const;
 
   std::uint32_t senderOf(std::size_t i) const noexcept;
   std::size_t firstPartOf(std::size_t i) const noexcept; ///< the first kept part of message i, if any
@@ -167,6 +200,8 @@ class SearchIndex {
   std::vector<std::uint32_t> senderStarts_;
   std::vector<std::uint16_t> senders16_;
   std::vector<std::uint32_t> senders32_;
+
+  std::unique_ptr<detail::GramPostings> grams_;
 };
 
 } // namespace charlario
