@@ -3,6 +3,7 @@ import { EngineMemoryError, engineModule, withUtf8 } from './module';
 import type { EngineModule } from './module';
 import { DeflatedChatText } from './deflatedChatText';
 import { EngineChatBytes } from './engineChatBytes';
+import { keepParseResult } from './chatStats';
 import { lazyList } from './lazyList';
 import { MESSAGE_BYTE, MESSAGE_BYTES, MESSAGE_WORD, PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
@@ -47,7 +48,9 @@ export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOption
   // The chat keeps its text's bytes as long as its texts, so it can be parsed again from them.
   if (text instanceof EngineChatBytes) text.retain();
   let columns: ReturnType<typeof engineColumns> | undefined;
+  let released = false;
   const release = () => {
+    released = true;
     columns?.release();
     module._charlario_release_parse(result);
     if (text instanceof EngineChatBytes) text.release();
@@ -57,7 +60,10 @@ export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOption
   const index = ChatSearchIndex.deferred(() => module._charlario_build_search_index(result) >>> 0, messageCount, release);
   try {
     columns = engineColumns(module, result);
-    return { chat: deliver(module, result, columns), index };
+    const chat = deliver(module, result, columns);
+    // Its figures are counted where its records lie.
+    keepParseResult(chat, () => (released ? 0 : result));
+    return { chat, index };
   } catch (error) {
     index.dispose();
     throw error;
