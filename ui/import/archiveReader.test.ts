@@ -19,18 +19,18 @@ import {
   extensionOf,
   pickChatTextEntry,
   readExportArchive,
-  releaseChatBytes,
   releaseMediaMap,
 } from './archiveReader';
+import type { ExportArchive } from './archiveReader';
+import { MAX_RATIO, RATIO_FREE_BYTES } from './archiveMedia';
 import { initEngine } from '../engine';
-import { DeflatedChatText } from '../engine/deflatedChatText';
-import { EngineChatBytes } from '../engine/engineChatBytes';
-import type { ImportProgress } from './archiveReader';
 
 const DAMAGED_PREFIX = 'No pude leer el .zip (¿está dañado?): ';
 
 // Object URLs are tracked by hand: the test environment cannot load them back, and the tests need to know which
 // references were made and which were released.
+beforeAll(() => initEngine());
+
 let blobs: Map<string, Blob>;
 let revoked: Set<string>;
 beforeEach(() => {
@@ -68,6 +68,25 @@ async function bytesOf(url: string): Promise<Uint8Array> {
   return new Uint8Array(await blobs.get(url)!.arrayBuffer());
 }
 
+/** The address of the archive's media `name`, opened now. */
+function openMedia(archive: ExportArchive, name: string): Promise<string> {
+  return archive.mediaMap.get(name)!.open();
+}
+
+/** The bytes and media type of the archive's media `name`, opened now. */
+async function mediaOf(archive: ExportArchive, name: string): Promise<{ bytes: Buffer; type: string }> {
+  const url = await openMedia(archive, name);
+  return { bytes: Buffer.from(await bytesOf(url)), type: blobs.get(url)!.type };
+}
+
+/** Whether opening the archive's media `name` fails (its view then shows the missing attachment). */
+async function unreadable(archive: ExportArchive, name: string): Promise<boolean> {
+  return openMedia(archive, name).then(
+    () => false,
+    () => true,
+  );
+}
+
 function liveUrls(): string[] {
   return [...blobs.keys()].filter((url) => !revoked.has(url));
 }
@@ -103,37 +122,33 @@ describe('names and media types', () => {
   });
 });
 
+
 describe('readExportArchive on the generated group chats', () => {
   let media: Record<string, Buffer>;
   beforeAll(() => {
     media = makeMedia();
   });
 
-  it.each(['dash', 'bracket'] as const)('reads the %s layout with every media kind', async (layout) => {
+  it.each(['dash', 'bracket'] as const)('reads the %s layout, every media kind opening to its bytes and type', async (layout) => {
     const file = new File([buildZip(groupArchiveEntries(layout, media))], ARCHIVE_NAMES[layout]);
-    const reports: ImportProgress[] = [];
-    const archive = await readExportArchive(file, (progress) => reports.push(progress));
+    const onProgress = vi.fn();
+    const archive = await readExportArchive(file, onProgress);
 
-    expect(archive.chatText).toBe(groupChatText(layout));
+    expect(archive.chatText.decode()).toBe(groupChatText(layout));
     expect(archive.txtFileName).toBe(TEXT_NAMES[layout]);
     const expectedKeys = ATTACHMENTS.filter((a) => !a.missing).map((a) => a[layout]);
     expect([...archive.mediaMap.keys()].sort()).toEqual(expectedKeys.sort());
-    expect([...archive.mediaMap.keys()].some((key) => key.startsWith('._'))).toBe(false);
-
-    // Every media entry counts, the duplicated base name twice; the __MACOSX ones not at all.
-    const total = expectedKeys.length + 1;
-    expect(reports.map((r) => r.loadedFiles)).toEqual(Array.from({ length: total }, (_, i) => i + 1));
-    expect(reports.every((r) => r.totalFiles === total)).toBe(true);
-    expect(reports.at(-1)!.currentFile).toBe(ATTACHMENTS.find((a) => a.file === 'photo2')![layout]);
+    expect(archive.mediaMap.size).toBe(expectedKeys.length);
+    // Nothing is read or made for the media at import.
+    expect(blobs.size).toBe(0);
+    expect(onProgress).not.toHaveBeenCalled();
 
     for (const attachment of ATTACHMENTS.filter((a) => !a.missing)) {
-      const url = archive.mediaMap.get(attachment[layout])!;
-      expect(blobs.get(url)!.type).toBe(MEDIA_MIME_TYPES.get(extensionOf(attachment[layout])) ?? '');
-      expect(Buffer.from(await bytesOf(url)).equals(media[attachment.file])).toBe(true);
+      const opened = await mediaOf(archive, attachment[layout]);
+      expect(opened.type).toBe(MEDIA_MIME_TYPES.get(extensionOf(attachment[layout])) ?? '');
+      expect(opened.bytes.equals(media[attachment.file])).toBe(true);
     }
-    // The later folder's copy wins and the earlier reference is released at once.
-    expect(liveUrls().sort()).toEqual([...archive.mediaMap.values()].sort());
-    expect(revoked.size).toBe(1);
+    expect(liveUrls().sort()).toEqual(archive.mediaMap.urls().sort());
 
     releaseMediaMap(archive.mediaMap);
     expect(archive.mediaMap.size).toBe(0);
@@ -144,7 +159,7 @@ describe('readExportArchive on the generated group chats', () => {
     const entries = groupArchiveEntries('dash', media);
     expect(entries.map((e) => e.name)).toContain(DUPLICATED.first + 'IMG-20240318-WA0010.jpg');
     const archive = await readExportArchive(zipFile(entries));
-    expect((await bytesOf(archive.mediaMap.get('IMG-20240318-WA0010.jpg')!)).length).toBe(media.photo2.length);
+    expect((await mediaOf(archive, 'IMG-20240318-WA0010.jpg')).bytes.length).toBe(media.photo2.length);
   });
 });
 
@@ -155,14 +170,7 @@ describe('readExportArchive rows', () => {
     );
     expect(archive.txtFileName).toBe('_chat.txt');
     expect([...archive.mediaMap.keys()]).toEqual(['leeme']);
-    expect(blobs.get(archive.mediaMap.get('leeme')!)!.type).toBe('');
-  });
-
-  it('never reports progress for an archive with only the chat text', async () => {
-    const onProgress = vi.fn();
-    const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: 'hola' }]), onProgress);
-    expect(onProgress).not.toHaveBeenCalled();
-    expect(archive.mediaMap.size).toBe(0);
+    expect((await mediaOf(archive, 'leeme')).type).toBe('');
   });
 
   it('treats other .txt files as media', async () => {
@@ -174,32 +182,24 @@ describe('readExportArchive rows', () => {
       ]),
     );
     expect([...archive.mediaMap.keys()]).toEqual(['notas.txt', 'IMG-1.jpg']);
-    expect(blobs.get(archive.mediaMap.get('notas.txt')!)!.type).toBe('');
+    expect(await mediaOf(archive, 'notas.txt')).toEqual({ bytes: Buffer.from('n'), type: '' });
   });
 
   it.each([
     ['only a __MACOSX chat text', [{ name: '__MACOSX/._chat.txt', data: 'x' }, { name: 'IMG-1.jpg', data: 'x' }]],
     ['no .txt at all', [{ name: 'IMG-1.jpg', data: 'x' }]],
     ['an empty archive', []],
-  ])('fails for %s without keeping references', async (_, entries) => {
+  ])('fails for %s', async (_, entries) => {
     await expect(readExportArchive(zipFile(entries))).rejects.toThrow(NO_CHAT_TEXT_MESSAGE);
     expect(blobs.size).toBe(0);
   });
 
-  it.each(['page', 'engine'] as const)('decodes malformed UTF-8 as U+FFFD and keeps the byte-order mark (bytes in the %s)', async (place) => {
-    await initEngine();
+  it('decodes malformed UTF-8 as U+FFFD and keeps the byte-order mark', async () => {
     // EF BB BF = U+FEFF; a lone FF and a cut-off C3 are malformed.
     const text = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('hola '), Buffer.from([0xff]), Buffer.from(' año '), Buffer.from([0xc3])]);
     for (const method of ['deflate', 'store'] as const) {
-      const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text, method }]), undefined, place);
-      expect(archive.chatText).toBe('\uFEFFhola \uFFFD año \uFFFD');
-      // The parser gets the entry's bytes exactly as inflated (for the engine, a deflated entry stays so until then).
-      const bytes = archive.chatBytes!;
-      const inEngine = bytes instanceof DeflatedChatText ? bytes.inflate() : bytes;
-      expect(inEngine instanceof EngineChatBytes).toBe(place === 'engine');
-      expect(Buffer.from(inEngine instanceof EngineChatBytes ? inEngine.view() : inEngine).equals(text)).toBe(true);
-      releaseChatBytes(inEngine);
-      releaseChatBytes(bytes);
+      const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text, method }]));
+      expect(archive.chatText.decode()).toBe('\uFEFFhola \uFFFD año \uFFFD');
     }
   });
 
@@ -208,8 +208,8 @@ describe('readExportArchive rows', () => {
     const archive = await readExportArchive(
       zipFile([{ name: '_chat.txt', data: 'hola' }, ...names.map((name) => ({ name, data: 'x' }))]),
     );
-    expect(names.map((name) => blobs.get(archive.mediaMap.get(name)!)!.type)).toEqual(['', '', '', '']);
-    expect(names.map((name) => MEDIA_MIME_TYPES.get(extensionOf(name)))).toEqual([undefined, undefined, undefined, undefined]);
+    expect(names.map((name) => archive.mediaMap.get(name)!.type)).toEqual(['', '', '', '']);
+    expect((await mediaOf(archive, 'b.__proto__')).type).toBe('');
   });
 
   it('reads archives whose entry paths climb out of their folder, are absolute or carry a drive', async () => {
@@ -221,10 +221,10 @@ describe('readExportArchive rows', () => {
         { name: 'C:doc.pdf', data: 'p' },
       ]),
     );
-    expect(archive.chatText).toBe('hola');
+    expect(archive.chatText.decode()).toBe('hola');
     expect(archive.txtFileName).toBe('_chat.txt');
     expect([...archive.mediaMap.keys()]).toEqual(['IMG-1.jpg', 'PTT-1.opus', 'C:doc.pdf']);
-    expect(blobs.get(archive.mediaMap.get('PTT-1.opus')!)!.type).toBe('audio/ogg');
+    expect((await mediaOf(archive, 'PTT-1.opus')).type).toBe('audio/ogg');
   });
 
   it('reads ZIP64 records and UTF-8 names', async () => {
@@ -233,8 +233,133 @@ describe('readExportArchive rows', () => {
       'grande.zip',
     );
     const archive = await readExportArchive(file);
-    expect(archive.chatText).toBe('hola');
-    expect(new TextDecoder().decode(await bytesOf(archive.mediaMap.get('Tío Rubén.vcf')!))).toBe('BEGIN:VCARD');
+    expect(archive.chatText.decode()).toBe('hola');
+    expect((await mediaOf(archive, 'Tío Rubén.vcf')).bytes.toString()).toBe('BEGIN:VCARD');
+  });
+});
+
+/** A File that records the byte ranges read from it. */
+class CountedFile extends File {
+  readonly reads: [number, number][] = [];
+  override slice(start?: number, end?: number, type?: string): Blob {
+    this.reads.push([start ?? 0, end ?? this.size]);
+    return super.slice(start, end, type);
+  }
+}
+
+describe('media read when shown', () => {
+  const photo = Buffer.alloc(200_000, 7);
+  const note = Buffer.from('opus'.repeat(20_000));
+  const bytes = buildZip([
+    { name: '_chat.txt', data: '14/3/24, 10:15 - Ana: hola\n'.repeat(100) },
+    { name: 'IMG-1.jpg', data: photo, method: 'store' },
+    { name: 'PTT-1.opus', data: note },
+    { name: 'VID-1.mp4', data: Buffer.alloc(300_000, 3), method: 'store' },
+  ]);
+  const directoryStart = new DataView(bytes.buffer, bytes.byteOffset).getUint32(bytes.length - 6, true);
+
+  it('reads only the directory and the chat text at import, and each media entry once when opened', async () => {
+    const file = new CountedFile([bytes], 'export.zip');
+    const archive = await readExportArchive(file);
+    archive.chatText.decode();
+    const chatEnd = 30 + '_chat.txt'.length + (await import('node:zlib')).deflateRawSync(Buffer.from('14/3/24, 10:15 - Ana: hola\n'.repeat(100))).length;
+    for (const [start, end] of file.reads) {
+      const inDirectory = start >= directoryStart && end <= bytes.length;
+      const inChatText = start >= 0 && end <= chatEnd;
+      expect(inDirectory || inChatText, `read ${start}-${end}`).toBe(true);
+    }
+    const atImport = file.reads.length;
+
+    const [first, second] = await Promise.all([openMedia(archive, 'IMG-1.jpg'), openMedia(archive, 'IMG-1.jpg')]);
+    expect(first).toBe(second);
+    expect(await openMedia(archive, 'IMG-1.jpg')).toBe(first);
+    // The local header, then a slice of the file itself: a stored entry is never copied.
+    expect(file.reads.length - atImport).toBe(2);
+    expect(blobs.get(first)!.size).toBe(photo.length);
+    expect(blobs.get(first)!.type).toBe('image/jpeg');
+    expect(Buffer.from(await bytesOf(first)).equals(photo)).toBe(true);
+
+    const inflated = await openMedia(archive, 'PTT-1.opus');
+    expect(await openMedia(archive, 'PTT-1.opus')).toBe(inflated);
+    expect(Buffer.from(await bytesOf(inflated)).equals(note)).toBe(true);
+    expect(archive.mediaMap.urls()).toEqual([first, inflated]);
+  });
+
+  it('releases every address made when the chat closes, and opens nothing afterwards', async () => {
+    const archive = await readExportArchive(new File([bytes], 'export.zip'));
+    const photoRef = archive.mediaMap.get('IMG-1.jpg')!;
+    const noteRef = archive.mediaMap.get('PTT-1.opus')!;
+    const url = await photoRef.open();
+    const pending = noteRef.open();
+    releaseMediaMap(archive.mediaMap);
+    expect(revoked).toContain(url);
+    // An entry still being inflated when its chat closed is let go too.
+    await expect(pending).rejects.toThrow();
+    expect(liveUrls()).toEqual([]);
+    expect(archive.mediaMap.get('VID-1.mp4')).toBeUndefined();
+    expect(archive.mediaMap.size).toBe(0);
+  });
+});
+
+describe('entries that are not read', () => {
+  const chatText = { name: '_chat.txt', data: '14/3/24, 10:15 - Ana: hola\n' };
+
+  /** An archive of the chat text and `add`'s entries, as a File. */
+  function archiveOf(add: (zip: ZipBuilder) => void): File {
+    const chunks: Buffer[] = [];
+    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
+    zip.add(chatText.name, chatText.data);
+    add(zip);
+    zip.finish();
+    return new File([Buffer.concat(chunks)], 'hostil.zip');
+  }
+
+  it.each<[string, (zip: ZipBuilder) => void]>([
+    ['inflates past its declared size', (zip) => zip.addPrepared('bomba.jpg', { ...preparePayload(Buffer.alloc(100_000)), size: 1024 })],
+    [
+      `claims more than ${MAX_RATIO} times its compressed size above 16 MiB`,
+      (zip) => zip.addPrepared('ceros.mp4', { ...preparePayload(Buffer.alloc(1000)), size: RATIO_FREE_BYTES + 1 }),
+    ],
+    ['is stored with two different sizes', (zip) => zip.addPrepared('raro.jpg', { ...preparePayload(Buffer.alloc(100), { method: 'store' }), size: 50 })],
+    ['runs into the next entry', (zip) => {
+      zip.addPrepared('largo.jpg', { ...preparePayload(Buffer.alloc(100), { method: 'store' }), compressed: Buffer.alloc(100), size: 100 });
+      // The directory is told the data is longer than what lies before the next header.
+      (zip as unknown as { central: { payload: { compressed: Buffer; size: number } }[] }).central.at(-1)!.payload = {
+        ...preparePayload(Buffer.alloc(400), { method: 'store' }),
+      };
+      zip.add('siguiente.jpg', 'x');
+    }],
+    ['has damaged compressed data', (zip) => zip.addPrepared('roto.jpg', { ...preparePayload(Buffer.alloc(5000, 1)), compressed: Buffer.alloc(60, 0xff) })],
+    ['uses a compression method other than store and deflate', (zip) => zip.addPrepared('bz.jpg', { ...preparePayload(Buffer.alloc(100, 1)), method: 12 })],
+  ])('leaves an entry that %s unread, and the chat opens', async (_, add) => {
+    const archive = await readExportArchive(archiveOf(add));
+    expect(archive.chatText.decode()).toBe(chatText.data);
+    const [name] = [...archive.mediaMap.keys()];
+    expect(await unreadable(archive, name)).toBe(true);
+    // Refused once: the entry is not read again by a second view.
+    expect(await unreadable(archive, name)).toBe(true);
+    expect(liveUrls()).toEqual([]);
+  });
+
+  it('leaves unread every entry of a directory whose records share one entry’s data', async () => {
+    const file = archiveOf((zip) => {
+      zip.add('video.mp4', Buffer.alloc(50_000, 9), { method: 'store' });
+      const central = (zip as unknown as { central: object[] }).central;
+      for (let copy = 1; copy <= 5; copy += 1) central.push({ ...central.at(-1)!, nameBytes: Buffer.from(`copia-${copy}.mp4`) });
+    });
+    const archive = await readExportArchive(file);
+    expect(archive.mediaMap.size).toBe(6);
+    for (const name of archive.mediaMap.keys()) expect(await unreadable(archive, name)).toBe(true);
+  });
+
+  it('fails for a chat text in a method it cannot read, with a message naming it', async () => {
+    const chunks: Buffer[] = [];
+    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
+    zip.addPrepared('_chat.txt', { ...preparePayload(Buffer.from('hola')), method: 12 });
+    zip.finish();
+    const error = await rejection(readExportArchive(new File([Buffer.concat(chunks)], 'bz.zip')));
+    expect(error.message).toContain('«_chat.txt»');
+    expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
   });
 });
 
@@ -255,81 +380,17 @@ describe('readExportArchive on damaged archives', () => {
     expect(error.message.length).toBeGreaterThan(DAMAGED_PREFIX.length);
     expect(blobs.size).toBe(0);
   });
-
-  function archiveWithBrokenEntry(broken: string): File {
-    const chunks: Buffer[] = [];
-    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
-    for (const name of ['_chat.txt', 'a.jpg', 'b.jpg', 'c.jpg']) {
-      const payload = preparePayload(Buffer.from(`${name} `.repeat(2000)));
-      // 0xFF starts a deflate block of the reserved type 3, which no inflater accepts.
-      if (name === broken) payload.compressed = Buffer.alloc(payload.compressed.length, 0xff);
-      zip.addPrepared(name, payload);
-    }
-    zip.finish();
-    return new File([Buffer.concat(chunks)], 'roto.zip');
-  }
-
-  it('hands entries in other compression methods to the ZIP library and passes its error on', async () => {
-    const chunks: Buffer[] = [];
-    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
-    zip.add('_chat.txt', 'hola');
-    zip.add('a.jpg', 'a'.repeat(100));
-    // Method 12 (bzip2) is one the library has no codec for.
-    zip.addPrepared('b.jpg', { ...preparePayload(Buffer.from('b'.repeat(100))), method: 12 });
-    zip.finish();
-    const error = await rejection(readExportArchive(new File([Buffer.concat(chunks)], 'bz.zip')));
-    expect(error.message).not.toBe('');
-    expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
-    expect(liveUrls()).toEqual([]);
-    expect(blobs.size).toBe(1);
-  });
-
-  it.each(['page', 'engine'] as const)('reads the whole chat text when the archive claims it is shorter (bytes in the %s)', async (place) => {
-    await initEngine();
-    const text = '14/3/24, 10:15 - Ana: hola\n'.repeat(5000);
-    const chunks: Buffer[] = [];
-    const zip = new ZipBuilder((chunk) => chunks.push(chunk));
-    zip.addPrepared('_chat.txt', { ...preparePayload(Buffer.from(text)), size: 10 });
-    zip.finish();
-    const archive = await readExportArchive(new File([Buffer.concat(chunks)], 'corto.zip'), undefined, place);
-    expect(archive.chatText).toBe(text);
-    releaseChatBytes(archive.chatBytes);
-  });
-
-  it.each([
-    ['b.jpg', 'page'],
-    ['_chat.txt', 'page'],
-    ['b.jpg', 'engine'],
-    ['_chat.txt', 'engine'],
-  ] as const)(
-    'fails on corrupted data of %s with the inflater message and releases every reference (chat bytes in the %s)',
-    async (broken, place) => {
-      await initEngine();
-      const onProgress = vi.fn();
-      const reading = readExportArchive(archiveWithBrokenEntry(broken), onProgress, place);
-      if (broken === '_chat.txt' && place === 'engine') {
-        // Kept deflated, the text fails where the engine inflates it: at the parse.
-        const { chatBytes, mediaMap } = await reading;
-        expect(() => (chatBytes as DeflatedChatText).inflate()).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
-        releaseMediaMap(mediaMap);
-        return;
-      }
-      const error = await rejection(reading);
-      expect(error.message).not.toBe('');
-      expect(error.message.startsWith(DAMAGED_PREFIX)).toBe(false);
-      expect(onProgress).toHaveBeenCalledTimes(broken === 'b.jpg' ? 1 : 0);
-      expect(liveUrls()).toEqual([]);
-    },
-  );
 });
 
 describe('readExportArchive on a bridged file', () => {
-  it('reads through Range requests without fetching the whole archive', async () => {
-    const bytes = buildZip([
-      { name: '_chat.txt', data: 'hola\n'.repeat(2000) },
-      { name: 'IMG-1.jpg', data: Buffer.alloc(300_000, 7), method: 'store' },
-      { name: 'PTT-1.opus', data: 'opus'.repeat(10_000) },
-    ]);
+  const photo = Buffer.alloc(300_000, 7);
+  const bytes = buildZip([
+    { name: '_chat.txt', data: 'hola\n'.repeat(2000) },
+    { name: 'IMG-1.jpg', data: photo, method: 'store' },
+    { name: 'PTT-1.opus', data: 'opus'.repeat(10_000) },
+  ]);
+
+  it('reads through Range requests, and gives a stored entry the host’s address of its slice', async () => {
     const ranges: string[] = [];
     vi.stubGlobal('fetch', async (_url: string, init?: RequestInit) => {
       const range = new Headers(init?.headers).get('Range');
@@ -338,14 +399,18 @@ describe('readExportArchive on a bridged file', () => {
       const [, from, to] = /^bytes=(\d+)-(\d+)$/.exec(range)!;
       return new Response(bytes.subarray(Number(from), Number(to) + 1), { status: 206 });
     });
-    const file: BridgedFile = { name: 'puente.zip', size: bytes.length, type: '', url: 'charlario://drop/abc' };
+    const file: BridgedFile = { name: 'puente.zip', size: bytes.length, type: '', url: 'charlario://app/__host/abc' };
 
     const archive = await readExportArchive(file);
-    expect(archive.chatText).toBe('hola\n'.repeat(2000));
-    expect(await bytesOf(archive.mediaMap.get('IMG-1.jpg')!)).toEqual(new Uint8Array(300_000).fill(7));
-    expect(blobs.get(archive.mediaMap.get('PTT-1.opus')!)!.type).toBe('audio/ogg');
-    expect(ranges.length).toBeGreaterThan(0);
+    expect(archive.chatText.decode()).toBe('hola\n'.repeat(2000));
+    const url = await openMedia(archive, 'IMG-1.jpg');
+    const start = bytes.indexOf(photo.subarray(0, 1000));
+    expect(url).toBe(`charlario://app/__host/abc/${start}-${start + photo.length}/IMG-1.jpg`);
+    expect((await mediaOf(archive, 'PTT-1.opus')).bytes.toString()).toBe('opus'.repeat(10_000));
     expect(ranges).not.toContain(`bytes=0-${bytes.length - 1}`);
+    // Host addresses need no release; inflated entries do.
+    releaseMediaMap(archive.mediaMap);
+    expect(liveUrls()).toEqual([]);
   });
 
   it('reports a bridge that stopped answering as a damaged archive', async () => {

@@ -58,12 +58,16 @@ const names = new TextDecoder('utf-8');
  */
 export async function readZipDirectory(source: ByteSource, size: number): Promise<ZipDirectory> {
   if (size < END_SIZE) throw new ZipDirectoryError('no es un archivo .zip');
-  const tailLength = Math.min(size, END_SIZE + MAX_COMMENT + ZIP64_LOCATOR_SIZE);
-  const tailStart = size - tailLength;
-  const tail = await source.read(tailStart, tailLength);
-  if (tail.length !== tailLength) throw new ZipDirectoryError('el archivo terminó antes de lo esperado');
-  const tailView = viewOf(tail);
-  const end = findEndRecord(tailView);
+  // Most archives have no comment, so the end records are the file's last bytes; only otherwise is the longest
+  // comment's worth read, which may hold media bytes.
+  let { tail, tailStart } = await readTail(source, size, END_SIZE + ZIP64_LOCATOR_SIZE);
+  let tailView = viewOf(tail);
+  let end = findEndRecord(tailView);
+  if (end < 0 && tail.length < size) {
+    ({ tail, tailStart } = await readTail(source, size, END_SIZE + MAX_COMMENT + ZIP64_LOCATOR_SIZE));
+    tailView = viewOf(tail);
+    end = findEndRecord(tailView);
+  }
   if (end < 0) throw new ZipDirectoryError('no encontré el final del directorio del .zip');
 
   let count = tailView.getUint16(end + 10, true);
@@ -98,6 +102,15 @@ export async function readZipDirectory(source: ByteSource, size: number): Promis
   const bytes = await source.read(directoryOffset, directorySize);
   if (bytes.length !== directorySize) throw new ZipDirectoryError('el archivo terminó antes de lo esperado');
   return parseDirectory(bytes, count, directoryOffset);
+}
+
+/** The last `length` bytes of the file, or all of it when shorter. */
+async function readTail(source: ByteSource, size: number, length: number): Promise<{ tail: Uint8Array; tailStart: number }> {
+  const tailLength = Math.min(size, length);
+  const tailStart = size - tailLength;
+  const tail = await source.read(tailStart, tailLength);
+  if (tail.length !== tailLength) throw new ZipDirectoryError('el archivo terminó antes de lo esperado');
+  return { tail, tailStart };
 }
 
 function viewOf(bytes: Uint8Array): DataView {

@@ -1,6 +1,7 @@
 // One message as a bubble: sender name (not on the user's own side), attachment, text, and the time.
 import type { HighlightRun, RenderedSegment } from '../engine';
 import type { Message } from '../engine/types';
+import type { MediaRef } from '../import/archiveReader';
 import { HighlightedText, HighlightRuns } from '../search/HighlightedText';
 import { formatClock, senderColor } from '../workspace/format';
 import { AttachmentView } from './attachments/AttachmentView';
@@ -8,8 +9,8 @@ import { MessageText } from './MessageText';
 
 export interface MessageBubbleProps {
   msg: Message;
-  /** Media reference of the attachment; absent without attachment or when the archive lacks the file. */
-  url?: string;
+  /** The attachment's media; absent without attachment or when the archive lacks the file. */
+  media?: MediaRef;
   own: boolean;
   normQuery: string;
   active: boolean;
@@ -19,7 +20,7 @@ export interface MessageBubbleProps {
   senderRuns?: readonly HighlightRun[];
 }
 
-export function MessageBubble({ msg, url, own, normQuery, active, onOpenImage, segments, senderRuns }: MessageBubbleProps) {
+export function MessageBubble({ msg, media, own, normQuery, active, onOpenImage, segments, senderRuns }: MessageBubbleProps) {
   return (
     <div class={own ? 'msg-row own' : 'msg-row'}>
       <div class={active ? 'bubble active' : 'bubble'}>
@@ -29,7 +30,7 @@ export function MessageBubble({ msg, url, own, normQuery, active, onOpenImage, s
           </div>
         )}
         {msg.attachmentFileName !== undefined ? (
-          <AttachmentView msg={msg} url={url} normQuery={normQuery} onOpenImage={onOpenImage} />
+          <AttachmentView msg={msg} media={media} normQuery={normQuery} onOpenImage={onOpenImage} />
         ) : null}
         {msg.text !== '' ? <MessageText text={msg.text} normQuery={normQuery} segments={segments} /> : null}
         <span class="time">{formatClock(msg.timestamp)}</span>
