@@ -239,19 +239,15 @@ describe('stored chats', () => {
 });
 
 describe('cloud status changes', () => {
-  it('leave a lazily read chat text unread', async () => {
+  it('keep the chat text as it is, undecoded', async () => {
     const { library, sync } = signedIn();
     library.addFiles([chatArchive('a.zip')]);
     await vi.waitFor(() => expect(library.chats).toHaveLength(1));
-    let reads = 0;
-    const lazy = Object.defineProperty({ ...library.chats[0] }, 'chatText', {
-      get: () => (reads++, 'Ana: hola'),
-      enumerable: true,
-    });
-    library.replaceRecord(lazy);
-    sync.setCloudState(lazy.id, uploading(0.5));
-    expect(reads).toBe(0);
+    const before = library.chats[0];
+    const decode = vi.spyOn(before.chatText, 'decode');
+    sync.setCloudState(before.id, uploading(0.5));
+    expect(decode).not.toHaveBeenCalled();
     expect(library.chats[0].cloud).toEqual(uploading(0.5));
-    expect(library.chats[0].chatText).toBe('Ana: hola');
+    expect(library.chats[0].chatText).toBe(before.chatText);
   });
 });

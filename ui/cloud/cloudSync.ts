@@ -38,15 +38,6 @@ const defaultDeps: CloudSyncDeps = {
   deleteCloudChat: api.deleteCloudChat,
 };
 
-/**
- * `record` with another cloud status. Copied by property descriptors, not spread: a record may read its chat text
- * lazily, and a spread would decode it for every progress report.
- */
-function withCloud(record: ChatRecord, cloud: CloudState | null): ChatRecord {
-  const copy = Object.defineProperties({}, Object.getOwnPropertyDescriptors(record)) as ChatRecord;
-  return Object.defineProperty(copy, 'cloud', { value: cloud, enumerable: true, writable: true, configurable: true });
-}
-
 const messageOf = (error: unknown) => (error instanceof Error && error.message ? error.message : String(error));
 
 export class CloudSync implements ImportCloudLink {
@@ -184,7 +175,7 @@ export class CloudSync implements ImportCloudLink {
   /** Replaces the cloud status of an open chat; a chat closed meanwhile is not found and nothing happens. */
   setCloudState(chatId: string, cloud: CloudState | null): void {
     const chat = this.library?.chats.find((record) => record.id === chatId);
-    if (chat) this.library!.replaceRecord(withCloud(chat, cloud));
+    if (chat) this.library!.replaceRecord({ ...chat, cloud });
   }
 
   private setDownloading(id: string, on: boolean): void {

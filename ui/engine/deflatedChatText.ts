@@ -7,22 +7,22 @@ import { inflateIntoEngine } from './inflateRaw';
 
 export class DeflatedChatText {
   /**
-   * `compressed` is the entry's raw deflate data; `expectedLength` the size the archive claims for the text (a
-   * first reservation only: longer data still inflates whole); `name` the entry's, for messages.
+   * `compressed` is the entry's raw deflate data; `declaredLength` the size in bytes the archive claims for the
+   * text, which its data must not pass; `name` the entry's, for messages.
    */
   constructor(
     readonly compressed: Uint8Array,
-    readonly expectedLength: number,
+    readonly declaredLength: number,
     readonly name: string,
   ) {}
 
   /**
    * The text's bytes in the engine's memory, for the caller to release. Throws a Spanish `Error` naming the entry
-   * for damaged data, and `EngineMemoryError` when the engine has no room.
+   * for damaged data, and `EngineMemoryError` when the data outgrows its declared length or the engine has no room.
    */
   inflate(): EngineChatBytes {
     try {
-      return inflateIntoEngine(this.compressed, this.expectedLength);
+      return inflateIntoEngine(this.compressed, this.declaredLength, this.declaredLength);
     } catch (error) {
       if (isEngineMemoryError(error) || !(error instanceof Error)) throw error;
       throw new Error(`No pude leer «${this.name}» del .zip: ${error.message}`);

@@ -1,6 +1,8 @@
 // The engine for the interface: the chat parser, contact cards and search text machinery.
 export { initEngine } from './module';
-export { deflatedText, warmUpChatText, warmUpEngine } from './warmUp';
+export { warmUpChatText, warmUpEngine } from './warmUp';
+export { chatTextSource } from './chatTextSource';
+export type { ChatTextSource } from './chatTextSource';
 export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
 export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChatText';
 export type { ChatTextInput } from './parseChatText';

@@ -120,7 +120,8 @@ describe('parseChatText', () => {
 
   it('parses a deflated text as often as asked, inflating it in the engine each time', () => {
     const text = '03/12/20, 10:15 - Juan: hola\n04/12/20, 10:16 - Ana: <adjunto: a.jpg>\n';
-    const deflated = new DeflatedChatText(deflateRawSync(text), 5, '_chat.txt');
+    const length = Buffer.byteLength(text);
+    const deflated = new DeflatedChatText(deflateRawSync(text), length, '_chat.txt');
     for (const dateOrder of ['DMY', 'MDY'] as const) {
       const { chat, index } = parseChatTextWithIndex(deflated, { dateOrder });
       expect(comparable(chat)).toEqual(comparable(parseChatText(text, { dateOrder })));
@@ -128,6 +129,9 @@ describe('parseChatText', () => {
     }
     const damaged = new DeflatedChatText(new Uint8Array([0xff, 0xff]), 5, '_chat.txt');
     expect(() => parseChatTextWithIndex(damaged)).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
+    // Data longer than the archive claims is refused, not read past its claim.
+    const lying = new DeflatedChatText(deflateRawSync(text), length - 1, '_chat.txt');
+    expect(() => parseChatTextWithIndex(lying)).toThrow(EngineMemoryError);
   });
 
   it('offers the numbers of every message by id, from the engine or from a copy', () => {

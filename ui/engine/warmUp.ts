@@ -39,7 +39,7 @@ export function warmUpChatText(count: number): string {
 }
 
 /** `text` in UTF-8 as a raw deflate stream, the data of an archive's deflated entry. */
-export async function deflatedText(text: string): Promise<Uint8Array<ArrayBuffer>> {
+async function deflatedText(text: string): Promise<Uint8Array<ArrayBuffer>> {
   const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
@@ -47,8 +47,10 @@ export async function deflatedText(text: string): Promise<Uint8Array<ArrayBuffer
 /** Inflates, parses, indexes, searches and renders a generated chat, then releases it all. Never throws. */
 export async function warmUpEngine(count = 20_000): Promise<void> {
   try {
-    const compressed = await deflatedText(warmUpChatText(count));
-    const { chat, index } = parseChatTextWithIndex(new DeflatedChatText(compressed, count * 60, 'warm-up'));
+    const text = warmUpChatText(count);
+    const compressed = await deflatedText(text);
+    const length = new TextEncoder().encode(text).length;
+    const { chat, index } = parseChatTextWithIndex(new DeflatedChatText(compressed, length, 'warm-up'));
     try {
       index.prepare();
       index.find(normalizeQuery('mañana'));

@@ -1,61 +1,76 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { DateOrder, Message, ParsedChat, ParseOptions } from '../engine/types';
-import type { ChatTextInput } from '../engine';
+import { plainChat, type PlainMessage } from '../engine/plainChat';
+import type { DateOrder, ParsedChat } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
-import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
-import { ChatLibrary, deriveChatTitle, importUnderWay, isZipFile } from './chatLibrary';
+import type { ExportArchive, ImportProgress, MediaMap, MediaRef } from './archiveReader';
+import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
 import type { ChatLibraryDeps, ImportJob, ParsedWithIndex } from './chatLibrary';
 import { liveIndexes, plainSearchIndex } from './testing/plainSearchIndex';
+import { textSource } from './testing/textSource';
 import { EngineMemoryError } from '../engine/engineMemoryError';
 
 // The real engine is not needed here: the library only hands text to the parser and keeps what comes back.
 vi.mock('../engine', () => ({
   initEngine: async () => undefined,
-  parseChatText: () => {
-    throw new Error('the tests inject their own parser');
-  },
 }));
 
 interface Deferred {
   resolve(archive: ExportArchive): void;
   reject(error: unknown): void;
   onProgress(progress: ImportProgress): void;
+  signal: AbortSignal;
 }
 
 const fakeFile = (name: string, type = ''): ArchiveFile => ({ name, type, size: 1, url: `bridge://${name}` });
 
 /** A parse whose message count is the number of lines of the text; the text "" yields no messages. */
-function fakeParse(text: string, options?: ParseOptions): ParsedWithIndex {
+function fakeParse(text: string, order?: DateOrder): ParsedWithIndex {
   const lines = text === '' ? [] : text.split('\n');
-  const messages: Message[] = lines.map((line, id) => ({
+  const messages: PlainMessage[] = lines.map((line, id) => ({
     id,
     timestamp: new Date(0),
     sender: 'Ana',
     type: 'text',
-    text: `${line}/${options?.dateOrder ?? 'auto'}`,
+    text: `${line}/${order ?? 'auto'}`,
   }));
-  const parsed: ParsedChat = { messages, senders: ['Ana'], detectedDateOrder: 'MDY', dateOrderAmbiguous: true };
-  return { parsed, searchIndex: plainSearchIndex(messages) };
+  const parsed: ParsedChat = plainChat(messages, { senders: ['Ana'], dateOrder: 'MDY', ambiguous: true });
+  return { parsed, searchIndex: plainSearchIndex(parsed.messages) };
 }
 
-function setup(overrides: Partial<ChatLibraryDeps> = {}) {
+type Parse = (text: string, order: DateOrder | undefined) => ParsedWithIndex;
+
+/** A media map of `keys` whose addresses are "blob:{archive}/{key}", as if every one had been opened. */
+function mediaOf(archive: string, keys: readonly string[]): MediaMap {
+  const names = new Set(keys);
+  return {
+    get size() {
+      return names.size;
+    },
+    get: (name) => (names.has(name) ? ({ name } as MediaRef) : undefined),
+    keys: () => names.keys(),
+    urls: () => [...names].map((key) => `blob:${archive}/${key}`),
+    release: () => names.clear(),
+  };
+}
+
+function setup(overrides: Partial<ChatLibraryDeps> = {}, parse: Parse = fakeParse) {
   const reads = new Map<string, Deferred>();
   const readOrder: string[] = [];
   const events: string[] = [];
   let clock = 1000;
   let ids = 0;
   const deps: Partial<ChatLibraryDeps> = {
-    readArchive: (file, onProgress) =>
+    readArchive: (file, onProgress, signal) =>
       new Promise<ExportArchive>((resolve, reject) => {
         readOrder.push(file.name);
-        reads.set(file.name, { resolve, reject, onProgress });
+        reads.set(file.name, { resolve, reject, onProgress, signal });
       }),
     releaseMedia: (map: MediaMap) => {
       events.push(`media:${[...map.keys()].join(',')}`);
-      map.clear();
+      map.release();
     },
     releasePlayers: (refs) => events.push(`players:${refs.join(',')}`),
-    parser: { ready: async () => undefined, parse: fakeParse },
+    parser: { ready: async () => undefined },
     now: () => clock,
     newId: () => `id-${++ids}`,
     ...overrides,
@@ -68,9 +83,9 @@ function setup(overrides: Partial<ChatLibraryDeps> = {}) {
   const finish = async (name: string, chatText = 'hola\nchau', media: string[] = []) => {
     await vi.waitFor(() => expect(reads.has(name)).toBe(true));
     reads.get(name)!.resolve({
-      chatText,
+      chatText: textSource(chatText, parse),
       txtFileName: `Chat de WhatsApp con ${name}.txt`,
-      mediaMap: new Map(media.map((key) => [key, `blob:${name}/${key}`])),
+      mediaMap: mediaOf(name, media),
     });
     await flush();
   };
@@ -91,12 +106,12 @@ describe('ChatLibrary import queue', () => {
   it('imports files one at a time in the given order, showing how many wait', async () => {
     const { library, readOrder, jobs, finish } = setup();
     library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('c.zip')]);
-    expect(importUnderWay()).toBe(true);
+    expect(library.importing).toBe(true);
     await finish('a.zip');
     expect(readOrder).toEqual(['a.zip', 'b.zip']);
     await finish('b.zip');
     await finish('c.zip');
-    expect(importUnderWay()).toBe(false);
+    expect(library.importing).toBe(false);
 
     expect(jobs.filter(Boolean).map((job) => [job!.fileName, job!.queued])).toEqual([
       ['a.zip', 2],
@@ -166,6 +181,25 @@ describe('ChatLibrary import queue', () => {
     expect(library.error).toBeNull();
   });
 
+  it('cancels the archive being read: no record and no message, its late media released, the queue goes on', async () => {
+    const { library, reads, readOrder, events, finish } = setup();
+    library.cancelImport(); // idle: nothing to stop
+    library.addFiles([fakeFile('grande.zip'), fakeFile('b.zip')]);
+    await vi.waitFor(() => expect(reads.has('grande.zip')).toBe(true));
+    const signal = reads.get('grande.zip')!.signal;
+    library.cancelImport();
+    expect(signal.aborted).toBe(true);
+    await vi.waitFor(() => expect(readOrder).toEqual(['grande.zip', 'b.zip']));
+    expect(library.job).toMatchObject({ fileName: 'b.zip' });
+    // The reader did not stop at once: what it hands over afterwards is let go of.
+    await finish('grande.zip', 'uno', ['IMG-1.jpg']);
+    expect(events).toEqual(['media:IMG-1.jpg']);
+    await finish('b.zip');
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['b.zip']);
+    expect(library.error).toBeNull();
+    expect(library.importing).toBe(false);
+  });
+
   it('lets a progress report through only every 80 ms, and always the last one', async () => {
     const { library, reads, setClock, finish } = setup();
     library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('solo.zip')]);
@@ -213,11 +247,11 @@ describe('ChatLibrary records', () => {
       fileName: 'Familia.zip',
       txtFileName: 'Chat de WhatsApp con Familia.zip.txt',
       title: 'Familia.zip',
-      chatText: 'uno\ndos',
       dateOrder: 'MDY',
       cloud: null,
     });
     expect(record.parsed.messages.map((m) => m.text)).toEqual(['uno/auto', 'dos/auto']);
+    expect(record.chatText.decode()).toBe('uno\ndos');
     expect(record.file.name).toBe('Familia.zip');
   });
 
@@ -265,11 +299,11 @@ describe('ChatLibrary records', () => {
   it('prepares a new index only once the chat is painted, after an import and after a re-parse', async () => {
     const painted: (() => void)[] = [];
     const prepared: string[] = [];
-    const parse = (text: string | Uint8Array, options?: ParseOptions): ParsedWithIndex => {
-      const result = fakeParse(text as string, options);
-      return { ...result, searchIndex: { ...result.searchIndex, prepare: () => prepared.push(options?.dateOrder ?? 'auto') } };
+    const parse: Parse = (text, order) => {
+      const result = fakeParse(text, order);
+      return { ...result, searchIndex: { ...result.searchIndex, prepare: () => prepared.push(order ?? 'auto') } };
     };
-    const { library, finish } = setup({ parser: { ready: async () => undefined, parse }, afterPaint: (task) => painted.push(task) });
+    const { library, finish } = setup({ afterPaint: (task) => painted.push(task) }, parse);
     library.addFiles([fakeFile('a.zip')]);
     await finish('a.zip', 'uno');
     library.setDateOrder(library.chats[0].id, 'DMY');
@@ -327,29 +361,22 @@ describe('ChatLibrary records', () => {
 });
 
 describe('ChatLibrary and the engine', () => {
-  const tooLarge = (text: string | Uint8Array, options?: ParseOptions) => {
-    if (typeof text !== 'string' && text.length > 4) throw new EngineMemoryError(text.length);
-    return fakeParse(typeof text === 'string' ? text : new TextDecoder().decode(text), options);
+  const tooLarge: Parse = (text, order) => {
+    if (text.length > 4) throw new EngineMemoryError(text.length);
+    return fakeParse(text, order);
   };
 
   it('fails a chat too large for the engine naming its file, releases its media and goes on', async () => {
-    const { library, reads, events, finish } = setup({ parser: { ready: async () => undefined, parse: tooLarge } });
+    const { library, events, finish } = setup({}, tooLarge);
     library.addFiles([fakeFile('enorme.zip'), fakeFile('chico.zip')]);
-    await vi.waitFor(() => expect(reads.has('enorme.zip')).toBe(true));
-    reads.get('enorme.zip')!.resolve({
-      chatText: 'no se lee',
-      chatBytes: new TextEncoder().encode('uno\ndos'),
-      txtFileName: '_chat.txt',
-      mediaMap: new Map([['IMG-1.jpg', 'blob:enorme/IMG-1.jpg']]),
-    });
-    await flush();
+    await finish('enorme.zip', 'uno\ndos', ['IMG-1.jpg']);
     await finish('chico.zip', 'hola');
     expect(library.error).toBe('«enorme.zip» es demasiado grande para abrirlo');
     expect(events).toEqual(['media:IMG-1.jpg']);
     expect(library.chats.map((chat) => chat.fileName)).toEqual(['chico.zip']);
   });
 
-  it('fails a chat whose text the engine cannot even gather with the same message', async () => {
+  it('fails a chat whose text the reader refuses as too large with the same message', async () => {
     const { library, reads, finish } = setup();
     library.addFiles([fakeFile('enorme.zip'), fakeFile('chico.zip')]);
     await vi.waitFor(() => expect(reads.has('enorme.zip')).toBe(true));
@@ -359,37 +386,20 @@ describe('ChatLibrary and the engine', () => {
     expect(library.chats.map((chat) => chat.fileName)).toEqual(['chico.zip']);
   });
 
-  it('parses the entry bytes and decodes the chat text only when it is read', async () => {
-    const parsedInputs: ChatTextInput[] = [];
-    const { library, reads } = setup({
-      parser: { ready: async () => undefined, parse: (text, options) => (parsedInputs.push(text), tooLarge((text as Uint8Array).slice(0, 4), options)) },
-    });
+  it('parses the chat text source in each order asked and never decodes it for that', async () => {
+    const orders: (DateOrder | undefined)[] = [];
+    const { library, finish } = setup({}, (text, order) => (orders.push(order), fakeParse(text, order)));
     library.addFiles([fakeFile('a.zip')]);
-    await vi.waitFor(() => expect(reads.has('a.zip')).toBe(true));
-    let decodes = 0;
-    const chatBytes = new TextEncoder().encode('uno\ndos');
-    reads.get('a.zip')!.resolve({
-      get chatText() {
-        decodes += 1;
-        return 'uno\ndos';
-      },
-      chatBytes,
-      txtFileName: '_chat.txt',
-      mediaMap: new Map(),
-    });
-    await flush();
+    await finish('a.zip', 'uno\ndos');
+    const decode = vi.spyOn(library.chats[0].chatText, 'decode');
     library.setDateOrder(library.chats[0].id, 'DMY');
-    expect(parsedInputs).toEqual([chatBytes, chatBytes]);
-    expect(decodes).toBe(0);
-    expect(library.chats[0].chatText).toBe('uno\ndos');
-    expect(decodes).toBe(1);
+    expect(orders).toEqual([undefined, 'DMY']);
+    expect(decode).not.toHaveBeenCalled();
   });
 
   it('keeps a chat as it was when parsing it in another order runs out of engine memory', async () => {
     let fail = false;
-    const { library, finish } = setup({
-      parser: { ready: async () => undefined, parse: (text, options) => (fail ? tooLarge(new Uint8Array(5), options) : tooLarge(text as string | Uint8Array, options)) },
-    });
+    const { library, finish } = setup({}, (text, order) => (fail ? tooLarge('12345', order) : tooLarge(text, order)));
     library.addFiles([fakeFile('a.zip')]);
     await finish('a.zip', 'uno');
     const before = library.chats[0];

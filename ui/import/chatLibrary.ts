@@ -1,15 +1,16 @@
 // The open chats: a FIFO import queue that reads one archive at a time, and the records it produces.
-import { initEngine, parseChatTextWithIndex } from '../engine';
-import type { ChatTextInput } from '../engine';
+import { initEngine } from '../engine';
+import type { ChatTextSource, MessageSearchIndex, ParsedWithIndex } from '../engine/chatTextSource';
 import { isEngineMemoryError } from '../engine/engineMemoryError';
-import type { DateOrder, ParsedChat, ParseOptions } from '../engine/types';
+import type { DateOrder, ParsedChat } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
-import { readExportArchive, releaseChatBytes, releaseMediaMap } from './archiveReader';
+import { readExportArchive, releaseMediaMap } from './archiveReader';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
 import { NAMED_CHAT_PHRASE, ZIP_MEDIA_TYPES } from './exportNames';
 
 export type { ArchiveFile, BridgedFile } from './archiveFile';
 export type { ImportProgress, MediaMap } from './archiveReader';
+export type { ChatTextSource, MessageSearchIndex, ParsedWithIndex } from '../engine/chatTextSource';
 
 /** Cloud status of one open chat; set only while someone is signed in. */
 export interface CloudState {
@@ -21,7 +22,7 @@ export interface CloudState {
   readonly error?: string;
 }
 
-/** One open chat. A value: any change replaces it by a new record with the same `id`. */
+/** One open chat. A plain value: any change replaces it by a new record with the same `id`. */
 export interface ChatRecord {
   /** Random v4 UUID made at import; the same archive imported twice gives two ids. */
   readonly id: string;
@@ -30,13 +31,8 @@ export interface ChatRecord {
   /** Base name of the chat text entry inside the archive. */
   readonly txtFileName: string;
   readonly title: string;
-  /** Kept to parse the chat again with another date order; decoded from `chatBytes` on first read. */
-  readonly chatText: string;
-  /**
-   * The chat text entry's bytes, when the archive reader kept them: the parser reads these. Bytes in the engine
-   * live as long as the record's `searchIndex` (its parse holds them).
-   */
-  readonly chatBytes?: Exclude<ChatTextInput, string>;
+  /** The chat text, kept to parse the chat again with another date order; decoded only when asked. */
+  readonly chatText: ChatTextSource;
   readonly parsed: ParsedChat;
   /**
    * The search keys of `parsed.messages`, built with the parse. Owned by the library: released when the chat is
@@ -76,33 +72,9 @@ export interface ChatLibraryState {
   readonly error: string | null;
 }
 
-/** The search keys of one chat's messages, by position in its message list. */
-export interface MessageSearchIndex {
-  /**
-   * Ascending positions of the messages whose search key contains the normalised `query`; with `among`
-   * (ascending positions), only those. An empty query finds nothing.
-   */
-  find(query: string, among?: readonly number[] | Uint32Array): Uint32Array;
-  /** Releases the keys; `find` then finds nothing. */
-  dispose(): void;
-  /** Builds what the first search would otherwise build, where the index defers it; called once the chat is shown. */
-  prepare?(): void;
-}
-
-/** A parsed chat with the search index built in the same pass; the receiver owns the index. */
-export interface ParsedWithIndex {
-  readonly parsed: ParsedChat;
-  readonly searchIndex: MessageSearchIndex;
-}
-
 export interface ChatParser {
-  /** Resolves once `parse` can be called. */
+  /** Resolves once a chat text can be parsed. */
   ready(): Promise<void>;
-  /**
-   * A text or its UTF-8 bytes; throws an engine memory error when the chat is too large to hold. The index
-   * holds its own reference to bytes in the engine.
-   */
-  parse(text: ChatTextInput, options?: ParseOptions): ParsedWithIndex;
 }
 
 /**
@@ -116,7 +88,12 @@ export interface ImportCloudLink {
 }
 
 export interface ChatLibraryDeps {
-  readArchive: (file: ArchiveFile, onProgress: (progress: ImportProgress) => void) => Promise<ExportArchive>;
+  /** Reads one archive; it may stop early once `signal` is aborted (the import was cancelled). */
+  readArchive: (
+    file: ArchiveFile,
+    onProgress: (progress: ImportProgress) => void,
+    signal: AbortSignal,
+  ) => Promise<ExportArchive>;
   releaseMedia: (mediaMap: MediaMap) => void;
   parser: ChatParser;
   /** Monotonic clock in milliseconds. */
@@ -132,14 +109,6 @@ export interface ChatLibraryDeps {
   afterPaint: (task: () => void) => void;
 }
 
-/** Import queues being worked through, in every library of the page. */
-let importRuns = 0;
-
-/** Whether some library of the page is importing: the page's warm-up then stays out of its way. */
-export function importUnderWay(): boolean {
-  return importRuns > 0;
-}
-
 /** Name of the performance mark set when an imported chat's record is ready, just before it is shown. */
 export const CHAT_READY_MARK = 'charlario:chat-ready';
 /** Marks of the import's earlier steps, for the benchmarks' breakdown: the archive read, the parse done. */
@@ -150,19 +119,9 @@ export const CHAT_PARSED_MARK = 'charlario:chat-parsed';
 export const PROGRESS_INTERVAL_MS = 80;
 
 const defaultDeps: ChatLibraryDeps = {
-  // The chat text is inflated straight into the engine, which parses it where it lies.
-  readArchive: async (file, onProgress) => {
-    await initEngine();
-    return readExportArchive(file, onProgress, 'engine');
-  },
+  readArchive: (file, onProgress) => readExportArchive(file, onProgress),
   releaseMedia: releaseMediaMap,
-  parser: {
-    ready: initEngine,
-    parse: (text, options) => {
-      const { chat, index } = parseChatTextWithIndex(text, options);
-      return { parsed: chat, searchIndex: index };
-    },
-  },
+  parser: { ready: initEngine },
   now: () => performance.now(),
   newId: () => crypto.randomUUID(),
   releasePlayers: () => undefined,
@@ -194,21 +153,8 @@ export function deriveChatTitle(txtFileName: string, fileName: string): string {
 
 const tooLargeMessage = (name: string) => `«${name}» es demasiado grande para abrirlo`;
 
-/**
- * `fields` as a record whose `chatText` is read from `source` when first asked for: the archive reader decodes
- * it from the entry's bytes only then, and most chats are never asked.
- */
-function withChatTextOf(source: { readonly chatText: string }, fields: Omit<ChatRecord, 'chatText'>): ChatRecord {
-  return Object.defineProperty(fields, 'chatText', { get: () => source.chatText, enumerable: true }) as ChatRecord;
-}
-
-/** `record` with `change` applied; unlike a spread, it leaves a `chatText` still to be decoded undecoded. */
-function changedRecord(record: ChatRecord, change: Partial<ChatRecord>): ChatRecord {
-  return Object.defineProperties(
-    Object.defineProperties({}, Object.getOwnPropertyDescriptors(record)),
-    Object.getOwnPropertyDescriptors(change),
-  ) as ChatRecord;
-}
+/** Thrown into the import of an archive when the person cancels it; never shown. */
+class ImportCancelled extends Error {}
 
 /**
  * State holder of the open chats. Views subscribe with `subscribe` (or the `useChatLibrary` hook) and read
@@ -222,6 +168,8 @@ export class ChatLibrary {
   private running = false;
   private lastProgressAt = 0;
   private disposed = false;
+  /** Aborted by `cancelImport`: stops the archive being read now. */
+  private importing_: AbortController | null = null;
 
   constructor(deps: Partial<ChatLibraryDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
@@ -241,6 +189,10 @@ export class ChatLibrary {
   }
   get error(): string | null {
     return this.current.error;
+  }
+  /** True while the queue is being worked through (the page's warm-up then stays out of the way). */
+  get importing(): boolean {
+    return this.running;
   }
 
   /** Registers `listener` for every change; returns the function that unregisters it. */
@@ -277,6 +229,14 @@ export class ChatLibrary {
     void this.runImportQueue();
   }
 
+  /**
+   * Stops the archive being imported: whatever it made so far is released, it leaves no record and no message,
+   * and the queue goes on with the next file. Does nothing while no archive is being read.
+   */
+  cancelImport(): void {
+    this.importing_?.abort(new ImportCancelled());
+  }
+
   /** Closes a chat: its audio players are released, then its media. An unknown id changes nothing. */
   removeChat(id: string): void {
     const record = this.current.chats.find((chat) => chat.id === id);
@@ -291,7 +251,7 @@ export class ChatLibrary {
     if (!record) return;
     let reparsed: ParsedWithIndex;
     try {
-      reparsed = this.deps.parser.parse(record.chatBytes ?? record.chatText, { dateOrder: order });
+      reparsed = record.chatText.parse(order);
     } catch (error) {
       // The chat stays as it was; only the new order could not be made.
       if (!isEngineMemoryError(error)) throw error;
@@ -299,7 +259,7 @@ export class ChatLibrary {
       return;
     }
     const { parsed, searchIndex } = reparsed;
-    this.replaceRecord(changedRecord(record, { parsed, searchIndex, dateOrder: order }));
+    this.replaceRecord({ ...record, parsed, searchIndex, dateOrder: order });
     this.prepareAfterPaint(searchIndex);
     // Only the new record is on screen from here; the old messages' keys go with them.
     record.searchIndex.dispose();
@@ -328,7 +288,6 @@ export class ChatLibrary {
   async runImportQueue(): Promise<void> {
     if (this.running) return;
     this.running = true;
-    importRuns += 1;
     this.update({ error: null });
     const failures: string[] = [];
     try {
@@ -340,26 +299,32 @@ export class ChatLibrary {
           continue;
         }
         this.update({ job: { fileName: file.name, progress: null, queued: this.queue.length } });
+        const controller = new AbortController();
+        this.importing_ = controller;
         try {
-          await this.importOne(pending);
+          await this.importOne(pending, controller.signal);
         } catch (error) {
+          if (controller.signal.aborted) continue;
           failures.push(error instanceof Error && error.message ? error.message : String(error));
+        } finally {
+          this.importing_ = null;
         }
       }
     } finally {
       this.running = false;
-      importRuns -= 1;
       if (!this.disposed) {
         this.update(failures.length > 0 ? { job: null, error: failures.join(' · ') } : { job: null });
       }
     }
   }
 
-  private async importOne(pending: PendingImport): Promise<void> {
+  private async importOne(pending: PendingImport, signal: AbortSignal): Promise<void> {
     const { file } = pending;
     let archive: ExportArchive;
     try {
-      archive = await this.deps.readArchive(file, (progress) => this.reportProgress(progress));
+      archive = await untilAborted(this.deps.readArchive(file, (progress) => this.reportProgress(progress), signal), signal, (late) =>
+        this.deps.releaseMedia(late.mediaMap),
+      );
       performance.mark(ARCHIVE_READ_MARK);
     } catch (error) {
       throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
@@ -369,12 +334,10 @@ export class ChatLibrary {
       let parsedWithIndex: ParsedWithIndex;
       try {
         await this.deps.parser.ready();
-        parsedWithIndex = this.deps.parser.parse(archive.chatBytes ?? archive.chatText);
+        signal.throwIfAborted();
+        parsedWithIndex = archive.chatText.parse();
       } catch (error) {
         throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
-      } finally {
-        // From here the parse's index holds the bytes, as long as the chat is open.
-        releaseChatBytes(archive.chatBytes);
       }
       performance.mark(CHAT_PARSED_MARK);
       const { parsed, searchIndex } = parsedWithIndex;
@@ -383,19 +346,19 @@ export class ChatLibrary {
         throw new Error(`«${file.name}»: no encontré mensajes en el .txt`);
       }
       const storedId = this.deps.cloud?.storedIdFor(pending) ?? null;
-      record = withChatTextOf(archive, {
+      record = {
         id: this.deps.newId(),
         fileName: file.name,
         txtFileName: archive.txtFileName,
         title: deriveChatTitle(archive.txtFileName, file.name),
-        chatBytes: archive.chatBytes,
+        chatText: archive.chatText,
         parsed,
         searchIndex,
         mediaMap: archive.mediaMap,
         dateOrder: parsed.detectedDateOrder,
         file,
         cloud: storedId === null ? null : { id: storedId, status: 'synced', progress: 1 },
-      });
+      };
       if (this.disposed) {
         searchIndex.dispose();
         throw new Error('la biblioteca se cerró durante la importación');
@@ -425,7 +388,7 @@ export class ChatLibrary {
   }
 
   private releaseRecord(record: ChatRecord): void {
-    this.deps.releasePlayers([...record.mediaMap.values()]);
+    this.deps.releasePlayers(record.mediaMap.urls());
     this.deps.releaseMedia(record.mediaMap);
     record.searchIndex.dispose();
   }
@@ -440,4 +403,27 @@ export class ChatLibrary {
     this.current = next;
     for (const listener of [...this.listeners]) listener();
   }
+}
+
+/**
+ * `work`, or a rejection with the abort's reason as soon as `signal` is aborted; what `work` yields after that is
+ * handed to `release`, so a reader that finishes late leaves nothing behind.
+ */
+function untilAborted<T>(work: Promise<T>, signal: AbortSignal, release: (late: T) => void): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const onAbort = () => reject(signal.reason);
+    if (signal.aborted) onAbort();
+    else signal.addEventListener('abort', onAbort, { once: true });
+    work.then(
+      (value) => {
+        signal.removeEventListener('abort', onAbort);
+        if (signal.aborted) release(value);
+        else resolve(value);
+      },
+      (error) => {
+        signal.removeEventListener('abort', onAbort);
+        reject(error);
+      },
+    );
+  });
 }

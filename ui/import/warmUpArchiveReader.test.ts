@@ -1,16 +1,22 @@
-import { deflateRawSync } from 'node:zlib';
-import { describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { initEngine } from '../engine';
+import { warmUpArchiveModule } from '../../scripts/fixtures/warmUpArchive.mjs';
 import { readExportArchive } from './archiveReader';
-import { oneEntryZip, warmUpArchiveReader } from './warmUpArchiveReader';
+import { warmUpArchive, warmUpArchiveReader } from './warmUpArchiveReader';
+
+beforeAll(() => initEngine());
 
 describe('the archive reader warm-up', () => {
-  it('makes an archive the reader takes as an export', async () => {
-    const text = '1/3/24, 10:15 - Ana: hola ñandú\n';
-    const bytes = new TextEncoder().encode(text);
-    const zip = oneEntryZip('Chat de WhatsApp con Ana.txt', deflateRawSync(bytes), bytes.length);
-    const archive = await readExportArchive(new File([zip], 'a.zip'));
+  it('reads an archive the reader takes as an export, made by the fixture writer', async () => {
+    // Not `new URL(literal, import.meta.url)`: the test runner rewrites that form to a page address.
+    const here = import.meta.url;
+    expect(readFileSync(new URL('./warmUpArchive.ts', here), 'utf8')).toBe(warmUpArchiveModule());
+    const archive = await readExportArchive(warmUpArchive());
     expect(archive.txtFileName).toBe('Chat de WhatsApp con Ana.txt');
-    expect(archive.chatText).toBe(text);
+    const { parsed, searchIndex } = archive.chatText.parse();
+    expect(parsed.messages.map((m) => m.sender)).toEqual(['Ana López', 'Juan']);
+    searchIndex.dispose();
     await expect(warmUpArchiveReader()).resolves.toBeUndefined();
   });
 });

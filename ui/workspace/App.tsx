@@ -87,7 +87,14 @@ export function App({
   if (chats.length === 0 && cloud.remote.length === 0) {
     return (
       <>
-        <DropScreen job={job} error={error} dragging={dragging} onPick={addFiles} cloudActive={profile !== null} />
+        <DropScreen
+          job={job}
+          error={error}
+          dragging={dragging}
+          onPick={addFiles}
+          cloudActive={profile !== null}
+          onCancelImport={() => library.cancelImport()}
+        />
         {profile ? <AccountBar profile={profile} floating onOpenAdmin={cloud.openAdmin} onLogout={cloud.logout} /> : null}
         <CloudAdminLayer cloud={cloud} sync={sync} />
       </>
@@ -114,6 +121,7 @@ export function App({
         job={job}
         error={error}
         onClearError={() => library.clearError()}
+        onCancelImport={() => library.cancelImport()}
         onSelect={select}
         onRemove={(chatId) => library.removeChat(chatId)}
         onAdd={() => pickerRef.current?.click()}

@@ -3,7 +3,7 @@ import { useRef } from 'preact/hooks';
 import type { ImportJob } from '../import/chatLibrary';
 import { Credits } from './Credits';
 import { FilePicker } from './FilePicker';
-import { ImportBar } from './ImportBar';
+import { CancelImport, ImportBar } from './ImportBar';
 import { dropScreenLoadLabel } from './importStatus';
 
 export interface DropScreenProps {
@@ -13,9 +13,11 @@ export interface DropScreenProps {
   onPick: (files: File[]) => void;
   /** Someone is signed in: imports are also kept in their cloud. */
   cloudActive: boolean;
+  /** Stops the archive being imported. */
+  onCancelImport?: () => void;
 }
 
-export function DropScreen({ job, error, dragging, onPick, cloudActive }: DropScreenProps) {
+export function DropScreen({ job, error, dragging, onPick, cloudActive, onCancelImport }: DropScreenProps) {
   const inputRef = useRef<HTMLInputElement>(null);
   const open = () => {
     // A running import makes the zone inert; drops still queue through the window.
@@ -66,6 +68,8 @@ export function DropScreen({ job, error, dragging, onPick, cloudActive }: DropSc
         {error ? <div class="drop-error">⚠️ {error}</div> : null}
         <FilePicker inputRef={inputRef} onPick={onPick} />
       </div>
+      {/* Outside the zone: a control inside its button role would be a nested control, and its click a pick. */}
+      {job && onCancelImport ? <CancelImport onCancel={onCancelImport} /> : null}
       <Credits compact={false} />
     </div>
   );

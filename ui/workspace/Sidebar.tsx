@@ -13,7 +13,7 @@ import { IntentTokens } from '../search/intentTokens';
 import { useGlobalSearch } from '../search/useGlobalSearch';
 import { Credits } from './Credits';
 import { formatCount } from './format';
-import { ImportBar } from './ImportBar';
+import { CancelImport, ImportBar } from './ImportBar';
 import type { UserProfile } from './session';
 import type { ViewIntent } from './viewIntent';
 
@@ -23,6 +23,8 @@ export interface SidebarProps {
   job: ImportJob | null;
   error: string | null;
   onClearError: () => void;
+  /** Stops the archive being imported. */
+  onCancelImport?: () => void;
   onSelect: (chatId: string) => void;
   onRemove: (chatId: string) => void;
   onAdd: () => void;
@@ -77,6 +79,7 @@ export function Sidebar(props: SidebarProps) {
           <div class="load-name">{job.fileName}</div>
           <ImportBar job={job} />
           {job.queued > 0 ? <div class="load-label">{job.queued} en cola</div> : null}
+          {props.onCancelImport ? <CancelImport onCancel={props.onCancelImport} /> : null}
         </div>
       ) : null}
       <div class="sidebar-list">

@@ -1,0 +1,97 @@
+// A chat's text as its record keeps it: the bytes of its archive entry (deflated, or stored as they are), decoded
+// or parsed by the engine whenever asked. The bytes live in the page's memory, so nothing needs releasing.
+import { DeflatedChatText } from './deflatedChatText';
+import { EngineMemoryError } from './engineMemoryError';
+import { parseChatTextWithIndex } from './parseChatText';
+import type { DateOrder, ParsedChat } from './types';
+
+/**
+ * Largest chat text opened, in bytes: 512 MiB. The engine addresses 4 GiB. A text this long at its densest (a
+ * message every 15 bytes or so) makes about 1.1 GB of 32-byte message records beside its own 0.5 GB, and its
+ * search index takes about as much again, which still leaves room; real exports with a million messages are
+ * around 80 MB. A refused text must not grow the engine's memory for good, so its size is known before it goes in.
+ */
+export const MAX_CHAT_TEXT_BYTES = 512 * 1024 * 1024;
+
+/**
+ * Above this declared size a deflated text is first inflated once without being kept, to learn its true length,
+ * before the engine reserves room for it: the engine's memory never shrinks, and a lying or damaged entry
+ * below this size grows it by less than the web process may keep after a refusal.
+ */
+export const CHECKED_INFLATE_BYTES = 256 * 1024 * 1024;
+
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
+
+/** The search keys of one chat's messages, by position in its message list. */
+export interface MessageSearchIndex {
+  /**
+   * Ascending positions of the messages whose search key contains the normalised `query`; with `among`
+   * (ascending positions), only those. An empty query finds nothing.
+   */
+  find(query: string, among?: readonly number[] | Uint32Array): Uint32Array;
+  /** Releases the keys; `find` then finds nothing. */
+  dispose(): void;
+  /** Builds what the first search would otherwise build, where the index defers it; called once the chat is shown. */
+  prepare?(): void;
+}
+
+/** A parsed chat with the search index built in the same pass; the receiver owns the index. */
+export interface ParsedWithIndex {
+  readonly parsed: ParsedChat;
+  readonly searchIndex: MessageSearchIndex;
+}
+
+/** A chat's text; a record holds one so the chat can be decoded or parsed again in another date order. */
+export interface ChatTextSource {
+  /** The text: malformed UTF-8 as U+FFFD, a leading byte-order mark kept. Throws for damaged data. */
+  decode(): string;
+  /**
+   * The chat with `order` forced (detected when absent), with its search index; the caller owns the index.
+   * Throws `EngineMemoryError` when the engine cannot hold the chat (it stays usable), a Spanish `Error` for
+   * damaged data.
+   */
+  parse(order?: DateOrder): ParsedWithIndex;
+}
+
+/** The source of a text held as a string, its UTF-8 bytes, or its deflated archive entry. */
+export function chatTextSource(text: string | Uint8Array | DeflatedChatText): ChatTextSource {
+  return {
+    decode: () => (typeof text === 'string' ? text : text instanceof Uint8Array ? utf8.decode(text) : decodeDeflated(text)),
+    parse: (order) => {
+      const { chat, index } = parseChatTextWithIndex(text, order === undefined ? {} : { dateOrder: order });
+      return { parsed: chat, searchIndex: index };
+    },
+  };
+}
+
+function decodeDeflated(text: DeflatedChatText): string {
+  const inflated = text.inflate();
+  try {
+    return utf8.decode(inflated.view());
+  } finally {
+    inflated.release();
+  }
+}
+
+/**
+ * Throws `EngineMemoryError` unless `compressed`, a raw deflate stream, inflates to at most `maxLength` bytes.
+ * Reads it through the platform's inflater in pieces that are dropped at once, so nothing of the text is kept;
+ * damaged data is left for the engine's own inflate to report.
+ */
+export async function checkInflatedLength(compressed: Uint8Array, maxLength: number): Promise<void> {
+  const stream = new Blob([compressed as Uint8Array<ArrayBuffer>])
+    .stream()
+    .pipeThrough(new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>);
+  const reader = stream.getReader();
+  let length = 0;
+  try {
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+      length += chunk.value.length;
+      if (length > maxLength) throw new EngineMemoryError(length);
+    }
+  } catch (error) {
+    if (error instanceof EngineMemoryError) throw error;
+  } finally {
+    await reader.cancel().catch(() => undefined);
+  }
+}
