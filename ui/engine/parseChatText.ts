@@ -284,7 +284,7 @@ class ChatMessage implements Message {
     return this.#timestamp === undefined ? this.#columns.timeAt(this.id) : this.#timestamp.getTime();
   }
 
-  toJSON(): Message {
+  toJSON(): Omit<Message, 'timestampMs'> {
     const { id, timestamp, sender, type, text, attachmentFileName } = this;
     return attachmentFileName === undefined
       ? { id, timestamp, sender, type, text }

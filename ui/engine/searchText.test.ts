@@ -171,7 +171,7 @@ describe('highlight runs in JS strings', () => {
 });
 
 function message(id: number, text: string, sender: string, attachmentFileName?: string): Message {
-  const m: Message = { id, timestamp: new Date(0), sender, type: 'text', text };
+  const m: Message = { id, timestamp: new Date(0), timestampMs: 0, sender, type: 'text', text };
   return attachmentFileName === undefined ? m : { ...m, attachmentFileName };
 }
 

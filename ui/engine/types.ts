@@ -10,10 +10,10 @@ export interface Message {
   /** The header's date and time read as local time, whole seconds. */
   readonly timestamp: Date;
   /**
-   * `timestamp` in milliseconds since the epoch, where the message offers it (the engine's messages do, without
-   * making the Date): filters and sorts over a whole chat compare these numbers.
+   * `timestamp` in milliseconds since the epoch (the engine's messages give it without making the Date): filters
+   * and sorts over a whole chat compare these numbers.
    */
-  readonly timestampMs?: number;
+  readonly timestampMs: number;
   /** The author, trimmed; empty for "system" messages. */
   readonly sender: string;
   readonly type: MessageType;
@@ -48,8 +48,8 @@ export interface ParsedChat {
   readonly senders: readonly string[];
   readonly detectedDateOrder: DateOrder;
   readonly dateOrderAmbiguous: boolean;
-  /** The messages' numbers as columns, when the parser keeps them. */
-  readonly columns?: MessageColumns;
+  /** The messages' numbers as columns (`plainChat` makes them for a plain message list). */
+  readonly columns: MessageColumns;
 }
 
 export interface ParseOptions {

@@ -4,6 +4,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/preact';
 import { useImperativeHandle, useLayoutEffect } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { plainChat } from '../engine/plainChat';
 import type { Message } from '../engine/types';
 import type { ChatRecord } from '../import/chatLibrary';
 import { plainSearchIndex } from '../import/testing/plainSearchIndex';
@@ -23,9 +24,10 @@ let list: MessageListProps;
 vi.mock('./MessageList', () => ({
   MessageList: (props: MessageListProps) => {
     list = props;
-    const shown = props.messages;
+    const shown = props.shown.messages;
     useImperativeHandle(props.listRef ?? null, () => ({
       scrollToMessage: (position: number) => log.push(`message ${shown[position]?.id}`),
+      scrollToDayOf: (position: number) => log.push(`day of ${shown[position]?.id}`),
       scrollToStart: () => log.push('start'),
       scrollToEnd: () => log.push('end'),
     }), [shown]);
@@ -35,19 +37,21 @@ vi.mock('./MessageList', () => ({
 }));
 
 // Ana writes the even messages, Beto the odd ones; "hola" is in messages 1, 4 and 7.
-const messages: Message[] = Array.from({ length: 10 }, (_, id) => ({
-  id,
-  text: id % 3 === 1 ? 'hola' : `mensaje ${id}`,
-  sender: id % 2 === 0 ? 'Ana' : 'Beto',
-  type: id === 9 ? 'image' : 'text',
-  timestamp: new Date(2024, 0, 1 + id),
-}));
+const messages: readonly Message[] = plainChat(
+  Array.from({ length: 10 }, (_, id) => ({
+    id,
+    text: id % 3 === 1 ? 'hola' : `mensaje ${id}`,
+    sender: id % 2 === 0 ? 'Ana' : 'Beto',
+    type: id === 9 ? ('image' as const) : ('text' as const),
+    timestamp: new Date(2024, 0, 1 + id),
+  })),
+).messages;
 
 function record(msgs: readonly Message[] = messages): ChatRecord {
   return {
     id: 'chat-1',
     title: 'Prueba',
-    parsed: { messages: msgs, senders: ['Ana', 'Beto'], detectedDateOrder: 'DMY', dateOrderAmbiguous: false },
+    parsed: plainChat(msgs, { senders: ['Ana', 'Beto'] }),
     searchIndex: plainSearchIndex(msgs),
     mediaMap: new Map(),
     dateOrder: 'DMY',
@@ -86,7 +90,7 @@ describe('ChatView', () => {
     expect(screen.getByText('1 de 1')).toBeTruthy();
     log.length = 0;
     update({ intent: { kind: 'jump', messageId: 7, token: 1 } });
-    expect(list.messages).toBe(messages);
+    expect(list.shown.ids.length).toBe(messages.length);
     expect(list.normQuery).toBe('');
     expect((screen.getByRole('textbox', { name: 'Buscar en el chat' }) as HTMLInputElement).value).toBe('');
     expect(log).toEqual(['message 7']);
@@ -102,7 +106,7 @@ describe('ChatView', () => {
     type('hola');
     log.length = 0;
     update({ intent: { kind: 'sender', sender: 'Beto', token: 2 } });
-    expect(list.messages.map((m) => m.id)).toEqual([1, 3, 5, 7, 9]);
+    expect(Array.from(list.shown.ids)).toEqual([1, 3, 5, 7, 9]);
     expect(log).toEqual(['message 1']);
     expect(list.activeMessageId).toBe(1);
     choose('Filtrar por tipo', 'image');

@@ -7,12 +7,15 @@ import { EmptyState } from '../workspace/EmptyState';
 import type { ViewIntent } from '../workspace/viewIntent';
 import { Lightbox } from './attachments/Lightbox';
 import { chatFigures } from './chatFigures';
-import { filterMessages, NO_FILTERS, positionOfId, type ChatFilters } from './chatFilters';
+import { filterChat, NO_FILTERS, type ChatFilters } from './chatFilters';
 import { useChatSearch } from './chatSearch';
 import { FilterBar } from './FilterBar';
 import { JumpButtons } from './JumpButtons';
+import { positionForDay } from './jumpToDate';
+import { JumpToDate } from './JumpToDate';
 import { MessageList, type MessageListHandle } from './MessageList';
 import { SearchBar } from './SearchBar';
+import { positionOfId, wholeChatList } from './shownList';
 
 export interface ChatViewProps {
   chat: ChatRecord;
@@ -31,15 +34,18 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
   const [filters, setFilters] = useState<ChatFilters>(NO_FILTERS);
   const [meSender, setMeSender] = useState('');
   const [lightbox, setLightbox] = useState<LightboxImage | null>(null);
-  // The target of the last jump, and a count of jumps so that asking for the same message again scrolls again.
-  const [jump, setJump] = useState({ id: -1, count: 0 });
+  // The target of the last jump, and a count of jumps so that asking for the same message again scrolls again;
+  // `day` when the jump was to a date, which puts the day's divider at the top instead of centring the message.
+  const [jump, setJump] = useState({ id: -1, count: 0, day: false });
   const listRef = useRef<MessageListHandle>(null);
   const inputRef = useRef<HTMLInputElement>(null);
 
-  const shown = useMemo(() => filterMessages(messages, filters, chat.parsed), [messages, filters, chat.parsed]);
+  const whole = useMemo(() => wholeChatList(chat.parsed), [chat.parsed]);
+  const shown = useMemo(() => filterChat(chat.parsed, filters, whole), [chat.parsed, filters, whole]);
+  const shownCount = shown.ids.length;
   const search = useChatSearch(shown, chat.searchIndex);
   const hitPosition = search.currentPosition;
-  const activeMessageId = hitPosition >= 0 ? shown[hitPosition].id : jump.id;
+  const activeMessageId = hitPosition >= 0 && hitPosition < shownCount ? shown.ids[hitPosition] : jump.id;
 
   // Intents apply once each, when a new one arrives (also the one the view is created with); a request's
   // token tells it from the previous one.
@@ -50,10 +56,10 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
     if (intent.kind === 'jump') {
       setFilters(NO_FILTERS);
       search.clearNow();
-      setJump((last) => ({ id: intent.messageId, count: last.count + 1 }));
+      setJump((last) => ({ id: intent.messageId, count: last.count + 1, day: false }));
     } else {
       setFilters((last) => ({ ...last, senderFilter: intent.sender, typeFilter: '' }));
-      setJump((last) => ({ id: -1, count: last.count }));
+      setJump((last) => ({ id: -1, count: last.count, day: false }));
     }
   }, [intent?.token]);
 
@@ -62,7 +68,9 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
   useLayoutEffect(() => {
     if (jump.id < 0) return;
     const position = positionOfId(shown, jump.id);
-    if (position >= 0) listRef.current?.scrollToMessage(position);
+    if (position < 0) return;
+    if (jump.day) listRef.current?.scrollToDayOf(position);
+    else listRef.current?.scrollToMessage(position);
   }, [jump, shown]);
   useLayoutEffect(() => {
     if (hitPosition >= 0) listRef.current?.scrollToMessage(hitPosition);
@@ -78,6 +86,12 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
   }, []);
+
+  // A day within the shown list, so the filters stay; its first shown message becomes the jump target.
+  const jumpToDay = (day: string) => {
+    const position = positionForDay(shown, chat.parsed.columns, day);
+    if (position >= 0) setJump((last) => ({ id: shown.ids[position], count: last.count + 1, day: true }));
+  };
 
   const setFilter = (change: Partial<ChatFilters>) => setFilters((last) => ({ ...last, ...change }));
   const resultCount = search.results.length;
@@ -97,6 +111,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
           <h2>{chat.title}</h2>
           <div class="stats">{chatFigures(chat)}</div>
         </div>
+        <JumpToDate columns={chat.parsed.columns} messageCount={messages.length} onJump={jumpToDay} />
       </div>
       <SearchBar
         query={search.query}
@@ -123,24 +138,24 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
         dateOrder={chat.dateOrder}
         onDateOrder={onDateOrderChange}
         dateOrderAmbiguous={dateOrderAmbiguous}
-        shownCount={shown.length}
+        shownCount={shownCount}
         totalCount={messages.length}
         onReset={() => setFilters(NO_FILTERS)}
       />
       <div class="chat-main">
-        {shown.length === 0 ? (
+        {shownCount === 0 ? (
           <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
         ) : (
           <>
             <MessageList
               listRef={listRef}
-              messages={shown}
+              shown={shown}
+              columns={chat.parsed.columns}
               mediaMap={chat.mediaMap}
               meSender={meSender}
               normQuery={search.normQuery}
               activeMessageId={activeMessageId}
               chatKey={chat.id}
-              columns={chat.parsed.columns}
               onOpenImage={(url, name) => setLightbox({ url, name })}
             />
             <JumpButtons

@@ -1,8 +1,8 @@
 // The chat view's filters: by sender, by kind of message and by a range of local calendar days.
 import { lazyList } from '../engine/lazyList';
 import { MESSAGE_TYPES } from '../engine/types';
-import type { Message, MessageType, ParsedChat } from '../engine/types';
-import { rememberIds } from './shownIds';
+import type { MessageType, ParsedChat } from '../engine/types';
+import type { ShownList } from './shownList';
 
 export interface ChatFilters {
   /** Only this sender's messages; empty for everyone. */
@@ -44,66 +44,25 @@ export function dayBound(day: string, end: boolean): number {
 }
 
 /**
- * The messages that pass every filter, in order. With no filter set it is `messages` itself (not a copy), so
- * what depends on the list is not recomputed. `chat` gives the chat's columns, read instead of the messages
- * when `messages` is its whole list.
+ * The messages of `chat` that pass every filter, in order, with their ids. With no filter set it is `whole`
+ * (the chat's whole list, made once by the caller), so what depends on the list is not recomputed. Reads the
+ * chat's columns: no message object is made but those that pass, and only when read.
  */
-export function filterMessages(
-  messages: readonly Message[],
-  filters: ChatFilters,
-  chat?: Pick<ParsedChat, 'messages' | 'senders' | 'columns'>,
-): readonly Message[] {
-  if (!hasFilters(filters)) return messages;
-  const from = dayBound(filters.dateFrom, false);
-  const to = dayBound(filters.dateTo, true);
-  if (chat?.columns !== undefined && chat.messages === messages) return filterColumns(chat, filters, from, to);
-  const { senderFilter, typeFilter } = filters;
-  const hasFrom = !Number.isNaN(from);
-  const hasTo = !Number.isNaN(to);
-  const shown: Message[] = [];
-  for (const msg of messages) {
-    if (senderFilter !== '' && msg.sender !== senderFilter) continue;
-    if (typeFilter !== '' && msg.type !== typeFilter) continue;
-    if (hasFrom || hasTo) {
-      const t = msg.timestampMs ?? msg.timestamp.getTime();
-      if ((hasFrom && t < from) || (hasTo && t > to)) continue;
-    }
-    shown.push(msg);
-  }
-  return shown;
-}
-
-// The same test on the numbers of a whole chat: no message object is read but those that pass.
-function filterColumns(
+export function filterChat(
   chat: Pick<ParsedChat, 'messages' | 'senders' | 'columns'>,
   filters: ChatFilters,
-  from: number,
-  to: number,
-): readonly Message[] {
+  whole: ShownList,
+): ShownList {
+  if (!hasFilters(filters)) return whole;
+  const from = dayBound(filters.dateFrom, false);
+  const to = dayBound(filters.dateTo, true);
   // A name outside `senders` matches no message, as a name compare would: -2 is nobody's index (-1 is none's).
   const index = filters.senderFilter === '' ? undefined : chat.senders.indexOf(filters.senderFilter);
   const sender = index === undefined || index >= 0 ? index : -2;
   const type = filters.typeFilter === '' ? undefined : MESSAGE_TYPES.indexOf(filters.typeFilter);
   const low = Number.isNaN(from) ? -Infinity : from;
   const high = Number.isNaN(to) ? Infinity : to;
-  const shownIds = chat.columns!.idsWhere(sender, type, low, high);
-  const n = shownIds.length;
-  // Read from the chat's list only where shown: a filter that passes half a million messages makes no objects.
-  const shown = lazyList(n, (k) => chat.messages[shownIds[k]]);
-  rememberIds(shown, shownIds);
-  return shown;
-}
-
-/** The position in `shown` of the message with `id`, or -1; `shown` is in chat order, so ids ascend. */
-export function positionOfId(shown: readonly Message[], id: number): number {
-  let lo = 0;
-  let hi = shown.length - 1;
-  while (lo <= hi) {
-    const mid = (lo + hi) >>> 1;
-    const at = shown[mid].id;
-    if (at === id) return mid;
-    if (at < id) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  return -1;
+  const ids = chat.columns.idsWhere(sender, type, low, high);
+  const messages = lazyList(ids.length, (k) => chat.messages[ids[k]]);
+  return { ids, messages, chatLength: chat.messages.length };
 }

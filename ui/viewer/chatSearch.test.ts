@@ -1,19 +1,25 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Message } from '../engine/types';
+import { plainChat } from '../engine/plainChat';
+import { filterChat, NO_FILTERS } from './chatFilters';
 import { plainSearchIndex } from '../import/testing/plainSearchIndex';
 import { ChatSearch, SEARCH_DELAY_MS } from './chatSearch';
+import { wholeChatList, type ShownList } from './shownList';
 
 vi.mock('../engine', () => ({ normalizeQuery: (typed: string) => typed.trim().toLowerCase() }));
 
-const chat: Message[] = ['Hola', 'chau', 'hola de nuevo', 'nada', 'HOLA'].map((text, id) => ({
-  id,
-  text,
-  sender: id % 2 === 0 ? 'Ana' : 'Beto',
-  type: 'text',
-  timestamp: new Date(2024, 0, 1),
-}));
+const parsed = plainChat(
+  ['Hola', 'chau', 'hola de nuevo', 'nada', 'HOLA'].map((text, id) => ({
+    id,
+    text,
+    sender: id % 2 === 0 ? 'Ana' : 'Beto',
+    type: 'text' as const,
+    timestamp: new Date(2024, 0, 1),
+  })),
+);
+const chat = parsed.messages;
+const whole = wholeChatList(parsed);
 
-function searchOver(list: readonly Message[] = chat) {
+function searchOver(list: ShownList = whole) {
   const search = new ChatSearch();
   search.setList(list, plainSearchIndex(chat));
   return search;
@@ -51,7 +57,7 @@ describe('ChatSearch', () => {
     seen.push(search.current);
     expect(seen).toEqual([0, 1, 2, 0, 2]);
     const generation = search.generation;
-    search.setList(chat.filter((m) => m.sender === 'Ana'), plainSearchIndex(chat));
+    search.setList(filterChat(parsed, { ...NO_FILTERS, senderFilter: 'Ana' }, whole), plainSearchIndex(chat));
     expect(search.current).toBe(0);
     expect(search.generation).toBe(generation + 1);
     // Positions are in the searched list, not in the chat.

@@ -2,10 +2,9 @@
 // messages and the current hit. A plain state holder; `useChatSearch` adapts it to a view.
 import { useEffect, useReducer, useState } from 'preact/hooks';
 import { normalizeQuery } from '../engine';
-import type { Message } from '../engine/types';
 import type { MessageSearchIndex } from '../import/chatLibrary';
 import { DebouncedValue } from '../search/DebouncedValue';
-import { idsOf, isWholeChat } from './shownIds';
+import { coversChat, type ShownList } from './shownList';
 
 /** How long the typed query must stay unchanged before it is searched. */
 export const SEARCH_DELAY_MS = 200;
@@ -17,7 +16,7 @@ export class ChatSearch {
   private typed = '';
   private settled: DebouncedValue<string>;
   private searched = '';
-  private list: readonly Message[] = [];
+  private list: ShownList | null = null;
   private index: MessageSearchIndex | null = null;
   private hits: Uint32Array = new Uint32Array(0);
   private currentHit = 0;
@@ -63,7 +62,7 @@ export class ChatSearch {
    * The list to search and the keys of the chat it comes from; results follow when either changes. Called
    * while the view draws, so it tells no listener: the caller reads the new state right away.
    */
-  setList(list: readonly Message[], index: MessageSearchIndex): void {
+  setList(list: ShownList, index: MessageSearchIndex): void {
     if (list === this.list && index === this.index) return;
     this.list = list;
     this.index = index;
@@ -136,12 +135,12 @@ export class ChatSearch {
   }
 }
 
-// Shown lists that are not the whole chat are asked for by their ids (their positions in the chat), which
-// the index answers in chat positions; both ascend, so one walk turns them into positions in `list`.
-function findAmong(list: readonly Message[], index: MessageSearchIndex | null, query: string): Uint32Array {
-  if (index === null || query === '' || list.length === 0) return new Uint32Array(0);
-  if (isWholeChat(list)) return index.find(query);
-  const ids = idsOf(list);
+// The index answers in chat positions (ids); a list that is not the whole chat is asked for by its ids, and
+// as both ascend, one walk turns the ids found into positions in the list.
+function findAmong(list: ShownList | null, index: MessageSearchIndex | null, query: string): Uint32Array {
+  if (list === null || index === null || query === '' || list.ids.length === 0) return new Uint32Array(0);
+  if (coversChat(list)) return index.find(query);
+  const { ids } = list;
   const found = index.find(query, ids);
   const positions = new Uint32Array(found.length);
   let at = 0;
@@ -153,7 +152,7 @@ function findAmong(list: readonly Message[], index: MessageSearchIndex | null, q
 }
 
 /** The search of a view over `list`, kept for the view's life; the view redraws on every change. */
-export function useChatSearch(list: readonly Message[], index: MessageSearchIndex): ChatSearch {
+export function useChatSearch(list: ShownList, index: MessageSearchIndex): ChatSearch {
   const [search] = useState(() => new ChatSearch());
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   search.setList(list, index);

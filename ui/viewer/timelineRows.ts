@@ -2,8 +2,8 @@
 // message. Only the days are kept: a row's place follows from where its day starts, so a chat of a million
 // messages costs nothing per row.
 import { MESSAGE_TYPES } from '../engine/types';
-import type { Message, MessageColumns, MessageType } from '../engine/types';
-import { idsOf, isWholeChat } from './shownIds';
+import type { Message, MessageColumns } from '../engine/types';
+import { positionOfId, type ShownList } from './shownList';
 
 /** One row of the timeline, made on demand for the rows being rendered. */
 export type TimelineRow =
@@ -29,12 +29,13 @@ interface DayStart {
 /** Numbers for day keys, negative so they never meet a message id; kept by a list across its row models. */
 export type DayKeyIds = Map<string, number>;
 
-/** What the rows read of a chat's parse by message id, where it offers them, instead of the messages. */
+/** What the rows read of a chat's parse by message id instead of the messages. */
 export type RowColumns = Pick<MessageColumns, 'timeAt' | 'typeAt'>;
 
 /**
- * The row model of one message list: `count` rows in display order, each day's divider before its messages.
- * Built in one pass over the times; never changed afterwards.
+ * The row model of one shown list: `count` rows in display order, each day's divider before its messages.
+ * Built in one pass over the chat's times (read by id from its columns): only the rows rendered make message
+ * objects. Never changed afterwards.
  */
 export class TimelineRows {
   /** Number of rows. */
@@ -43,36 +44,26 @@ export class TimelineRows {
   // Per day: the position of its first message. Day d's divider is row dayFirst[d] + d, and its messages
   // follow it, so every row's place is a search among the days away.
   private readonly dayFirst: Int32Array;
-  // The ids of the messages by position where the parse's numbers are read: null when they are the positions.
-  private readonly ids: Uint32Array | null;
+  private readonly ids: Uint32Array;
+  private dayOfKey: Map<number, number> | null = null;
 
-  /**
-   * `columns`, when given, gives the time and type of every message by id (from the chat's parse), read
-   * instead of the messages themselves: only the rows rendered make message objects.
-   */
   constructor(
-    private readonly messages: readonly Message[],
+    private readonly list: ShownList,
+    private readonly columns: RowColumns,
     dayKeyIds: DayKeyIds = new Map(),
-    private readonly columns?: RowColumns,
   ) {
-    const n = messages.length;
+    const { ids } = list;
+    const n = ids.length;
     const days: DayStart[] = [];
     const firsts: number[] = [];
     const seen = new Map<string, number>();
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
-    const ids = (this.ids = columns === undefined || isWholeChat(messages) ? null : idsOf(messages));
-    const timeAt = columns?.timeAt;
     for (let i = 0; i < n; i++) {
-      // From the chat's parse where it offers the times, else the number where the message offers it: a Date
-      // is made only for the first message of each day.
-      const t =
-        timeAt !== undefined
-          ? timeAt(ids === null ? i : ids[i])
-          : (messages[i].timestampMs ?? messages[i].timestamp.getTime());
+      const t = columns.timeAt(ids[i]);
       if (t >= dayStart && t < dayEnd) continue;
-      const date = messages[i].timestamp;
+      const date = new Date(t);
       const y = date.getFullYear();
       const m = date.getMonth();
       const d = date.getDate();
@@ -84,6 +75,7 @@ export class TimelineRows {
       days.push({ key, date, keyId });
       firsts.push(i);
     }
+    this.ids = ids;
     this.count = n + days.length;
     this.days = days;
     this.dayFirst = Int32Array.from(firsts);
@@ -104,7 +96,7 @@ export class TimelineRows {
   row(index: number): TimelineRow {
     const position = this.messageAt(index);
     if (position >= 0) {
-      const msg = this.messages[position];
+      const msg = this.list.messages[position];
       return { kind: 'msg', key: `m${msg.id}`, msg };
     }
     const day = this.days[this.dayOfRow(index)];
@@ -117,44 +109,89 @@ export class TimelineRows {
    */
   keyId(index: number): number {
     const position = this.messageAt(index);
-    return position >= 0 ? this.idAt(position) : this.days[this.dayOfRow(index)].keyId;
+    return position >= 0 ? this.ids[position] : this.days[this.dayOfRow(index)].keyId;
   }
 
   /** The estimated height of row `index` in pixels. */
   estimate(index: number): number {
     const position = this.messageAt(index);
-    if (position < 0) return ROW_ESTIMATES.day;
-    switch (this.typeAt(position)) {
-      case 'system':
-        return ROW_ESTIMATES.system;
-      case 'image':
-      case 'video':
-        return ROW_ESTIMATES.media;
-      case 'audio':
-        return ROW_ESTIMATES.audio;
-      default:
-        return ROW_ESTIMATES.other;
+    return position < 0 ? ROW_ESTIMATES.day : estimateOf(this.columns.typeAt(this.ids[position]));
+  }
+
+  /**
+   * Sums of the estimated heights of whole blocks of `1 << shift` rows: entry b is the height of rows 0 to
+   * b·2^shift − 1. One walk in row order, each message's type read once.
+   */
+  estimateBlocks(shift: number): Float64Array {
+    const size = 1 << shift;
+    const sums = new Float64Array((this.count >> shift) + 2);
+    let row = 0;
+    let sum = 0;
+    const add = (height: number) => {
+      sum += height;
+      row++;
+      if ((row & (size - 1)) === 0) sums[row >> shift] = sum;
+    };
+    const n = this.ids.length;
+    for (let d = 0; d < this.days.length; d++) {
+      add(ROW_ESTIMATES.day);
+      const end = d + 1 < this.days.length ? this.dayFirst[d + 1] : n;
+      for (let p = this.dayFirst[d]; p < end; p++) add(estimateOf(this.columns.typeAt(this.ids[p])));
     }
+    return sums;
   }
 
-  private idAt(position: number): number {
-    if (this.columns === undefined) return this.messages[position].id;
-    return this.ids === null ? position : this.ids[position];
+  /** The row whose `keyId` is `keyId`, or -1 when the list has none. */
+  rowOfKey(keyId: number): number {
+    if (keyId >= 0) {
+      const position = positionOfId(this.list, keyId);
+      return position < 0 ? -1 : this.rowOf(position);
+    }
+    if (this.dayOfKey === null) {
+      this.dayOfKey = new Map();
+      this.days.forEach((day, d) => this.dayOfKey!.set(day.keyId, d));
+    }
+    const d = this.dayOfKey.get(keyId);
+    return d === undefined ? -1 : this.dayRow(d);
   }
 
-  private typeAt(position: number): MessageType {
-    if (this.columns === undefined) return this.messages[position].type;
-    return MESSAGE_TYPES[this.columns.typeAt(this.idAt(position))];
+  /** Number of day dividers. */
+  get dayCount(): number {
+    return this.days.length;
+  }
+
+  /** The row of day `d`'s divider. */
+  dayRow(d: number): number {
+    return this.dayFirst[d] + d;
+  }
+
+  /** The timestamp of the first message of day `d`. */
+  dayDate(d: number): Date {
+    return this.days[d].date;
   }
 
   /** The day of message position `position`: the last day that starts at or before it. */
-  private dayAt(position: number): number {
+  dayAt(position: number): number {
     return lastAtMost(this.dayFirst, (d) => this.dayFirst[d], position);
   }
 
   /** The day of row `index`: the last day whose divider is at or before it. */
-  private dayOfRow(index: number): number {
+  dayOfRow(index: number): number {
     return lastAtMost(this.dayFirst, (d) => this.dayFirst[d] + d, index);
+  }
+}
+
+function estimateOf(typeCode: number): number {
+  switch (MESSAGE_TYPES[typeCode]) {
+    case 'system':
+      return ROW_ESTIMATES.system;
+    case 'image':
+    case 'video':
+      return ROW_ESTIMATES.media;
+    case 'audio':
+      return ROW_ESTIMATES.audio;
+    default:
+      return ROW_ESTIMATES.other;
   }
 }
 

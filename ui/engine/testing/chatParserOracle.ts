@@ -1,6 +1,7 @@
 // A literal reading of the chat text parser's rules with the platform's regular expressions, kept only
 // as the reference that the engine is tested against. Clarity over speed.
-import type { DateOrder, Message, MessageType, ParsedChat } from '../types';
+import { plainChat, type PlainMessage } from '../plainChat';
+import type { DateOrder, MessageType, ParsedChat } from '../types';
 
 const INVISIBLE_MARKS = /[\u200B\u200E\u200F\u202A-\u202E\u2066-\u2069\uFEFF]/g;
 const SPACE_VARIANTS = /[\u00A0\u202F]/g;
@@ -147,7 +148,7 @@ export function parseChatText(text: string, options: { dateOrder?: DateOrder } =
   const detected = detectDateOrder(entries);
   const order = options.dateOrder ?? detected.order;
   const senders: string[] = [];
-  const messages: Message[] = entries.map((e, id) => {
+  const messages: PlainMessage[] = entries.map((e, id) => {
     const timestamp = parseMessageDate(e.date, e.time, order);
     const entryText = e.lines.join('\n').replace(/\s+$/, '');
     const split = entryText.match(SENDER_SPLIT);
@@ -169,5 +170,5 @@ export function parseChatText(text: string, options: { dateOrder?: DateOrder } =
     }
     return { id, timestamp, sender, type: containsLink(body) ? 'link' : 'text', text: body };
   });
-  return { messages, senders, detectedDateOrder: detected.order, dateOrderAmbiguous: detected.ambiguous };
+  return plainChat(messages, { senders, dateOrder: detected.order, ambiguous: detected.ambiguous });
 }

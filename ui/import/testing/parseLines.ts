@@ -1,4 +1,5 @@
 // A parser for tests that need no engine: one message per line "Sender: text", with a plain search index.
+import { plainChat } from '../../engine/plainChat';
 import type { Message, ParsedChat } from '../../engine/types';
 import type { ParsedWithIndex } from '../chatLibrary';
 import { plainSearchIndex } from './plainSearchIndex';
@@ -8,13 +9,9 @@ export function parseLines(text: string): ParsedWithIndex {
   const lines = text === '' ? [] : text.split('\n');
   const messages: Message[] = lines.map((line, id) => {
     const [sender, body] = line.split(': ');
-    return { id, timestamp: new Date(2024, 2, 14), sender, type: 'text', text: body ?? '' };
+    const timestamp = new Date(2024, 2, 14);
+    return { id, timestamp, timestampMs: timestamp.getTime(), sender, type: 'text', text: body ?? '' };
   });
-  const parsed: ParsedChat = {
-    messages,
-    senders: [...new Set(messages.map((message) => message.sender))],
-    detectedDateOrder: 'DMY',
-    dateOrderAmbiguous: false,
-  };
+  const parsed: ParsedChat = plainChat(messages, { senders: [...new Set(messages.map((message) => message.sender))] });
   return { parsed, searchIndex: plainSearchIndex(messages) };
 }

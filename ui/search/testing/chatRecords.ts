@@ -1,5 +1,6 @@
 // Open chats for search tests, made from message tables with the engine's search index.
 import { ChatSearchIndex } from '../../engine';
+import { plainChat } from '../../engine/plainChat';
 import type { Message, MessageType } from '../../engine/types';
 import type { ChatRecord } from '../../import/chatLibrary';
 
@@ -12,7 +13,8 @@ let ids = 0;
 export function chatRecord(title: string, rows: readonly MessageRow[]): ChatRecord {
   const messages: Message[] = rows.map(([sender, text, attachment], id) => {
     const type: MessageType = sender === '' ? 'system' : attachment !== undefined ? 'doc' : 'text';
-    const base = { id, timestamp: new Date(2024, 2, 5, 10, id), sender, type, text };
+    const timestamp = new Date(2024, 2, 5, 10, id);
+    const base = { id, timestamp, timestampMs: timestamp.getTime(), sender, type, text };
     return attachment === undefined ? base : { ...base, attachmentFileName: attachment };
   });
   const senders = [...new Set(messages.map((m) => m.sender).filter((s) => s !== ''))];
@@ -22,7 +24,7 @@ export function chatRecord(title: string, rows: readonly MessageRow[]): ChatReco
     txtFileName: `Chat de WhatsApp con ${title}.txt`,
     title,
     chatText: '',
-    parsed: { messages, senders, detectedDateOrder: 'DMY', dateOrderAmbiguous: false },
+    parsed: plainChat(messages, { senders }),
     searchIndex: ChatSearchIndex.build(messages),
     mediaMap: new Map(),
     dateOrder: 'DMY',
