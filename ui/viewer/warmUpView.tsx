@@ -4,8 +4,9 @@
 // its code runs unoptimised, and styles, fonts and emoji are looked up for the first time. Drawing a
 // 200-message chat in a hidden layer takes that cost while nobody waits, and leaves nothing behind.
 import { render } from 'preact';
-import { parseChatTextWithIndex, warmUpChatText } from '../engine';
+import { chatTextSource, parseChatTextWithIndex, warmUpChatText } from '../engine';
 import type { ChatRecord } from '../import/chatLibrary';
+import { emptyMediaMap } from '../import/archiveMedia';
 import { ChatView } from './ChatView';
 
 const MESSAGES = 200;
@@ -25,10 +26,10 @@ export async function warmUpView(): Promise<void> {
       fileName: 'warm-up.zip',
       txtFileName: 'warm-up.txt',
       title: 'Chat',
-      chatText: '',
+      chatText: chatTextSource(''),
       parsed: chat,
       searchIndex: index,
-      mediaMap: new Map(),
+      mediaMap: emptyMediaMap(),
       dateOrder: chat.detectedDateOrder,
       file: new File([], 'warm-up.zip'),
       cloud: null,

@@ -1,7 +1,8 @@
 // A chat library wired to a CloudSync for tests: archives are text files whose lines are messages ("Ana: hola"),
 // read at once; the cloud client is whatever the test passes.
 import { ChatLibrary } from '../../import/chatLibrary';
-import { parseLines } from '../../import/testing/parseLines';
+import { textSource } from '../../import/testing/textSource';
+import { emptyMediaMap } from '../../import/archiveMedia';
 import { CloudSync, type CloudSyncDeps } from '../cloudSync';
 
 /** An archive named `name` holding `lines` as its chat, titled by the name without ".zip". */
@@ -13,12 +14,12 @@ export function cloudLibrary(deps: Partial<CloudSyncDeps> = {}) {
   const sync = new CloudSync(deps);
   const library = new ChatLibrary({
     readArchive: async (file) => ({
-      chatText: await (file as File).text(),
+      chatText: textSource(await (file as File).text()),
       txtFileName: `Chat de WhatsApp con ${file.name.replace(/\.zip$/, '')}.txt`,
-      mediaMap: new Map(),
+      mediaMap: emptyMediaMap(),
     }),
     releaseMedia: () => undefined,
-    parser: { ready: async () => undefined, parse: parseLines },
+    parser: { ready: async () => undefined },
     now: () => 1e9,
     newId: () => `chat-${++ids}`,
     cloud: sync,

@@ -1,8 +1,9 @@
 // Measurement page for the search across all chats: loads the chat texts beside it, parses them with their search
 // indexes as an import does, then times one query from the settled text to the laid-out results. Never shipped.
 import { render } from 'preact';
-import { initEngine, normalizeQuery, parseChatTextWithIndex } from '../../engine';
+import { chatTextSource, initEngine, normalizeQuery, parseChatTextWithIndex } from '../../engine';
 import type { ChatRecord } from '../../import/chatLibrary';
+import { emptyMediaMap } from '../../import/archiveMedia';
 import '../../workspace/theme.css';
 import { GlobalResults } from '../GlobalResults';
 import { searchAllChats } from '../searchAllChats';
@@ -34,10 +35,10 @@ async function load(count: number): Promise<number> {
       fileName: `chat-${i}.zip`,
       txtFileName: `Chat de WhatsApp con Grupo ${i + 1}.txt`,
       title: `Grupo ${i + 1}`,
-      chatText: text,
+      chatText: chatTextSource(text),
       parsed: chat,
       searchIndex: index,
-      mediaMap: new Map(),
+      mediaMap: emptyMediaMap(),
       dateOrder: chat.detectedDateOrder,
       file: new File([], `chat-${i}.zip`),
       cloud: null,

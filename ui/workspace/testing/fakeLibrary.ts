@@ -3,7 +3,8 @@ import { vi } from 'vitest';
 import type { ArchiveFile } from '../../import/archiveFile';
 import type { ExportArchive, ImportProgress } from '../../import/archiveReader';
 import { ChatLibrary } from '../../import/chatLibrary';
-import { parseLines } from '../../import/testing/parseLines';
+import { textSource } from '../../import/testing/textSource';
+import { mediaMapOf } from '../../import/testing/mediaMapOf';
 
 interface PendingRead {
   resolve(archive: ExportArchive): void;
@@ -18,7 +19,7 @@ export function fakeLibrary() {
     readArchive: (file, onProgress) =>
       new Promise<ExportArchive>((resolve, reject) => reads.set(file.name, { resolve, reject, onProgress })),
     releaseMedia: () => undefined,
-    parser: { ready: async () => undefined, parse: parseLines },
+    parser: { ready: async () => undefined },
     now: () => 1e9,
     newId: () => `chat-${++ids}`,
   });
@@ -35,9 +36,9 @@ export function fakeLibrary() {
     /** Waits until `name` is being read, then completes it with `lines` as the chat text of chat `title`. */
     async finish(name: string, title: string, lines: readonly string[], media: readonly string[] = []) {
       (await read(name)).resolve({
-        chatText: lines.join('\n'),
+        chatText: textSource(lines.join('\n')),
         txtFileName: `Chat de WhatsApp con ${title}.txt`,
-        mediaMap: new Map(media.map((key) => [key, `blob:test/${key}`])),
+        mediaMap: mediaMapOf(media.map((key) => [key, `blob:test/${key}`])),
       });
     },
     async fail(name: string, message: string) {
