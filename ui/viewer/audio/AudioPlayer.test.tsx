@@ -5,11 +5,11 @@ import { describe, expect, it } from 'vitest';
 import { AudioPlayer } from './AudioPlayer';
 import { AudioRegistry, AudioRegistryContext } from './AudioRegistry';
 import { nextPlaybackRate } from './playbackRates';
-import { fakeAudioFactory } from './testing/fakeAudio';
+import { fakeAudioFactory, fakeLengths } from './testing/fakeAudio';
 
-function setup(urls: string[]) {
+function setup(urls: string[], lengths: Record<string, number> = {}) {
   const fake = fakeAudioFactory();
-  const registry = new AudioRegistry(fake.create);
+  const registry = new AudioRegistry(fake.create, fakeLengths(lengths));
   const view = render(
     <AudioRegistryContext.Provider value={registry}>
       {urls.map((url, i) => (
@@ -20,6 +20,7 @@ function setup(urls: string[]) {
   return { fake, registry, view };
 }
 
+const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
 const times = () => [...document.querySelectorAll('.ap-times')].map((el) => el.textContent);
 const toggles = () => screen.getAllByRole('button', { name: /^(Reproducir|Pausar)$/ });
 
@@ -121,4 +122,60 @@ describe('AudioPlayer', () => {
     act(() => b.emit('loadedmetadata', { duration: Infinity, readyState: 1 }));
     expect(b.seeks).toEqual([]);
   });
+
+  it('shows two views of one player at the same speed, whichever view changed it', async () => {
+    const { fake } = setup(['blob:a', 'blob:a']);
+    const rates = () => screen.getAllByRole('button', { name: /^Velocidad/ }).map((b) => b.textContent);
+    await act(async () => void fireEvent.click(screen.getAllByRole('button', { name: /^Velocidad/ })[1]));
+    expect(rates()).toEqual(['1.5×', '1.5×']);
+    act(() => void (fake.made[0].playbackRate = 2));
+    expect(rates()).toEqual(['2×', '2×']);
+  });
+
+  it('shows the length read from the recording before it plays, over what the element reports', async () => {
+    const { fake } = setup(['blob:ptt', 'blob:song'], { 'blob:ptt': 4 });
+    const [ptt, song] = fake.made;
+    await settle();
+    expect(times()).toEqual(['0:000:04', '0:000:00']);
+    // The voice note loads nothing until played; the other recording loads its metadata as usual.
+    expect([ptt.preload, song.preload]).toEqual(['none', 'metadata']);
+    act(() => ptt.emit('durationchange', { duration: 1.9935 }));
+    expect(times()[0]).toBe('0:000:04');
+    const slider = document.querySelectorAll<HTMLInputElement>('.ap-seek')[0];
+    expect(slider.max).toBe('4');
+  });
+
+  it('never shows a position past the length, and the bar follows the position', async () => {
+    const cases = [
+      // stream length, element duration, element position → shown times, bar value
+      { length: 47, duration: 1.9935, position: 23.4, times: '0:230:47', bar: '23.4' },
+      { length: 4, duration: 4, position: 4.02, times: '0:040:04', bar: '4' },
+      { length: undefined, duration: 10, position: 12, times: '0:100:10', bar: '10' },
+      { length: undefined, duration: NaN, position: 3, times: '0:030:00', bar: '0' },
+    ];
+    for (const c of cases) {
+      const { fake, view } = setup(['blob:a'], c.length === undefined ? {} : { 'blob:a': c.length });
+      await settle();
+      const audio = fake.made[0];
+      await act(async () => void fireEvent.click(toggles()[0]));
+      act(() => {
+        audio.emit('durationchange', { duration: c.duration });
+        audio.currentTime = c.position;
+        audio.emit('timeupdate');
+      });
+      expect([times()[0], document.querySelector<HTMLInputElement>('.ap-seek')!.value]).toEqual([c.times, c.bar]);
+      view.unmount();
+    }
+  });
+
+  it('makes a voice note that has loaded nothing load when the slider moves before it plays', async () => {
+    const { fake } = setup(['blob:ptt'], { 'blob:ptt': 47 });
+    await settle();
+    const seek = screen.getByRole('slider', { name: 'Posición del audio' }) as HTMLInputElement;
+    seek.value = '30';
+    fireEvent.input(seek);
+    expect(fake.made[0]).toMatchObject({ preload: 'auto', currentTime: 30 });
+    expect(times()[0]).toBe('0:300:47');
+  });
 });
+

@@ -2,22 +2,26 @@
 import { useEffect, useState } from 'preact/hooks';
 import { formatPlaybackTime } from '../../workspace/format';
 import { useAudioRegistry, type AudioPlayerElement, type AudioRegistry } from './AudioRegistry';
+import type { ByteReader } from './mediaBytes';
 import { nextPlaybackRate, rateLabel } from './playbackRates';
 
 interface PlayerState {
   playing: boolean;
   /** Seconds. */
   position: number;
-  /** Seconds; 0 while unknown. */
+  /** Seconds, as the media element reports it; 0 while unknown. */
   duration: number;
+  /** Seconds, read from the recording's own bytes; wins over `duration` (see AudioRegistry.playerFor). */
+  streamLength: number | undefined;
   rate: number;
 }
 
-function stateOf(player: AudioPlayerElement): PlayerState {
+function stateOf(registry: AudioRegistry, player: AudioPlayerElement): PlayerState {
   return {
     playing: !player.paused,
     position: player.currentTime,
     duration: Number.isFinite(player.duration) ? player.duration : 0,
+    streamLength: registry.streamLength(player),
     rate: player.playbackRate,
   };
 }
@@ -45,6 +49,8 @@ function follow(
     ['pause', () => update({ playing: false })],
     ['timeupdate', () => update({ position: player.currentTime })],
     ['durationchange', () => Number.isFinite(player.duration) && update({ duration: player.duration })],
+    // Another view of the same player may have changed the speed.
+    ['ratechange', () => update({ rate: player.playbackRate })],
     ['loadedmetadata', checkDuration],
     [
       'ended',
@@ -56,6 +62,9 @@ function follow(
   ];
   for (const [type, handler] of handlers) player.addEventListener(type, handler);
   if (player.readyState >= HAVE_METADATA) checkDuration();
+  void registry.whenStreamLength(player).then((streamLength) => {
+    if (following && streamLength !== undefined) update({ streamLength });
+  });
   return () => {
     following = false;
     for (const [type, handler] of handlers) player.removeEventListener(type, handler);
@@ -78,15 +87,22 @@ export function PauseIcon() {
   );
 }
 
+export interface AudioPlayerProps {
+  /** Media reference of the recording. */
+  url: string;
+  /** Reads the recording's ends when its address alone cannot (see AudioRegistry.playerFor). */
+  bytes?: ByteReader;
+}
+
 /** The player of media reference `url`, taken from the registry: its playback outlives this view. */
-export function AudioPlayer({ url }: { url: string }) {
+export function AudioPlayer({ url, bytes }: AudioPlayerProps) {
   const registry = useAudioRegistry();
-  const player = registry.playerFor(url);
-  const [shown, setShown] = useState(() => stateOf(player));
+  const player = registry.playerFor(url, bytes);
+  const [shown, setShown] = useState(() => stateOf(registry, player));
 
   useEffect(() => {
     // Another url (or a player made anew) starts from that player's own state.
-    setShown(stateOf(player));
+    setShown(stateOf(registry, player));
     return follow(registry, player, (change) => setShown((prev) => ({ ...prev, ...change })));
   }, [registry, player]);
 
@@ -101,6 +117,8 @@ export function AudioPlayer({ url }: { url: string }) {
   };
   const seek = (event: Event) => {
     const value = Number((event.currentTarget as HTMLInputElement).value);
+    // A recording that has loaded nothing yet loads now, so the position is there when it plays.
+    if (player.preload === 'none') player.preload = 'auto';
     player.currentTime = value;
     setShown((prev) => ({ ...prev, position: value }));
   };
@@ -110,7 +128,10 @@ export function AudioPlayer({ url }: { url: string }) {
     setShown((prev) => ({ ...prev, rate }));
   };
 
-  const { playing, position, duration, rate } = shown;
+  const { playing, rate } = shown;
+  const duration = shown.streamLength ?? shown.duration;
+  // The element's position can run past a length it misreported; the bar and the times never do.
+  const position = duration > 0 ? Math.min(shown.position, duration) : shown.position;
   return (
     <div class="audio-player">
       <button type="button" class="ap-toggle" aria-label={playing ? 'Pausar' : 'Reproducir'} onClick={toggle}>

@@ -1,7 +1,7 @@
 // The audio registry: one player per media reference, one playing at a time, release, infinite lengths.
 import { describe, expect, it } from 'vitest';
 import { AudioRegistry } from './AudioRegistry';
-import { fakeAudioFactory } from './testing/fakeAudio';
+import { fakeAudioFactory, fakeLengths } from './testing/fakeAudio';
 
 describe('AudioRegistry', () => {
   it('makes one player per media reference, on first request', () => {
@@ -79,4 +79,25 @@ describe('AudioRegistry', () => {
     audio.emit('durationchange', { duration: 3 });
     expect(audio.seeks).toEqual([1e10]);
   });
+
+  it('keeps the length read from a recording and its loading off; other recordings preload their metadata', async () => {
+    const fake = fakeAudioFactory();
+    const registry = new AudioRegistry(fake.create, fakeLengths({ 'blob:ptt': 47 }));
+    const [ptt, song] = [registry.playerFor('blob:ptt'), registry.playerFor('blob:song')];
+    const failing = new AudioRegistry(fakeAudioFactory().create, () => Promise.reject(new Error('no se pudo leer')));
+    const unread = failing.playerFor('blob:x');
+    expect(await Promise.all([registry.whenStreamLength(ptt), registry.whenStreamLength(song)])).toEqual([47, undefined]);
+    await failing.whenStreamLength(unread);
+    expect([registry.streamLength(ptt), ptt.preload, song.preload, unread.preload]).toEqual([47, 'none', 'metadata', 'metadata']);
+  });
+
+  it('leaves a player released before its length was read alone', async () => {
+    const fake = fakeAudioFactory();
+    const registry = new AudioRegistry(fake.create, fakeLengths());
+    const player = registry.playerFor('blob:a');
+    registry.releasePlayers(['blob:a']);
+    expect(await registry.whenStreamLength(player)).toBeUndefined();
+    expect(player.preload).toBe('none');
+  });
 });
+

@@ -4,12 +4,13 @@ import type { AudioPlayerElement } from '../AudioRegistry';
 export class FakeAudio extends EventTarget implements AudioPlayerElement {
   paused = true;
   duration = NaN;
-  playbackRate = 1;
+  preload: HTMLMediaElement['preload'] = 'none';
   readyState = 0;
   src: string | null;
   /** Every position set, in order (seeks). */
   readonly seeks: number[] = [];
   private position = 0;
+  private rate = 1;
 
   constructor(url: string) {
     super();
@@ -22,6 +23,14 @@ export class FakeAudio extends EventTarget implements AudioPlayerElement {
   set currentTime(value: number) {
     this.position = value;
     this.seeks.push(value);
+  }
+
+  get playbackRate(): number {
+    return this.rate;
+  }
+  set playbackRate(value: number) {
+    this.rate = value;
+    this.emit('ratechange');
   }
 
   play(): Promise<void> {
@@ -44,6 +53,11 @@ export class FakeAudio extends EventTarget implements AudioPlayerElement {
     Object.assign(this, change);
     this.dispatchEvent(new Event(type));
   }
+}
+
+/** A recording length reader that answers `lengths[url]` (undefined: not a recording it can read). */
+export function fakeLengths(lengths: Record<string, number> = {}) {
+  return (url: string) => Promise.resolve(lengths[url]);
 }
 
 /** A registry factory that keeps every fake it made. */
