@@ -1,6 +1,8 @@
 // Reads vCard texts into contacts; also the monogram that stands in for a missing photo.
 #include "charlario/vcard.h"
 
+#include <cstdint>
+
 #include "detail/char_classes.h"
 #include "detail/json.h"
 #include "detail/unicode_tables.h"
@@ -279,9 +281,14 @@ std::string detail::nameFromStructured(std::string_view structuredName) {
 }
 
 std::vector<Contact> parseVCards(std::string_view input) {
+  return parseFirstVCards(input, SIZE_MAX).contacts;
+}
+
+FirstVCards parseFirstVCards(std::string_view input, std::size_t maxCards) {
   const std::string text = unfold(detail::sanitizeUtf8(input));
   const std::vector<std::string_view> lines = splitLines(text);
-  std::vector<Contact> contacts;
+  FirstVCards first;
+  std::vector<Contact>& contacts = first.contacts;
   std::optional<CardDraft> card;
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const std::string_view line = lines[li];
@@ -318,11 +325,16 @@ std::vector<Contact> parseVCards(std::string_view input) {
       continue;
     }
     if (!card) continue;
+    // Past the cards asked for, only where cards begin and end matters: the rest is not built.
+    const bool counting = contacts.size() >= maxCards;
     if (name == "END") {
       if (containsNoCase(value, "VCARD")) {
-        contacts.push_back(toContact(std::move(*card)));
+        if (counting) ++first.moreCards;
+        else contacts.push_back(toContact(std::move(*card)));
         card.reset();
       }
+    } else if (counting) {
+      continue;
     } else if (name == "FN") {
       card->formattedName = unescapeVCardText(value);
     } else if (name == "N") {
@@ -353,7 +365,7 @@ std::vector<Contact> parseVCards(std::string_view input) {
       }
     }
   }
-  return contacts;
+  return first;
 }
 
 std::string initialsOf(std::string_view name) {

@@ -219,5 +219,19 @@ TEST(ContactsToJson, LeavesOutAbsentFieldsAndEscapes) {
   EXPECT_EQ(contactsToJson({}), "[]");
 }
 
+TEST(ParseFirstVCards, BuildsTheFirstCardsAndCountsTheCompleteOnesAfter) {
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += "BEGIN:VCARD\nFN:C" + std::to_string(i) + "\nEND:VCARD\n";
+  // An unfinished card and one dropped by the next BEGIN are not counted, as they would not be read.
+  text += "BEGIN:VCARD\nFN:Suelta\nBEGIN:VCARD\nFN:C5\nEND:VCARD\nBEGIN:VCARD\nFN:Sin fin\n";
+  const FirstVCards first = parseFirstVCards(text, 2);
+  ASSERT_EQ(first.contacts.size(), 2u);
+  EXPECT_EQ(first.contacts[1].name, "C1");
+  EXPECT_EQ(first.moreCards, 4u);
+  EXPECT_EQ(parseFirstVCards(text, 100).contacts.size(), 6u);
+  EXPECT_EQ(parseFirstVCards(text, 100).moreCards, 0u);
+  EXPECT_EQ(parseFirstVCards(text, 0).moreCards, 6u);
+}
+
 } // namespace
 } // namespace charlario

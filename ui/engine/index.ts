@@ -29,5 +29,5 @@ export {
   unicodeVersion,
 } from './searchText';
 export type { HighlightRun, LinkSegment, RenderedSegment, SearchableMessage } from './searchText';
-export { initialsOf, initialsOfAll, parseVCards } from './vcard';
-export type { Contact, PhoneEntry } from './vcard';
+export { initialsOf, initialsOfAll, parseFirstVCards, parseVCards } from './vcard';
+export type { Contact, FirstContacts, PhoneEntry } from './vcard';

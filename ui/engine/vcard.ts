@@ -23,12 +23,27 @@ export interface Contact {
  * card in file order. Empty when the text holds no complete card: show the file as a document then.
  */
 export function parseVCards(text: string): Contact[] {
+  return parseFirstVCards(text, ALL_CARDS).contacts;
+}
+
+const ALL_CARDS = 0xffff_ffff;
+
+/** The first cards of a vCard text and the number of complete cards after them. */
+export interface FirstContacts {
+  /** At most the number asked for, in file order. */
+  readonly contacts: Contact[];
+  /** Complete cards after `contacts`, counted by the same rules but not built. */
+  readonly moreCards: number;
+}
+
+/** `parseVCards` that builds only the first `maxCards` contacts and counts the rest: bounded by what is shown. */
+export function parseFirstVCards(text: string, maxCards: number): FirstContacts {
   const m = engine();
-  const json = withString(m, text, (ptr, length) => {
-    const n = m._vcard_parse(ptr, length);
-    return readUtf8(m, m._vcard_out_bytes(), n);
+  return withString(m, text, (ptr, length) => {
+    const n = m._vcard_parse(ptr, length, Math.min(Math.max(0, Math.floor(maxCards)), ALL_CARDS));
+    const contacts = JSON.parse(readUtf8(m, m._vcard_out_bytes(), n)) as Contact[];
+    return { contacts, moreCards: m._vcard_more_cards() >>> 0 };
   });
-  return JSON.parse(json) as Contact[];
 }
 
 /** The one- or two-character monogram of a name ("Ana María Pérez" gives "AM", "ßandra x" gives "SSX"). */

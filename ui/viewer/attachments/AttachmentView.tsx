@@ -73,7 +73,7 @@ function OpenedAttachment({ msg, name, media, normQuery, onOpenImage }: OpenedAt
         return url === undefined ? (
           <div class="contact-card contact-loading">Leyendo contacto…</div>
         ) : (
-          <ContactCards url={url} fileName={name} normQuery={normQuery} />
+          <ContactCards media={media} url={url} fileName={name} normQuery={normQuery} />
         );
       }
       return <DocumentLink url={url} name={name} normQuery={normQuery} />;
