@@ -10,6 +10,7 @@ import { chatFigures } from './chatFigures';
 import { filterChat, NO_FILTERS, type ChatFilters } from './chatFilters';
 import { useChatSearch } from './chatSearch';
 import { FilterBar } from './FilterBar';
+import { GlanceButtons, GlancePanel, type Glance } from './gallery/ChatGlance';
 import { JumpButtons } from './JumpButtons';
 import { positionForDay } from './jumpToDate';
 import { JumpToDate } from './JumpToDate';
@@ -34,6 +35,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
   const [filters, setFilters] = useState<ChatFilters>(NO_FILTERS);
   const [meSender, setMeSender] = useState('');
   const [lightbox, setLightbox] = useState<LightboxImage | null>(null);
+  const [glance, setGlance] = useState<Glance>(null);
   // The target of the last jump, and a count of jumps so that asking for the same message again scrolls again;
   // `day` when the jump was to a date, which puts the day's divider at the top instead of centring the message.
   const [jump, setJump] = useState({ id: -1, count: 0, day: false });
@@ -93,6 +95,13 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
     if (position >= 0) setJump((last) => ({ id: shown.ids[position], count: last.count + 1, day: true }));
   };
 
+  // A gallery item shows its message as a jump does, clearing the filters only when they hide it.
+  const goToMessage = (id: number) => {
+    if (positionOfId(shown, id) < 0) setFilters(NO_FILTERS);
+    search.clearNow();
+    setJump((last) => ({ id, count: last.count + 1, day: false }));
+  };
+
   const setFilter = (change: Partial<ChatFilters>) => setFilters((last) => ({ ...last, ...change }));
   const resultCount = search.results.length;
 
@@ -112,6 +121,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
           <div class="stats">{chatFigures(chat)}</div>
         </div>
         <JumpToDate columns={chat.parsed.columns} messageCount={messages.length} onJump={jumpToDay} />
+        <GlanceButtons open={glance} onToggle={setGlance} />
       </div>
       <SearchBar
         query={search.query}
@@ -164,6 +174,13 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
             />
           </>
         )}
+        <GlancePanel
+          open={glance}
+          chat={chat}
+          onGoToMessage={goToMessage}
+          onOpenImage={(url, name) => setLightbox({ url, name })}
+          onClose={() => setGlance(null)}
+        />
       </div>
       {lightbox ? <Lightbox url={lightbox.url} name={lightbox.name} onClose={() => setLightbox(null)} /> : null}
     </main>
