@@ -4,12 +4,14 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "charlario/chat_search_index.h"
 #include "charlario/search_text.h"
 #include "detail/utf8.h"
 #include "search_exports.h"
@@ -21,7 +23,38 @@ namespace {
 
 std::string outBytes;
 std::vector<std::uint32_t> outWords;
-std::vector<std::unique_ptr<SearchIndex>> indexes; // handle h is indexes[h - 1]
+std::vector<std::unique_ptr<ChatSearchIndex>> indexes; // handle h is indexes[h - 1]
+
+// The engine is built without exceptions: a step asks the heap for what it will allocate first, and is not
+// taken when the memory cannot give it (the heap grows and never shrinks, so the block is there after).
+bool fits(std::uint64_t bytes) {
+  if (bytes > 0xffff'fff0u) return false;
+  static void* volatile probe; // through a volatile, or the compiler may drop a malloc that is only freed
+  probe = std::malloc(static_cast<std::size_t>(bytes));
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
+ChatSearchIndex* indexOf(std::uint32_t handle) {
+  return handle == 0 || handle > indexes.size() ? nullptr : indexes[handle - 1].get();
+}
+
+/// Builds one step of `index`; false when the memory cannot hold it.
+bool step(ChatSearchIndex& index) {
+  if (!fits(index.nextStepBytes())) return false;
+  index.buildStep();
+  return true;
+}
+
+/// Builds what a search needs that is not built yet (a search before the index is ready scans the pieces
+/// without postings); false when the memory cannot hold it.
+bool searchable(ChatSearchIndex& index) {
+  while (!index.searchable()) {
+    if (!step(index)) return false;
+  }
+  return true;
+}
 
 std::string_view textAt(const char* buf, const std::uint32_t* offsets, std::uint32_t i) {
   return {buf + offsets[i], offsets[i + 1] - offsets[i]};
@@ -45,13 +78,14 @@ void putText(std::string_view s) {
 } // namespace
 
 std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat) {
-  indexes.push_back(std::make_unique<SearchIndex>(SearchIndex::build(chat)));
+  indexes.push_back(std::make_unique<ChatSearchIndex>(chat));
   return static_cast<std::uint32_t>(indexes.size());
 }
 
 std::size_t searchIndexBytesToBuild(const charlario::ParsedChat& chat) {
-  // The index, its handle's slot, and the normalised senders while they are built.
-  return SearchIndex::bytesToBuild(chat) + sizeof(SearchIndex) + (indexes.size() + 1) * sizeof(indexes[0]) + (1u << 16);
+  // The index with its list of pieces, and its handle's slot; the pieces come step by step.
+  const std::size_t pieces = chat.messages.size() / ChatSearchIndex::PIECE_MESSAGES + 1;
+  return sizeof(ChatSearchIndex) + pieces * sizeof(SearchIndex) + (indexes.size() + 1) * sizeof(indexes[0]);
 }
 
 extern "C" {
@@ -89,10 +123,28 @@ EMSCRIPTEN_KEEPALIVE void search_normalize_many(const char* buf, const std::uint
 EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_build(const char* buf, const std::uint32_t* offsets,
                                                       std::uint32_t count) {
   const std::string_view raw{buf, count ? offsets[count] : 0};
-  SearchIndex index = SearchIndex::fromRawKeys(raw, offsets, count);
+  ChatSearchIndex index = ChatSearchIndex::fromRawKeys(raw, offsets, count);
   if (index.size() != count) return 0;
-  indexes.push_back(std::make_unique<SearchIndex>(std::move(index)));
+  indexes.push_back(std::make_unique<ChatSearchIndex>(std::move(index)));
   return static_cast<std::uint32_t>(indexes.size());
+}
+
+/// Builds the next step of an index (about a thirtieth of a million messages). Returns 1 while steps
+/// remain, 0 once it is complete, 2 when the memory cannot hold the step (tried again later).
+EMSCRIPTEN_KEEPALIVE std::int32_t search_index_build_step(std::uint32_t handle) {
+  ChatSearchIndex* index = indexOf(handle);
+  if (index == nullptr || index->complete()) return 0;
+  if (!step(*index)) return 2;
+  return index->complete() ? 0 : 1;
+}
+
+/// The number of messages whose key holds normalised `query`; the first `limit` of them go to the words.
+EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_hits(std::uint32_t handle, const char* query, std::uint32_t queryLength,
+                                                     std::uint32_t limit) {
+  outWords.clear();
+  ChatSearchIndex* index = indexOf(handle);
+  if (index == nullptr || !searchable(*index)) return 0;
+  return static_cast<std::uint32_t>(index->hits({query, queryLength}, limit, outWords));
 }
 
 EMSCRIPTEN_KEEPALIVE void search_index_free(std::uint32_t handle) {
@@ -107,12 +159,13 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_find(std::uint32_t handle, const
                                                      const std::uint32_t* candidates, std::uint32_t candidateCount,
                                                      int restricted) {
   outWords.clear();
-  if (handle == 0 || handle > indexes.size() || !indexes[handle - 1]) return 0;
+  ChatSearchIndex* index = indexOf(handle);
+  if (index == nullptr || !searchable(*index)) return 0;
   const std::string_view q{query, queryLength};
   if (restricted) {
-    indexes[handle - 1]->findAmong(q, candidates, candidateCount, outWords);
+    index->findAmong(q, candidates, candidateCount, outWords);
   } else {
-    indexes[handle - 1]->find(q, outWords);
+    index->find(q, outWords);
   }
   return static_cast<std::uint32_t>(outWords.size());
 }

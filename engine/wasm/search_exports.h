@@ -8,10 +8,10 @@ namespace charlario {
 struct ParsedChat;
 }
 
-/// Builds the search index of a chat still in engine memory (e.g. right after parsing it), so its texts
-/// need not cross the boundary again; the page adopts the handle with `ChatSearchIndex.fromHandle`.
-/// The index reads the chat's text arena in place: the chat must keep it, unmoved, until the index is
-/// freed. Returns the handle (never 0).
+/// Makes the search index of a chat still in engine memory (e.g. right after parsing it), so its texts
+/// need not cross the boundary again; the page adopts the handle with `ChatSearchIndex.fromHandle` and
+/// builds it with `search_index_build_step` (or a search builds what it needs). The index reads the chat
+/// in place: the chat must stay, unmoved, until the index is freed. Returns the handle (never 0).
 std::uint32_t searchIndexBuildFromChat(const charlario::ParsedChat& chat);
 
 /// The bytes `searchIndexBuildFromChat` will allocate for `chat` (to ask the heap for them first).

@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { initEngine } from './module';
+import { parseChatTextWithIndex } from './parseChatText';
 import {
   ChatSearchIndex,
   highlightAllMatches,
@@ -11,6 +12,7 @@ import {
   normalizeForSearch,
   renderMessageTexts,
   searchKeyOf,
+  setIndexSliceScheduler,
   snippetAround,
   snippetsAround,
   splitAllLinks,
@@ -194,6 +196,59 @@ describe('ChatSearchIndex', () => {
     expect(index.find('')).toHaveLength(0);
     index.dispose();
     expect(index.find('a')).toHaveLength(0);
+  });
+
+  it('counts every hit and lists the first ones in one call', () => {
+    const messages = ['che', 'nada', 'CHE', 'Che, vení', 'x'].map((text, i) => message(i, text, i === 4 ? 'Checho' : 'Ana'));
+    const index = ChatSearchIndex.build(messages);
+    expect(index.ready).toBe(true);
+    const cases: [string, number, number[]][] = [
+      ['che', 2, [0, 2]], // four hits, the last through its sender
+      ['che', 10, [0, 2, 3, 4]],
+      ['a', 0, []], // counted, none listed
+      ['zapallito', 20, []],
+      ['', 20, []],
+    ];
+    for (const [query, limit, first] of cases) {
+      const want = messages.filter((m) => query !== '' && searchKeyOf(m).includes(query)).length;
+      expect(index.hits(query, limit), `${query}, ${limit}`).toEqual({ count: want, first: new Uint32Array(first) });
+    }
+    index.dispose();
+  });
+
+  it('is built in slices once prepared, and finds the same before, during and after', () => {
+    // Three pieces of the engine's index, so its build takes several steps.
+    const lines = Array.from({ length: 70_000 }, (_, i) => {
+      const who = ['Ana', 'Juan Pérez', 'Lucía'][i % 3];
+      const text = i % 1000 === 0 ? `mañana ${i}` : i % 7 === 0 ? 'che, ¿vamos?' : 'dale';
+      return `12/03/20, 10:${String(i % 60).padStart(2, '0')} - ${who}: ${text}`;
+    });
+    const { chat, index } = parseChatTextWithIndex(lines.join('\n') + '\n');
+    const slices: (() => void)[] = [];
+    setIndexSliceScheduler((slice) => slices.push(slice));
+    try {
+      const want = (q: string) => chat.messages.filter((m) => searchKeyOf(m).includes(q)).map((m) => m.id);
+      const expected = new Map(['manana', 'che', 'juan', 'a', '69000'].map((q) => [q, want(q)]));
+      const check = (when: string) => {
+        for (const [q, ids] of expected) {
+          expect(Array.from(index.find(q)), `${when}: ${q}`).toEqual(ids);
+          expect(index.hits(q, 20), `${when}: ${q}`).toEqual({ count: ids.length, first: new Uint32Array(ids.slice(0, 20)) });
+        }
+      };
+      index.prepare();
+      expect(index.ready).toBe(false);
+      check('before the first slice');
+      let ran = 0;
+      while (slices.length > 0) {
+        slices.shift()?.();
+        ran++;
+        check(`after slice ${ran}`);
+      }
+      expect(index.ready).toBe(true);
+    } finally {
+      setIndexSliceScheduler((slice) => setTimeout(slice, 0));
+      index.dispose();
+    }
   });
 
   it('keys a message by text, sender and attachment, one line each', () => {

@@ -202,14 +202,41 @@ export function snippetsAround(texts: readonly string[], query: string, context 
   );
 }
 
+/** What a view lists of one query in one chat: how many messages match, and the first of them. */
+export interface ChatHitList {
+  readonly count: number;
+  /** Ascending positions of the first matching messages, at most as many as asked for. */
+  readonly first: Uint32Array;
+}
+
+/** How long one slice of an index's build may hold the page, in milliseconds (a step takes far less). */
+export const INDEX_SLICE_MS = 12;
+
+/** Runs the next slice of a build once the page has had its turn. */
+let scheduleSlice: (slice: () => void) => void = (slice) => {
+  setTimeout(slice, 0);
+};
+
+/** For tests: runs each slice where the given function says. */
+export function setIndexSliceScheduler(schedule: (slice: () => void) => void): void {
+  scheduleSlice = schedule;
+}
+
+// What the engine's build step answers.
+const STEP_DONE = 0;
+const STEP_MORE = 1;
+
 /**
  * The normalised search keys of all messages of a chat, held in the engine. `find` answers a normalised
- * query with the ascending positions of the matching messages. Call `dispose` when the chat goes away.
+ * query with the ascending positions of the matching messages, `hits` with their count and the first few.
+ * Call `dispose` when the chat goes away.
  */
 export class ChatSearchIndex {
   private handle: number;
   private disposed = false;
   private pendingBuild: (() => number) | undefined;
+  private building = false;
+  private complete = false;
 
   private constructor(
     handle: number,
@@ -221,6 +248,7 @@ export class ChatSearchIndex {
 
   /** Builds the keys of `messages` (position i = messages[i]) in one engine call. */
   static build(messages: readonly SearchableMessage[]): ChatSearchIndex {
+    // Built whole: its postings come with it.
     const m = engine();
     // The engine normalises each joined key whole, which equals joining the normal forms of the parts:
     // LF is neither cased nor a mark, so no case or mark rule reaches across it.
@@ -238,7 +266,9 @@ export class ChatSearchIndex {
     }
     const handle = batch.run((buf, offsets, count) => m._search_index_build(buf, offsets, count));
     if (handle === 0 && messages.length > 0) throw new Error('No se pudo preparar la búsqueda del chat');
-    return new ChatSearchIndex(handle, messages.length);
+    const index = new ChatSearchIndex(handle, messages.length);
+    index.complete = true;
+    return index;
   }
 
   /**
@@ -250,8 +280,9 @@ export class ChatSearchIndex {
   }
 
   /**
-   * An index the engine builds when `prepare` is called or the first search needs it (`build` gives the
-   * handle, 0 when it could not), so a long chat can be shown before its keys exist.
+   * An index the engine builds once `prepare` is called (`build` gives the handle, 0 when it could not), so a
+   * long chat can be shown before its keys exist. A search before it is complete builds what a scan needs
+   * and scans where the postings are still missing.
    */
   static deferred(build: () => number, size: number, onDispose?: () => void): ChatSearchIndex {
     const index = new ChatSearchIndex(0, size, onDispose);
@@ -260,14 +291,56 @@ export class ChatSearchIndex {
   }
 
   /**
-   * Builds the keys now if they are still to be built; call when the page is idle. A build the engine has no
-   * memory for is tried again at the next search.
+   * Starts building the index in slices of at most `INDEX_SLICE_MS`, each after the page has had its turn;
+   * call once the chat is shown. A build the engine has no memory for stops, and searches scan.
    */
   prepare(): void {
+    this.adopt();
+    if (this.handle === 0 || this.building || this.complete) return;
+    this.building = true;
+    const slice = () => {
+      if (this.disposed) return;
+      const m = engine();
+      const until = performance.now() + INDEX_SLICE_MS;
+      let status = STEP_MORE;
+      do status = m._search_index_build_step(this.handle);
+      while (status === STEP_MORE && performance.now() < until);
+      if (status === STEP_MORE) scheduleSlice(slice);
+      else {
+        this.building = false;
+        this.complete = status === STEP_DONE;
+      }
+    };
+    scheduleSlice(slice);
+  }
+
+  /** Whether every part of the index is built (a search then costs about its hits). */
+  get ready(): boolean {
+    return this.complete;
+  }
+
+  /** Makes the engine's index if it is still to be made (cheap: its parts come with `prepare` or a search). */
+  private adopt(): void {
     const build = this.pendingBuild;
     if (build === undefined) return;
     this.handle = build();
     if (this.handle !== 0 || this.size === 0) this.pendingBuild = undefined;
+  }
+
+  /**
+   * How many messages' keys contain the normalised `query`, and the ascending positions of the first `limit`
+   * of them, in one engine call. An empty query finds nothing.
+   */
+  hits(query: string, limit: number): ChatHitList {
+    if (query === '') return { count: 0, first: new Uint32Array(0) };
+    this.adopt();
+    if (this.handle === 0) return { count: 0, first: new Uint32Array(0) };
+    const m = engine();
+    const listed = Math.max(0, Math.min(Math.floor(limit), 0xffffffff));
+    return withQuery(m, query, (q, qLength) => {
+      const count = m._search_index_hits(this.handle, q, qLength, listed) >>> 0;
+      return { count, first: readWords(m, m._search_out_words(), Math.min(count, listed)) };
+    });
   }
 
   /**
@@ -276,7 +349,7 @@ export class ChatSearchIndex {
    */
   find(query: string, among?: readonly number[] | Uint32Array): Uint32Array {
     if (query === '') return new Uint32Array(0);
-    this.prepare();
+    this.adopt();
     if (this.handle === 0) return new Uint32Array(0);
     const m = engine();
     return withQuery(m, query, (q, qLength) => {
