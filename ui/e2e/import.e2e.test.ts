@@ -88,19 +88,21 @@ describe('importing the demo archive in the built page', () => {
       const library = (window as unknown as { library: InstanceType<typeof window.harness.ChatLibrary> }).library;
       const { mediaMap, id } = library.chats[0];
       const image = new Image();
-      image.src = mediaMap.get('IMG-20240314-WA0001.jpg')!;
+      image.src = await mediaMap.get('IMG-20240314-WA0001.jpg')!.open();
       await image.decode();
+      const voiceNote = await mediaMap.get('PTT-20240314-WA0002.opus')!.open();
       const audio = new Audio();
       audio.preload = 'metadata';
       const duration = await new Promise<number>((resolve, reject) => {
         audio.onloadedmetadata = () => resolve(audio.duration);
         audio.onerror = () => reject(new Error(`audio error ${audio.error?.code}`));
-        audio.src = mediaMap.get('PTT-20240314-WA0002.opus')!;
+        audio.src = voiceNote;
       });
-      const card = await (await fetch(mediaMap.get('Tío Rubén.vcf')!)).text();
-      const cardType = (await (await fetch(mediaMap.get('Tío Rubén.vcf')!)).blob()).type;
+      const cardUrl = await mediaMap.get('Tío Rubén.vcf')!.open();
+      const card = await (await fetch(cardUrl)).text();
+      const cardType = (await (await fetch(cardUrl)).blob()).type;
 
-      const urls = [...mediaMap.values()];
+      const urls = mediaMap.urls();
       library.removeChat(id);
       const stillLoading = await Promise.all(
         urls.map((url) =>
@@ -164,7 +166,7 @@ describe('importing the demo archive in the built page', () => {
     await page.close();
   });
 
-  it('reports damaged entry data with the inflater message, not a generic fetch failure', async () => {
+  it('opens a chat whose media entry holds damaged data, that entry left unread and nothing of it kept', async () => {
     await openHarness();
     const chunks: Buffer[] = [];
     const zip = new ZipBuilder((chunk) => chunks.push(chunk));
@@ -191,9 +193,20 @@ describe('importing the demo archive in the built page', () => {
       (window as unknown as { live: Set<string> }).live = live;
     });
     const summary = await importInPage();
-    expect(summary.count).toBe(0);
-    expect(summary.error).toMatch(/compressed data/i);
-    expect(await page.evaluate(() => (window as unknown as { live: Set<string> }).live.size)).toBe(0);
+    expect(summary).toMatchObject({ count: 1, error: null, mediaKeys: ['IMG-1.jpg', 'PTT-1.opus'] });
+    const opened = await page.evaluate(async () => {
+      const { library, live } = window as unknown as {
+        library: InstanceType<typeof window.harness.ChatLibrary>;
+        live: Set<string>;
+      };
+      const { mediaMap, id } = library.chats[0];
+      const photo = await (await fetch(await mediaMap.get('IMG-1.jpg')!.open())).text();
+      const note = await mediaMap.get('PTT-1.opus')!.open().then(() => 'opened', () => 'unreadable');
+      const liveWhileOpen = live.size;
+      library.removeChat(id);
+      return { photo: photo.length, note, liveWhileOpen, liveAfterClose: live.size };
+    });
+    expect(opened).toEqual({ photo: 4000, note: 'unreadable', liveWhileOpen: 1, liveAfterClose: 0 });
     await page.close();
   });
 });

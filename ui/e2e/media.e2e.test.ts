@@ -2,6 +2,7 @@
 // that play on across chat switches and stop when their chat is closed.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { LONG_MEDIA_CHAT, longMediaChatArchive } from '../../scripts/fixtures/longMediaChat.mjs';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
 import { launchBrowser, serveDist, type DistServer } from './support/browser';
 
@@ -76,8 +77,9 @@ describe('attachments in Chromium', () => {
       '🎵 Audio',
       '🎵 Audio',
     ]);
-    // Players made only for the audio bubbles shown (here and, before, in the other chat), fetching metadata only.
-    expect((await players()).map((p) => p.preload)).toEqual(Array(4).fill('metadata'));
+    // Players made only for the audio bubbles shown (here and, before, in the other chat), fetching metadata only:
+    // the voice notes nothing at all, their length read from the file's last page.
+    await expect.poll(async () => (await players()).map((p) => p.preload).sort()).toEqual(['metadata', 'metadata', 'none', 'none']);
     await page.waitForFunction(() =>
       [...document.querySelectorAll('.ap-times > :last-child')].every((el) => el.textContent !== '0:00'),
     );
@@ -181,3 +183,80 @@ describe('attachments in Chromium', () => {
     expect(after[other]).toMatchObject({ paused: true, src: null });
   });
 });
+
+describe('media read when shown', () => {
+  it('loads a photo, a video and a voice note only once scrolled into view, and lets them go when the chat closes', async () => {
+    const archive = longMediaChatArchive();
+    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    // Every object address the page makes and lets go of, with the size and type of what it holds.
+    await page.addInitScript(() => {
+      const made: { url: string; size: number; type: string }[] = [];
+      const revoked: string[] = [];
+      Object.assign(window, { made, revoked });
+      const create = URL.createObjectURL.bind(URL);
+      const revoke = URL.revokeObjectURL.bind(URL);
+      URL.createObjectURL = (blob: Blob | MediaSource) => {
+        const url = create(blob);
+        if (blob instanceof Blob) made.push({ url, size: blob.size, type: blob.type });
+        return url;
+      };
+      URL.revokeObjectURL = (url: string) => {
+        revoked.push(url);
+        revoke(url);
+      };
+    });
+    await page.goto(`${server.url}/`);
+    await page.setInputFiles('input[type=file]', [
+      { name: archive.name, mimeType: 'application/zip', buffer: Buffer.from(archive.bytes) },
+    ]);
+    await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, LONG_MEDIA_CHAT.title);
+    const madeForMedia = () =>
+      page.evaluate((sizes) => {
+        const { made } = window as unknown as { made: { url: string; size: number; type: string }[] };
+        return made.filter((m) => sizes.includes(m.size)).map(({ size, type }) => ({ size, type }));
+      }, Object.values(archive.sizes));
+
+    // Opened at its end, far below the attachments: nothing of them is shown, opened or read.
+    await page.waitForSelector('.bubble');
+    expect(await page.locator('.att-image, .att-video, .att-audio').count()).toBe(0);
+    expect(await madeForMedia()).toEqual([]);
+
+    await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 0));
+    const photo = page.getByRole('button', { name: `Ver ${LONG_MEDIA_CHAT.photo}` });
+    await photo.waitFor();
+    await page.waitForFunction((name) => (document.querySelector(`img[alt="${name}"]`) as HTMLImageElement)?.naturalWidth > 0, LONG_MEDIA_CHAT.photo);
+    await page.waitForFunction(() => (document.querySelector('video.att-video') as HTMLVideoElement)?.readyState >= 1);
+    expect(await page.locator('video.att-video').evaluate((v: HTMLVideoElement) => [v.videoWidth, Math.round(v.duration)])).toEqual([240, 3]);
+    const voice = page.locator('.att-audio', { has: page.getByText('🎤 Nota de voz') });
+    await expect.poll(() => voice.locator('.ap-times > :last-child').textContent()).toBe('0:04');
+    // Each entry was opened once: the stored photo and video as slices of the archive, the voice note inflated.
+    expect(await madeForMedia()).toEqual([
+      { size: archive.sizes.photo, type: 'image/jpeg' },
+      { size: archive.sizes.video, type: 'video/mp4' },
+      { size: archive.sizes.voiceNote, type: 'audio/ogg' },
+    ]);
+
+    // The video seeks within its slice of the archive.
+    await page.locator('video.att-video').evaluate(
+      (v: HTMLVideoElement) =>
+        new Promise<void>((resolve) => {
+          v.addEventListener('seeked', () => resolve(), { once: true });
+          v.currentTime = 2;
+        }),
+    );
+
+    const urls = await page.evaluate(
+      (sizes) => (window as unknown as { made: { url: string; size: number }[] }).made.filter((m) => sizes.includes(m.size)).map((m) => m.url),
+      Object.values(archive.sizes),
+    );
+    await page.getByRole('button', { name: `Cerrar ${LONG_MEDIA_CHAT.title}` }).click();
+    await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 0);
+    const released = await page.evaluate(async (mediaUrls) => {
+      const { revoked } = window as unknown as { revoked: string[] };
+      const readable = await Promise.all(mediaUrls.map((url) => fetch(url).then(() => url, () => null)));
+      return { notRevoked: mediaUrls.filter((url) => !revoked.includes(url)), readable: readable.filter(Boolean) };
+    }, urls);
+    expect(released).toEqual({ notRevoked: [], readable: [] });
+  });
+});
+

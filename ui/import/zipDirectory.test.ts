@@ -148,16 +148,17 @@ describe('readZipDirectory', () => {
       }
       const cut = random() < 0.2 ? bytes.subarray(0, Math.floor(random() * bytes.length)) : bytes;
       const outcome = await read(cut).then(
-        (directory) => directory,
-        (error: unknown) => error,
+        (directory) => ({ directory, error: null }),
+        (error: unknown) => ({ directory: null, error }),
       );
-      if (outcome instanceof Error) {
-        expect(outcome, `damaged archives from seed ${seed}, round ${round}`).toBeInstanceOf(ZipDirectoryError);
+      if (outcome.directory === null) {
+        expect(outcome.error, `damaged archives from seed ${seed}, round ${round}`).toBeInstanceOf(ZipDirectoryError);
       } else {
-        expect(outcome.count).toBe(outcome.names.length);
-        for (let i = 0; i < outcome.count; i += 1) {
-          expect(outcome.localOffsets[i] + outcome.compressedSizes[i]).toBeLessThan(2 ** 53);
-          expect(outcome.dataLimits[i]).toBeLessThanOrEqual(cut.length);
+        const { directory } = outcome;
+        expect(directory.count).toBe(directory.names.length);
+        for (let i = 0; i < directory.count; i += 1) {
+          expect(directory.localOffsets[i] + directory.compressedSizes[i]).toBeLessThan(2 ** 53);
+          expect(directory.dataLimits[i]).toBeLessThanOrEqual(cut.length);
         }
       }
     }
