@@ -15,6 +15,7 @@ const LARGE_COUNT = 200_000;
 let server: DistServer;
 let browser: Browser;
 let page: Page;
+let pageErrors: string[] = [];
 
 beforeAll(async () => {
   mkdirSync(SHOTS, { recursive: true });
@@ -33,6 +34,8 @@ afterEach(async () => {
 
 async function openWith(name: string, bytes: Buffer, colorScheme: 'light' | 'dark' = 'light'): Promise<void> {
   page = await browser.newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
+  pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(`${server.url}/index.html`);
   await page.waitForSelector('.drop-screen');
   await page.locator('input[type=file]').first().setInputFiles({ name, mimeType: 'application/zip', buffer: bytes });
@@ -62,7 +65,19 @@ const visibleRows = () =>
   });
 
 /** Waits until the page's condition holds; `fn` runs in the page. */
-const until = (fn: () => boolean, timeout = 10_000) => page.waitForFunction(fn, undefined, { timeout });
+const until = (fn: (arg: number) => boolean, arg = 0, timeout = 10_000) => page.waitForFunction(fn, arg, { timeout });
+
+/** Whether row `row` (its index) intersects the timeline's viewport. */
+const rowOnScreen = (row: string) =>
+  page.evaluate((index) => {
+    const s = document.querySelector('.chat-scroll')!.getBoundingClientRect();
+    const r = document.querySelector(`.vrow[data-row="${index}"]`)?.getBoundingClientRect();
+    return !!r && r.bottom > s.top && r.top < s.bottom;
+  }, row);
+
+/** Index of the last row: one day divider per thousand messages. */
+const lastRow = async () => LARGE_COUNT + Math.ceil(LARGE_COUNT / 1000) - 1;
+
 
 describe('the demo chat', () => {
   it('reads as bubbles, notices and day dividers, with links that leave the app, in both appearances', async () => {
@@ -201,5 +216,114 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     expect(Math.abs(state.top - before)).toBeLessThan(1000);
     expect(await page.$$eval('.msg-row .sender', (names) => [...new Set(names.map((n) => n.textContent))])).toEqual([sender]);
     expect(state.rendered).toBeLessThanOrEqual((await visibleRows()) + 20);
+  });
+
+  it('searches within a date filter: the counter, the hits and their navigation stay within what is shown', async () => {
+    await openWith('grande.zip', archive);
+    // Up to 2 January: messages 0 to 1,999 (a thousand a day), a link every 53 messages, 38 of them.
+    await page.fill('.date-filter:nth-of-type(2) input', '2021-01-02');
+    await page.waitForSelector('.filter-count');
+    await page.fill('input[aria-label="Buscar en el chat"]', 'nota/');
+    await until(() => document.querySelector('.search-count')?.textContent === '1 de 38');
+    await page.waitForSelector('.bubble.active[aria-current="true"]');
+    expect(await page.textContent('.bubble.active mark')).toBe('nota/');
+    await page.keyboard.press('Enter');
+    expect(await page.textContent('.search-count')).toBe('2 de 38');
+    await page.keyboard.press('Shift+Enter');
+    await page.keyboard.press('Shift+Enter');
+    expect(await page.textContent('.search-count')).toBe('38 de 38');
+    await until(() => /nota\/1961$/.test(document.querySelector('.bubble.active .msg-text')?.textContent ?? ''));
+    expect(await page.getAttribute('.search-count', 'aria-live')).toBe('polite');
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('spans the whole chat on the scroll bar: dragging the thumb to the top and the bottom shows the first and last rows', async () => {
+    await openWith('grande.zip', archive);
+    await until(() => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
+    });
+    const box = (await page.locator('.chat-scroll').boundingBox())!;
+    const thumbX = box.x + box.width - 6;
+    // The thumb (at its smallest) sits just inside the arrow buttons at the track's ends: drag it from the bottom
+    // to the top, then back.
+    const arrows = 15 + 6;
+    await page.mouse.move(thumbX, box.y + box.height - arrows);
+    await page.mouse.down();
+    await page.mouse.move(thumbX, box.y - 50, { steps: 8 });
+    await page.mouse.up();
+    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    await until(() => !!document.querySelector('.vrow[data-row="0"] .day-row'));
+    expect(await rowOnScreen('0')).toBe(true);
+    await page.mouse.move(thumbX, box.y + arrows);
+    await page.mouse.down();
+    await page.mouse.move(thumbX, box.y + box.height + 50, { steps: 8 });
+    await page.mouse.up();
+    const last = await lastRow();
+    await until(() => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
+    });
+    await until((row) => !!document.querySelector(`.vrow[data-row="${row}"]`), last);
+    expect(await rowOnScreen(String(last))).toBe(true);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('answers Home, End, PageUp, PageDown and the arrows after a click on a bubble, landing exactly', async () => {
+    await openWith('grande.zip', archive);
+    await page.locator('.bubble').last().click();
+    await page.keyboard.press('Home');
+    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    await until(() => !!document.querySelector('.vrow[data-row="0"] .day-row'));
+    await page.keyboard.press('PageDown');
+    const height = (await scrollState()).height;
+    await until((h) => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - h) < 2, height);
+    await page.keyboard.press('ArrowDown');
+    await until((h) => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - h - 40) < 2, height);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('PageUp');
+    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    await page.keyboard.press('End');
+    const last = await lastRow();
+    await until((row) => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      const r = document.querySelector(`.vrow[data-row="${row}"]`)?.getBoundingClientRect();
+      return !!r && Math.abs(r.bottom - s.getBoundingClientRect().bottom) < 2;
+    }, last);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Mensajes');
+  });
+
+  it('jumps to a date: the day\'s divider at the top and its first message outlined, within the filters', async () => {
+    await openWith('grande.zip', archive);
+    await page.click('button[aria-label="Ir a una fecha"]');
+    await page.fill('input[aria-label="Ir a la fecha"]', '15022021');
+    await page.keyboard.press('Enter');
+    expect(await page.inputValue('input[aria-label="Ir a la fecha"]')).toBe('15/02/2021');
+    await until(() => {
+      const s = document.querySelector('.chat-scroll')!.getBoundingClientRect();
+      return [...document.querySelectorAll('.vrow .day-chip')].some(
+        (chip) => /15 de febrero de 2021/.test(chip.textContent ?? '') && Math.abs(chip.closest('.vrow')!.getBoundingClientRect().top - s.top) < 2,
+      );
+    });
+    await page.waitForSelector('.bubble.active');
+    // A day after the last goes to the last day (200 days from 1 January 2021).
+    await page.fill('input[aria-label="Ir a la fecha"]', '01/01/2030');
+    await page.keyboard.press('Enter');
+    expect(await page.inputValue('input[aria-label="Ir a la fecha"]')).toBe('19/07/2021');
+    await until(() => [...document.querySelectorAll('.vrow .day-chip')].some((chip) => /19 de julio de 2021/.test(chip.textContent ?? '')));
+    await page.keyboard.press('Escape');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Ir a una fecha');
+    expect(await page.locator('input[aria-label="Ir a la fecha"]').count()).toBe(0);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('floats the day of the top row while scrolling and hides it once scrolling stops', async () => {
+    await openWith('grande.zip', archive);
+    const box = (await page.locator('.chat-scroll').boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, -3000);
+    await page.waitForSelector('.floating-day .day-chip');
+    expect(await page.textContent('.floating-day .day-chip')).toMatch(/^\p{Lu}\p{Ll}+, \d{1,2} de \p{Ll}+ de \d{4}$/u);
+    await page.waitForSelector('.floating-day', { state: 'detached', timeout: 4000 });
   });
 });

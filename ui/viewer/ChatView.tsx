@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/ho
 import type { DateOrder, MessageType } from '../engine/types';
 import type { ChatRecord } from '../import/chatLibrary';
 import { EmptyState } from '../workspace/EmptyState';
+import { ErrorBoundary } from '../workspace/ErrorBoundary';
 import type { ViewIntent } from '../workspace/viewIntent';
 import { Lightbox } from './attachments/Lightbox';
 import { chatFigures } from './chatFigures';
@@ -157,17 +158,19 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
           <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
         ) : (
           <>
-            <MessageList
-              listRef={listRef}
-              shown={shown}
-              columns={chat.parsed.columns}
-              mediaMap={chat.mediaMap}
-              meSender={meSender}
-              normQuery={search.normQuery}
-              activeMessageId={activeMessageId}
-              chatKey={chat.id}
-              onOpenImage={(url, name) => setLightbox({ url, name })}
-            />
+            <ErrorBoundary part="los mensajes">
+              <MessageList
+                listRef={listRef}
+                shown={shown}
+                columns={chat.parsed.columns}
+                mediaMap={chat.mediaMap}
+                meSender={meSender}
+                normQuery={search.normQuery}
+                activeMessageId={activeMessageId}
+                chatKey={chat.id}
+                onOpenImage={(url, name) => setLightbox({ url, name })}
+              />
+            </ErrorBoundary>
             <JumpButtons
               onStart={() => listRef.current?.scrollToStart()}
               onEnd={() => listRef.current?.scrollToEnd()}

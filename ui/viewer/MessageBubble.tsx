@@ -23,7 +23,7 @@ export interface MessageBubbleProps {
 export function MessageBubble({ msg, media, own, normQuery, active, onOpenImage, segments, senderRuns }: MessageBubbleProps) {
   return (
     <div class={own ? 'msg-row own' : 'msg-row'}>
-      <div class={active ? 'bubble active' : 'bubble'}>
+      <div class={active ? 'bubble active' : 'bubble'} aria-current={active ? 'true' : undefined}>
         {own ? null : (
           <div class="sender" style={{ color: senderColor(msg.sender) }}>
             {senderRuns ? <HighlightRuns runs={senderRuns} /> : <HighlightedText text={msg.sender} normQuery={normQuery} />}

@@ -20,6 +20,8 @@ export function SearchBar(props: SearchBarProps) {
   const typed = query.trim() !== '';
   const none = resultCount === 0;
   const onKeyDown = (event: KeyboardEvent) => {
+    // Enter also confirms an input method's composition: that one is not a hit command.
+    if (event.isComposing) return;
     if (event.key === 'Enter') {
       event.preventDefault();
       if (event.shiftKey) props.onPrev();
@@ -44,7 +46,7 @@ export function SearchBar(props: SearchBarProps) {
         onKeyDown={onKeyDown}
       />
       {typed ? (
-        <span class={none ? 'search-count empty' : 'search-count'}>
+        <span class={none ? 'search-count empty' : 'search-count'} aria-live="polite">
           {none ? 'Sin coincidencias' : `${currentResult + 1} de ${resultCount}`}
         </span>
       ) : null}

@@ -12,6 +12,7 @@ import { ChatLibrary } from '../import/chatLibrary';
 import { useChatLibrary } from '../import/useChatLibrary';
 import { AudioRegistry, AudioRegistryContext } from '../viewer/audio/AudioRegistry';
 import { ChatView } from '../viewer/ChatView';
+import { ErrorBoundary } from './ErrorBoundary';
 import { DropOverlay } from './DropOverlay';
 import { DropScreen } from './DropScreen';
 import { FilePicker } from './FilePicker';
@@ -115,46 +116,51 @@ export function App({
 
   return (
     <div class="layout">
-      <Sidebar
-        chats={chats}
-        activeId={activeId}
-        job={job}
-        error={error}
-        onClearError={() => library.clearError()}
-        onCancelImport={() => library.cancelImport()}
-        onSelect={select}
-        onRemove={(chatId) => library.removeChat(chatId)}
-        onAdd={() => pickerRef.current?.click()}
-        onIntent={route}
-        searchRef={searchRef}
-        open={open}
-        profile={profile}
-        canLogin={cloud.cloudEnabled}
-        onLoginClick={cloud.askLogin}
-        remote={cloud.remote}
-        downloading={cloud.downloading}
-        onOpenRemote={(entry) => void sync.openRemote(entry)}
-        onDeleteRemote={(entry) => void sync.deleteRemote(entry)}
-        onRetryUpload={(chatId) => sync.retryUpload(chatId)}
-        onOpenAdmin={cloud.openAdmin}
-        onLogout={cloud.logout}
-      />
+      <ErrorBoundary part="la lista de chats">
+        <Sidebar
+          chats={chats}
+          activeId={activeId}
+          job={job}
+          error={error}
+          onClearError={() => library.clearError()}
+          onCancelImport={() => library.cancelImport()}
+          onSelect={select}
+          onRemove={(chatId) => library.removeChat(chatId)}
+          onAdd={() => pickerRef.current?.click()}
+          onIntent={route}
+          searchRef={searchRef}
+          open={open}
+          profile={profile}
+          canLogin={cloud.cloudEnabled}
+          onLoginClick={cloud.askLogin}
+          remote={cloud.remote}
+          downloading={cloud.downloading}
+          onOpenRemote={(entry) => void sync.openRemote(entry)}
+          onDeleteRemote={(entry) => void sync.deleteRemote(entry)}
+          onRetryUpload={(chatId) => sync.retryUpload(chatId)}
+          onOpenAdmin={cloud.openAdmin}
+          onLogout={cloud.logout}
+        />
+      </ErrorBoundary>
       {active ? (
         <AudioRegistryContext.Provider value={audio}>
           {/* Keyed by chat: another chat gets a fresh view, a replaced record of the same chat keeps it. */}
-          <ChatView
-            key={active.id}
-            chat={active}
-            intent={intentFor(routed, active.id)}
-            onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
-            onToggleSidebar={() => setOpen((value) => !value)}
-          />
+          <ErrorBoundary key={active.id} part="el chat">
+            <ChatView
+              chat={active}
+              intent={intentFor(routed, active.id)}
+              onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
+              onToggleSidebar={() => setOpen((value) => !value)}
+            />
+          </ErrorBoundary>
         </AudioRegistryContext.Provider>
       ) : (
         <NoChatColumn />
       )}
       {dragging ? <DropOverlay /> : null}
-      <CloudAdminLayer cloud={cloud} sync={sync} />
+      <ErrorBoundary part="el panel de administración">
+        <CloudAdminLayer cloud={cloud} sync={sync} />
+      </ErrorBoundary>
       <FilePicker inputRef={pickerRef} onPick={addFiles} />
     </div>
   );
