@@ -29,6 +29,16 @@ tidy() {
     echo "lint: $BUILD/compile_commands.json is missing; run make build first" >&2
     exit 1
   fi
+  # A configuration clang-tidy cannot read is reported on stderr and replaced by its defaults, which would pass
+  # or fail for reasons of their own: read each one first.
+  local cfg
+  for cfg in engine/src/chat_parser.cc host/src/navigation.cc; do
+    if clang-tidy -p "$BUILD" --dump-config "$cfg" 2>&1 >/dev/null | grep -q 'Error parsing'; then
+      clang-tidy -p "$BUILD" --dump-config "$cfg" >/dev/null
+      echo "lint: the .clang-tidy that applies to $cfg does not parse" >&2
+      exit 1
+    fi
+  done
   step "clang-tidy on $(grep -c '"file": "'"$PWD"'/\(engine\|host\)/' "$BUILD/compile_commands.json") sources ($JOBS jobs)"
   local out
   out=$(mktemp)

@@ -241,7 +241,7 @@ struct Crafted {
 };
 
 const std::vector<Crafted>& craftedTexts() {
-  static const std::vector<Crafted> all = {
+  static const std::vector<Crafted> ALL = {
       // Links: every kind of start, interleaved, and starts that lead nowhere.
       {"links-www", "www.a ", [](const std::string& t) { return charlario::splitLinks(t).size(); }},
       {"links-mixed", "http://a www.b https:// www. ",
@@ -273,7 +273,7 @@ const std::vector<Crafted>& craftedTexts() {
       {"vcards-many", "BEGIN:VCARD\nN:P;A;;;\nTEL;CELL:1\nEND:VCARD\n",
        [](const std::string& t) { return charlario::parseVCards(t).size(); }},
   };
-  return all;
+  return ALL;
 }
 
 constexpr std::pair<const char*, std::size_t> LINEAR_SIZES[] = {{"2.5mb", 2'500'000}, {"10mb", 10'000'000}};

@@ -201,10 +201,10 @@ struct FeatureTable {
 };
 
 std::uint64_t byteFeatures(std::string_view text) noexcept {
-  static constexpr FeatureTable table;
+  static constexpr FeatureTable TABLE;
   if (text.size() < 8) {
     std::uint64_t features = 0;
-    for (const char c : text) features |= table.of[static_cast<unsigned char>(c)];
+    for (const char c : text) features |= TABLE.of[static_cast<unsigned char>(c)];
     return features;
   }
   // Eight bytes a load, taken apart by shifts: the table look-ups then have the load ports to themselves.
@@ -214,8 +214,8 @@ std::uint64_t byteFeatures(std::string_view text) noexcept {
   auto add = [&](std::size_t at) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + at, 8);
-    a |= table.of[w & 0xFF] | table.of[(w >> 8) & 0xFF] | table.of[(w >> 16) & 0xFF] | table.of[(w >> 24) & 0xFF];
-    b |= table.of[(w >> 32) & 0xFF] | table.of[(w >> 40) & 0xFF] | table.of[(w >> 48) & 0xFF] | table.of[w >> 56];
+    a |= TABLE.of[w & 0xFF] | TABLE.of[(w >> 8) & 0xFF] | TABLE.of[(w >> 16) & 0xFF] | TABLE.of[(w >> 24) & 0xFF];
+    b |= TABLE.of[(w >> 32) & 0xFF] | TABLE.of[(w >> 40) & 0xFF] | TABLE.of[(w >> 48) & 0xFF] | TABLE.of[w >> 56];
   };
   for (std::size_t i = 0; i + 8 < text.size(); i += 8) add(i);
   add(text.size() - 8);

@@ -146,7 +146,7 @@ struct Tables {
 Tables fixedTableStorage;
 
 const Tables& fixedTables() noexcept {
-  static const bool built = [] {
+  static const bool BUILT = [] {
     std::uint8_t lengths[LITLEN_SYMBOLS];
     std::fill(lengths, lengths + 144, 8);
     std::fill(lengths + 144, lengths + 256, 9);
@@ -157,7 +157,7 @@ const Tables& fixedTables() noexcept {
     buildTable(fixedTableStorage.dist, DIST_BITS, lengths, DIST_SYMBOLS, false, distEntry);
     return true;
   }();
-  (void)built;
+  (void)BUILT;
   return fixedTableStorage;
 }
 

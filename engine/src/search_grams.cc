@@ -51,18 +51,18 @@ inline std::uint32_t absentRunBytes(std::uint32_t from, std::uint32_t to, std::u
 } // namespace
 
 PostingWalk::PostingWalk(const Posting& p, std::uint32_t size) noexcept : p_(p), size_(size), at_(p.data) {
-  if (p_.kind == Posting::Absent) absent_ = at_ < p_.end ? NO_ID + getVarint(at_) : NO_ID;
+  if (p_.kind == Posting::ABSENT) absent_ = at_ < p_.end ? NO_ID + getVarint(at_) : NO_ID;
 }
 
 std::uint32_t PostingWalk::next() noexcept {
   switch (p_.kind) {
-  case Posting::Empty:
+  case Posting::EMPTY:
     return NO_ID;
-  case Posting::List:
+  case Posting::LIST:
     if (at_ == p_.end) return NO_ID;
     id_ += getVarint(at_);
     return id_;
-  case Posting::Bits:
+  case Posting::BITS:
     for (std::uint32_t at = id_ + 1; at < size_;) {
       const unsigned bits = p_.data[at >> 3] >> (at & 7);
       if (bits != 0) return id_ = at + static_cast<std::uint32_t>(std::countr_zero(bits));
@@ -70,7 +70,7 @@ std::uint32_t PostingWalk::next() noexcept {
     }
     id_ = size_; // stays past the end
     return NO_ID;
-  case Posting::Absent:
+  case Posting::ABSENT:
     for (std::uint32_t at = id_ + 1; at < size_; ++at) {
       if (at != absent_) return id_ = at;
       absent_ = at_ < p_.end ? absent_ + getVarint(at_) : NO_ID;
@@ -85,18 +85,18 @@ PostingProbe::PostingProbe(const Posting& p, std::uint32_t) noexcept : p_(p), at
 
 bool PostingProbe::holds(std::uint32_t id) noexcept {
   switch (p_.kind) {
-  case Posting::Empty:
+  case Posting::EMPTY:
     return false;
-  case Posting::Bits:
+  case Posting::BITS:
     return (p_.data[id >> 3] >> (id & 7)) & 1;
-  case Posting::List:
-  case Posting::Absent: {
+  case Posting::LIST:
+  case Posting::ABSENT: {
     while ((!started_ || listed_ < id) && at_ < p_.end) {
       listed_ += getVarint(at_);
       started_ = true;
     }
     const bool listed = started_ && listed_ == id;
-    return p_.kind == Posting::List ? listed : !listed;
+    return p_.kind == Posting::LIST ? listed : !listed;
   }
   }
   return false;
@@ -109,7 +109,7 @@ void GramPostings::startCount(GramScratch& s, std::uint32_t size) {
     s.listBytes.assign(GRAM_KEYS, 0);
     s.absentBytes.assign(GRAM_KEYS, 0);
     s.lastAbsent.assign(GRAM_KEYS, NO_ID);
-    s.kind.assign(GRAM_KEYS, Posting::Empty);
+    s.kind.assign(GRAM_KEYS, Posting::EMPTY);
   }
   s.size = size;
   s.bytes = 0;
@@ -140,10 +140,10 @@ std::size_t GramPostings::finishCount(GramScratch& s) {
         s.absentBytes[key] + absentRunBytes(s.last[key] + 1, s.size, s.lastAbsent[key]);
     const std::uint32_t list = s.listBytes[key];
     // The smallest form; a gram in every message needs no bytes at all.
-    Posting::Kind kind = Posting::List;
+    Posting::Kind kind = Posting::LIST;
     std::uint32_t best = list;
-    if (bitBytes < best) kind = Posting::Bits, best = bitBytes;
-    if (absent < best) kind = Posting::Absent, best = absent;
+    if (bitBytes < best) kind = Posting::BITS, best = bitBytes;
+    if (absent < best) kind = Posting::ABSENT, best = absent;
     s.kind[key] = kind;
     s.listBytes[key] = best; // from here: the posting's size
     bytes += best;
@@ -185,13 +185,13 @@ void GramPostings::fill(GramScratch& s, std::uint32_t message, std::string_view 
     const std::uint32_t last = s.last[key];
     if (last == message) return;
     switch (s.kind[key]) {
-    case Posting::List:
+    case Posting::LIST:
       s.listBytes[key] = static_cast<std::uint32_t>(putVarint(data + s.listBytes[key], message - last) - data);
       break;
-    case Posting::Bits:
+    case Posting::BITS:
       data[s.listBytes[key] + (message >> 3)] |= static_cast<std::uint8_t>(1u << (message & 7));
       break;
-    case Posting::Absent: {
+    case Posting::ABSENT: {
       std::uint8_t* p = data + s.listBytes[key];
       for (std::uint32_t a = last + 1; a < message; ++a) {
         p = putVarint(p, a - s.lastAbsent[key]);
@@ -210,7 +210,7 @@ void GramPostings::fill(GramScratch& s, std::uint32_t message, std::string_view 
 void GramPostings::finish(GramScratch& s) noexcept {
   std::uint8_t* const data = data_.data();
   for (const std::uint32_t key : s.touched) {
-    if (s.kind[key] == Posting::Absent) {
+    if (s.kind[key] == Posting::ABSENT) {
       std::uint8_t* p = data + s.listBytes[key];
       for (std::uint32_t a = s.last[key] + 1; a < size_; ++a) {
         p = putVarint(p, a - s.lastAbsent[key]);
@@ -223,7 +223,7 @@ void GramPostings::finish(GramScratch& s) noexcept {
     s.listBytes[key] = 0;
     s.absentBytes[key] = 0;
     s.lastAbsent[key] = NO_ID;
-    s.kind[key] = Posting::Empty;
+    s.kind[key] = Posting::EMPTY;
   }
   s.touched.clear();
   s.counted = false;

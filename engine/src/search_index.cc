@@ -796,7 +796,7 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
   for (std::size_t k = 0; k + 1 < query.size(); ++k) postings.push_back(grams_->posting(detail::gramKey(q[k], q[k + 1])));
   std::sort(postings.begin(), postings.end(), [](const Posting& a, const Posting& b) { return a.count < b.count; });
   const bool exact = query.size() <= 2;
-  const bool noText = postings.front().kind == Posting::Empty;
+  const bool noText = postings.front().kind == Posting::EMPTY;
 
   std::size_t total = 0;
   auto emit = [&](std::uint32_t id) {

@@ -44,8 +44,8 @@ constexpr std::size_t rememberingPatterns() {
 }
 
 const std::vector<detail::FixedPattern>& noticePatterns() {
-  static const std::vector<detail::FixedPattern> patterns(NOTICE_SOURCES.begin(), NOTICE_SOURCES.end());
-  return patterns;
+  static const std::vector<detail::FixedPattern> PATTERNS(NOTICE_SOURCES.begin(), NOTICE_SOURCES.end());
+  return PATTERNS;
 }
 
 // The patterns a match can start with, by its first and by its second byte, capitals included (Latin-1
@@ -119,8 +119,8 @@ struct StartTable {
 };
 
 const StartTable& startTable() {
-  static const StartTable table;
-  return table;
+  static const StartTable TABLE;
+  return TABLE;
 }
 
 } // namespace

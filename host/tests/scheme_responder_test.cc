@@ -66,8 +66,8 @@ TEST_F(SchemeResponderTest, HeadOfAnEmbeddedFileHasNoBody) {
 }
 
 TEST_F(SchemeResponderTest, DamagedTableEntryIsAServerError) {
-  static const std::uint8_t garbage[] = {1, 2, 3, 4};
-  const EmbeddedFile broken[] = {{"/index.html", garbage, sizeof garbage, 10}};
+  static const std::uint8_t GARBAGE[] = {1, 2, 3, 4};
+  const EmbeddedFile broken[] = {{"/index.html", GARBAGE, sizeof GARBAGE, 10}};
   SchemeResponder responder(broken, tokens_);
   EXPECT_EQ(responder.respond({"GET", "/", {}}).status, 500);
 }

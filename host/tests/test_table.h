@@ -40,14 +40,14 @@ class TestTable {
 
 /// The five files of the interface in the shape the shipped table has (contents made up).
 inline const TestTable& shippedShapeTable() {
-  static const TestTable table{
+  static const TestTable TABLE{
       {"/index.html", "<!doctype html><html lang=\"es\"><div id=\"root\"></div></html>"},
       {"/assets/solandria-lockup-onlight-DUMv8KAh.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
       {"/assets/solandria-lockup-ondark-DV4eOVox.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g/></svg>"},
       {"/assets/index-WRfJ7TzI.js", "console.log('charlario');"},
       {"/assets/index-02i-hcpz.css", ":root{--bg:#fff}"},
   };
-  return table;
+  return TABLE;
 }
 
 } // namespace charlario::host::testing

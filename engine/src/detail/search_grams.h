@@ -23,8 +23,8 @@ constexpr std::uint32_t gramKey(unsigned char b, unsigned char c) noexcept {
 /// The messages of one gram, in whichever form is smallest: ascending ids as LEB128 deltas, a bitset, or
 /// the ascending ids of the messages that do not hold it (deltas likewise).
 struct Posting {
-  enum Kind : std::uint8_t { Empty, List, Bits, Absent };
-  Kind kind = Empty;
+  enum Kind : std::uint8_t { EMPTY, LIST, BITS, ABSENT };
+  Kind kind = EMPTY;
   std::uint32_t count = 0; ///< messages that hold the gram
   const std::uint8_t* data = nullptr;
   const std::uint8_t* end = nullptr;
@@ -41,7 +41,7 @@ class PostingWalk {
   Posting p_;
   std::uint32_t size_;
   std::uint32_t id_ = NO_ID;     ///< the last id given (NO_ID before the first)
-  std::uint32_t absent_ = NO_ID; ///< for Absent: the next id that is left out
+  std::uint32_t absent_ = NO_ID; ///< for ABSENT: the next id that is left out
   const std::uint8_t* at_;
 };
 
@@ -53,7 +53,7 @@ class PostingProbe {
 
  private:
   Posting p_;
-  std::uint32_t listed_ = NO_ID; ///< the last listed id read (List and Absent)
+  std::uint32_t listed_ = NO_ID; ///< the last listed id read (LIST and ABSENT)
   bool started_ = false;
   const std::uint8_t* at_;
 };

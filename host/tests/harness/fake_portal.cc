@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr);
-  static const GDBusInterfaceVTable vtable = {onCall, onGetProperty, nullptr, {}};
-  g_dbus_connection_register_object(gConnection, "/org/freedesktop/portal/desktop", node->interfaces[0], &vtable,
+  static const GDBusInterfaceVTable VTABLE = {onCall, onGetProperty, nullptr, {}};
+  g_dbus_connection_register_object(gConnection, "/org/freedesktop/portal/desktop", node->interfaces[0], &VTABLE,
                                     nullptr, nullptr, nullptr);
   g_bus_own_name_on_connection(gConnection, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
                                onNameAcquired, onNameLost, nullptr, nullptr);
