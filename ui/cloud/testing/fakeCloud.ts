@@ -311,7 +311,7 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
         expectType(undefined);
         if (!account.admin) return sendJson(res, 403, { error: 'Solo para administradores' });
         const users: AdminUser[] = [...bySub.values()].map((user) => {
-          const own = stored.filter((chat) => chat.entry.ownerSub === user.sub);
+          const owned = stored.filter((chat) => chat.entry.ownerSub === user.sub);
           return {
             sub: user.sub,
             name: user.name,
@@ -319,8 +319,8 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
             picture: user.picture,
             admin: user.admin,
             lastSeenAt: lastSeenOf(user.sub),
-            chatCount: own.length,
-            bytesUsed: own.reduce((sum, chat) => sum + chat.bytes.length, 0),
+            chatCount: owned.length,
+            bytesUsed: owned.reduce((sum, chat) => sum + chat.bytes.length, 0),
           };
         });
         const chats = stored.map((chat) => chat.entry);
