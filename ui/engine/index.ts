@@ -28,6 +28,6 @@ export {
   splitLinks,
   unicodeVersion,
 } from './searchText';
-export type { HighlightRun, LinkSegment, RenderedSegment, SearchableMessage } from './searchText';
+export type { ChatHitList, HighlightRun, LinkSegment, RenderedSegment, SearchableMessage } from './searchText';
 export { initialsOf, initialsOfAll, parseFirstVCards, parseVCards } from './vcard';
 export type { Contact, FirstContacts, PhoneEntry } from './vcard';

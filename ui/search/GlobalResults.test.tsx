@@ -1,10 +1,11 @@
 // @vitest-environment happy-dom
-// The results view: sections, chips and hits with their intents, the per-chat limit, counts and tokens.
-import { fireEvent, render, screen } from '@testing-library/preact';
+// The results view: sections, chips and hits with their intents, the per-chat limit, counts and tokens, and
+// the rows drawn in two stages.
+import { act, fireEvent, render, screen } from '@testing-library/preact';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { initEngine } from '../engine';
 import type { ChatRecord } from '../import/chatLibrary';
-import { GlobalResults } from './GlobalResults';
+import { FIRST_SCREEN_ROWS, GlobalResults } from './GlobalResults';
 import { IntentTokens } from './intentTokens';
 import { searchAllChats } from './searchAllChats';
 import { chatRecord, type MessageRow } from './testing/chatRecords';
@@ -18,6 +19,9 @@ function show(chats: ChatRecord[], normQuery: string, nextToken: () => number = 
   );
   return { ...view, onIntent };
 }
+
+/** Lets the frame after the first stage run. */
+const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
 
 const texts = (selector: string) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
 const rows = (n: number, row: (i: number) => MessageRow) => Array.from({ length: n }, (_, i) => row(i));
@@ -41,11 +45,12 @@ describe('GlobalResults', () => {
     expect(onIntent).toHaveBeenCalledWith(b.id, { kind: 'sender', sender: 'Juan Pérez', token: 7 });
   });
 
-  it('lists 20 hits of a chat, then the count of the others; the heading counts them all', () => {
+  it('lists 20 hits of a chat, then the count of the others; the heading counts them all', async () => {
     const a = chatRecord('A', rows(25, (i) => ['Ana', `mate ${i}`]));
     const b = chatRecord('B', rows(3, (i) => ['Beto', `mate ${i}`]));
     // Groups follow the chat list, not the order of the hits.
     show([b, a].reverse(), 'mate');
+    await nextFrame();
     expect(texts('.global-count')).toEqual(['28']);
     expect(texts('.global-chat-group > h4')).toEqual(['A', 'B']);
     const [groupA, groupB] = document.querySelectorAll('.global-chat-group');
@@ -54,8 +59,9 @@ describe('GlobalResults', () => {
     expect(groupB.querySelector('.global-more')).toBeNull();
   });
 
-  it('formats the total with the "es" grouping from five digits on', () => {
+  it('formats the total with the "es" grouping from five digits on', async () => {
     show([chatRecord('A', rows(12345, () => ['Ana', 'x']))], 'x');
+    await nextFrame();
     expect(texts('.global-count')).toEqual(['12.345']);
     expect(texts('.global-more')).toEqual(['+12.325 más en este chat']);
   });
@@ -81,6 +87,33 @@ describe('GlobalResults', () => {
     expect(texts('.hit-snippet mark')).toEqual(['Canción', 'cancion', 'Canción']);
     fireEvent.click(hits[2]);
     expect(onIntent).toHaveBeenCalledWith(a.id, { kind: 'jump', messageId: 2, token: 1 });
+  });
+
+  it('draws the first screenful at once and the rest on the next frame, in the same order and counts', async () => {
+    const a = chatRecord('A', rows(25, (i) => ['Ana', `mate ${i}`]));
+    const b = chatRecord('B', rows(3, (i) => ['Beto', `mate ${i}`]));
+    const c = chatRecord('C', rows(30, (i) => ['Caro', `mate ${i}`]));
+    const results = searchAllChats([a, b, c], 'mate');
+    const meta = () => [...document.querySelectorAll('.global-chat-group')].map((g) => [
+      g.querySelector('h4')?.textContent,
+      [...g.querySelectorAll('.hit-snippet')].map((el) => el.textContent),
+      g.querySelector('.global-more')?.textContent,
+    ]);
+    const hits = (n: number, from = 0) => Array.from({ length: n }, (_, i) => `mate ${from + i}`);
+    show([a, b, c], 'mate');
+    expect(FIRST_SCREEN_ROWS).toBeLessThan(20);
+    // The heading counts every hit from the first stage on; the rows drawn are the first of the full list.
+    expect(texts('.global-count')).toEqual(['58']);
+    expect(meta()).toEqual([['A', hits(FIRST_SCREEN_ROWS), undefined]]);
+    await nextFrame();
+    expect(meta()).toEqual([
+      ['A', hits(20), '+5 más en este chat'],
+      ['B', hits(3), undefined],
+      ['C', hits(20), '+10 más en este chat'],
+    ]);
+    expect(results.totalHits).toBe(58);
+    // Every snippet highlighted, those of the second stage as those of the first.
+    expect(texts('.hit-snippet mark')).toEqual(Array(43).fill('mate'));
   });
 
   it('gives every press a token of its own, also for the same hit twice', () => {

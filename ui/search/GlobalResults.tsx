@@ -6,7 +6,11 @@ import type { ChatRecord } from '../import/chatLibrary';
 import { formatCount, formatShortDate } from '../workspace/format';
 import type { ViewIntent } from '../workspace/viewIntent';
 import { HighlightedText, HighlightRuns } from './HighlightedText';
-import { HITS_PER_CHAT, type GlobalSearchResult } from './searchAllChats';
+import type { GlobalSearchResult } from './searchAllChats';
+import { useStagedRows } from './useStagedRows';
+
+/** Hit rows drawn at once, about what the sidebar shows; the others follow on the next frame. */
+export const FIRST_SCREEN_ROWS = 12;
 
 export interface GlobalResultsProps {
   /** The open chats, in the library's order. */
@@ -20,7 +24,9 @@ export interface GlobalResultsProps {
 
 interface ListedGroup {
   chat: ChatRecord;
-  rows: { msg: Message; snippet: HighlightRun[] }[];
+  messages: Message[];
+  /** The position of its first row among all listed rows. */
+  from: number;
   more: number;
 }
 
@@ -29,27 +35,48 @@ function snippetSource(msg: Message): string {
   return msg.text !== '' ? msg.text : (msg.attachmentFileName ?? '');
 }
 
-/** The listed hits of each chat with their snippets, made in two engine calls for all of them. */
-function listGroups(chats: readonly ChatRecord[], results: GlobalSearchResult, normQuery: string): ListedGroup[] {
-  const hitsOf = new Map(results.byChat.map((group) => [group.chat, group.positions]));
+/** The listed hits of each chat, in the order of the chat list. */
+function listGroups(chats: readonly ChatRecord[], results: GlobalSearchResult): { groups: ListedGroup[]; rows: number } {
+  const hitsOf = new Map(results.byChat.map((group) => [group.chat, group]));
   const groups: ListedGroup[] = [];
-  const listed: Message[] = [];
+  let rows = 0;
   for (const chat of chats) {
-    const positions = hitsOf.get(chat);
-    if (positions === undefined || positions.length === 0) continue;
-    const shown = positions.subarray(0, HITS_PER_CHAT);
-    const rows = Array.from(shown, (position) => ({ msg: chat.parsed.messages[position], snippet: [] as HighlightRun[] }));
-    for (const row of rows) listed.push(row.msg);
-    groups.push({ chat, rows, more: positions.length - shown.length });
+    const hits = hitsOf.get(chat);
+    if (hits === undefined || hits.count === 0) continue;
+    const messages = Array.from(hits.listed, (position) => chat.parsed.messages[position]);
+    groups.push({ chat, messages, from: rows, more: hits.count - messages.length });
+    rows += messages.length;
   }
-  const snippets = highlightAllMatches(snippetsAround(listed.map(snippetSource), normQuery), normQuery);
-  let k = 0;
-  for (const group of groups) for (const row of group.rows) row.snippet = snippets[k++];
-  return groups;
+  return { groups, rows };
+}
+
+/** Highlighted snippets of the listed rows, made for the rows drawn so far, each stage in two engine calls. */
+class Snippets {
+  private readonly runs: HighlightRun[][] = [];
+
+  constructor(
+    private readonly groups: readonly ListedGroup[],
+    private readonly normQuery: string,
+  ) {}
+
+  upTo(rows: number): readonly HighlightRun[][] {
+    if (this.runs.length >= rows) return this.runs;
+    const sources: string[] = [];
+    for (const { messages, from } of this.groups) {
+      for (let k = Math.max(0, this.runs.length - from); k < messages.length && from + k < rows; k++) {
+        sources.push(snippetSource(messages[k]));
+      }
+    }
+    this.runs.push(...highlightAllMatches(snippetsAround(sources, this.normQuery), this.normQuery));
+    return this.runs;
+  }
 }
 
 export function GlobalResults({ chats, normQuery, results, onIntent, nextToken }: GlobalResultsProps) {
-  const groups = useMemo(() => listGroups(chats, results, normQuery), [chats, results, normQuery]);
+  const { groups, rows } = useMemo(() => listGroups(chats, results), [chats, results]);
+  const snippets = useMemo(() => new Snippets(groups, normQuery), [groups, normQuery]);
+  const drawn = useStagedRows(groups, rows, FIRST_SCREEN_ROWS);
+  const snippetRuns = snippets.upTo(drawn);
   const { people, totalHits } = results;
 
   if (people.length === 0 && totalHits === 0) {
@@ -87,28 +114,32 @@ export function GlobalResults({ chats, normQuery, results, onIntent, nextToken }
           <h3>
             Mensajes <span class="global-count">{formatCount(totalHits)}</span>
           </h3>
-          {groups.map(({ chat, rows, more }) => (
-            <div key={chat.id} class="global-chat-group">
-              <h4>{chat.title}</h4>
-              {rows.map(({ msg, snippet }) => (
-                <button
-                  key={msg.id}
-                  type="button"
-                  class="hit-row"
-                  onClick={() => onIntent(chat.id, { kind: 'jump', messageId: msg.id, token: nextToken() })}
-                >
-                  <div class="hit-meta">
-                    <strong>{msg.sender !== '' ? msg.sender : 'sistema'}</strong>
-                    <span>{formatShortDate(msg.timestamp)}</span>
-                  </div>
-                  <div class="hit-snippet">
-                    <HighlightRuns runs={snippet} />
-                  </div>
-                </button>
-              ))}
-              {more > 0 ? <div class="global-more">+{formatCount(more)} más en este chat</div> : null}
-            </div>
-          ))}
+          {groups
+            .filter(({ from }) => from < drawn)
+            .map(({ chat, messages, from, more }) => (
+              <div key={chat.id} class="global-chat-group">
+                <h4>{chat.title}</h4>
+                {messages.slice(0, drawn - from).map((msg, k) => (
+                  <button
+                    key={msg.id}
+                    type="button"
+                    class="hit-row"
+                    onClick={() => onIntent(chat.id, { kind: 'jump', messageId: msg.id, token: nextToken() })}
+                  >
+                    <div class="hit-meta">
+                      <strong>{msg.sender !== '' ? msg.sender : 'sistema'}</strong>
+                      <span>{formatShortDate(msg.timestamp)}</span>
+                    </div>
+                    <div class="hit-snippet">
+                      <HighlightRuns runs={snippetRuns[from + k]} />
+                    </div>
+                  </button>
+                ))}
+                {more > 0 && from + messages.length <= drawn ? (
+                  <div class="global-more">+{formatCount(more)} más en este chat</div>
+                ) : null}
+              </div>
+            ))}
         </section>
       ) : null}
     </>

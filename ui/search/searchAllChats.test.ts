@@ -26,7 +26,7 @@ describe('searchAllChats', () => {
     const result = searchAllChats([a, b], 'grupo');
     expect(result.totalHits).toBe(4);
     expect(result.hits.map((h) => [h.chat.title, h.msg.id])).toEqual([['A', 0], ['A', 1], ['B', 0], ['B', 1]]);
-    expect(result.byChat.map((g) => [g.chat.title, Array.from(g.positions)])).toEqual([['A', [0, 1]], ['B', [0, 1]]]);
+    expect(result.byChat.map((g) => [g.chat.title, g.count, Array.from(g.listed)])).toEqual([['A', 2, [0, 1]], ['B', 2, [0, 1]]]);
   });
 
   it('searches nothing for the empty query, and nothing in a chat that has been closed', () => {

@@ -1,7 +1,7 @@
 // The search across all open chats: people whose name contains the query and messages whose search key does.
-import { normalizeAllForSearch } from '../engine';
+import { normalizeAllForSearch, type ChatHitList } from '../engine';
 import type { Message } from '../engine/types';
-import type { ChatRecord } from '../import/chatLibrary';
+import type { ChatRecord, MessageSearchIndex } from '../import/chatLibrary';
 
 /** At most this many hits are listed under one chat; the rest are only counted. */
 export const HITS_PER_CHAT = 20;
@@ -17,10 +17,11 @@ export interface HitEntry {
   readonly msg: Message;
 }
 
-/** The hits of one chat: ascending message positions (= message ids). */
+/** The hits of one chat: how many, and the first `HITS_PER_CHAT` as ascending message positions (= ids). */
 export interface ChatHits {
   readonly chat: ChatRecord;
-  readonly positions: Uint32Array;
+  readonly count: number;
+  readonly listed: Uint32Array;
 }
 
 export interface GlobalSearchResult {
@@ -29,7 +30,10 @@ export interface GlobalSearchResult {
   /** Chats with at least one hit, in chat order. */
   readonly byChat: readonly ChatHits[];
   readonly totalHits: number;
-  /** Every hit, in chat order then message order; made on first read (a frequent query can hit a million). */
+  /**
+   * Every hit, in chat order then message order; asked of the chats' indexes on first read (a frequent query
+   * can hit a million, and the view lists only the first of each chat).
+   */
   readonly hits: readonly HitEntry[];
 }
 
@@ -47,6 +51,13 @@ function normalizedSendersOf(senders: readonly string[]): readonly string[] {
   return names;
 }
 
+/** What a chat's index answers: the count and the first hits, in one engine call where the index can. */
+function hitsOf(index: MessageSearchIndex & { hits?: (query: string, limit: number) => ChatHitList }, query: string): ChatHitList {
+  if (index.hits !== undefined) return index.hits(query, HITS_PER_CHAT);
+  const all = index.find(query);
+  return { count: all.length, first: all.subarray(0, HITS_PER_CHAT) };
+}
+
 /** People and message hits of `normQuery` (normalised) over `chats`, in the library's order; empty for "". */
 export function searchAllChats(chats: readonly ChatRecord[], normQuery: string): GlobalSearchResult {
   if (normQuery === '') return EMPTY;
@@ -62,11 +73,11 @@ export function searchAllChats(chats: readonly ChatRecord[], normQuery: string):
       if (list === undefined) people.set(senders[i], [chat]);
       else list.push(chat);
     }
-    // One bulk query per chat against the keys built with the parse.
-    const positions = chat.searchIndex.find(normQuery);
-    if (positions.length > 0) {
-      byChat.push({ chat, positions });
-      totalHits += positions.length;
+    // One engine call per chat: what the view lists, and the count of the rest.
+    const { count, first } = hitsOf(chat.searchIndex, normQuery);
+    if (count > 0) {
+      byChat.push({ chat, count, listed: first });
+      totalHits += count;
     }
   }
   let hits: HitEntry[] | undefined;
@@ -75,8 +86,8 @@ export function searchAllChats(chats: readonly ChatRecord[], normQuery: string):
     byChat,
     totalHits,
     get hits() {
-      hits ??= byChat.flatMap(({ chat, positions }) =>
-        Array.from(positions, (position) => ({ chat, msg: chat.parsed.messages[position] })),
+      hits ??= byChat.flatMap(({ chat }) =>
+        Array.from(chat.searchIndex.find(normQuery), (position) => ({ chat, msg: chat.parsed.messages[position] })),
       );
       return hits;
     },
