@@ -3,6 +3,13 @@
 
 #include <array>
 #include <stdexcept>
+#include <vector>
+
+#include "content_security_policy.h"
+
+#ifndef CHARLARIO_CLOUD_ORIGINS
+#define CHARLARIO_CLOUD_ORIGINS ""
+#endif
 
 namespace charlario::host {
 namespace {
@@ -12,6 +19,20 @@ constexpr std::array<std::uint8_t, 32 * 32 * 4> ICON = {
 #include "window_icon.inc"
 };
 static_assert(ICON.size() == 4096);
+
+/// The cloud build's service and sign-in addresses, separated by spaces; empty in the shipped build.
+constexpr std::string_view CLOUD_ORIGINS = CHARLARIO_CLOUD_ORIGINS;
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    if (space != 0) out.push_back(text.substr(0, space));
+    if (space == std::string_view::npos) break;
+    text.remove_prefix(space + 1);
+  }
+  return out;
+}
 
 } // namespace
 
@@ -28,6 +49,7 @@ AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_vie
   context.icon = windowIcon();
   context.devServer = std::string(devServer);
   while (context.devServer.ends_with('/')) context.devServer.pop_back();
+  context.pagePolicy = contentSecurityPolicy(words(CLOUD_ORIGINS));
   if (context.devServer.empty()) {
     if (!findEmbeddedFile(assets, "/index.html")) {
       throw std::runtime_error("the embedded file table holds no /index.html");

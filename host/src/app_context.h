@@ -45,6 +45,7 @@ struct AppContext {
   std::string devServer;  ///< origin of a development server to load instead of the table; empty in releases
   std::string pageOrigin; ///< the origin the window shows: APP_ORIGIN, or `devServer`
   std::string startUrl;   ///< the page the window loads first
+  std::string pagePolicy; ///< the Content-Security-Policy the embedded page is served with
 };
 
 /// Builds the context from the embedded table (or a development server address, for development builds).

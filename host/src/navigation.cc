@@ -1,6 +1,10 @@
 // Navigation policy of the window.
 #include "navigation.h"
 
+#include <algorithm>
+
+#include "scheme_responder.h"
+
 namespace charlario::host {
 namespace {
 
@@ -27,13 +31,23 @@ bool inOrigin(std::string_view uri, std::string_view origin) noexcept {
 } // namespace
 
 NavigationVerdict classifyNavigation(std::string_view uri, std::string_view appOrigin) noexcept {
-  if (inOrigin(uri, appOrigin)) return NavigationVerdict::allow;
-  if (startsWithNoCase(uri, "blob:") && inOrigin(uri.substr(5), appOrigin)) return NavigationVerdict::allow;
+  if (inOrigin(uri, appOrigin)) {
+    const std::string_view path = uri.substr(appOrigin.size());
+    return path.starts_with(HOST_PATH_PREFIX) ? NavigationVerdict::block : NavigationVerdict::allow;
+  }
+  if (startsWithNoCase(uri, "blob:") && inOrigin(uri.substr(5), appOrigin)) return NavigationVerdict::download;
   if (startsWithNoCase(uri, "https://") || startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "mailto:") ||
       startsWithNoCase(uri, "tel:")) {
     return NavigationVerdict::openExternally;
   }
   return NavigationVerdict::block;
+}
+
+std::string uriForSystemHandler(std::string_view uri) {
+  if (startsWithNoCase(uri, "mailto:") || startsWithNoCase(uri, "tel:")) {
+    uri = uri.substr(0, std::min(uri.find('?'), uri.find('#')));
+  }
+  return std::string(uri);
 }
 
 } // namespace charlario::host

@@ -76,8 +76,8 @@ std::string_view SchemeResponse::header(std::string_view name) const noexcept {
 }
 
 SchemeResponder::SchemeResponder(std::span<const EmbeddedFile> table, const DropTokenTable& drops,
-                                 std::string corsOrigin)
-    : table_(table), drops_(drops), corsOrigin_(std::move(corsOrigin)) {}
+                                 std::string corsOrigin, std::string pagePolicy)
+    : table_(table), drops_(drops), corsOrigin_(std::move(corsOrigin)), pagePolicy_(std::move(pagePolicy)) {}
 
 SchemeResponse SchemeResponder::respond(const SchemeRequest& request) const {
   if (request.path.starts_with(HOST_PATH_PREFIX)) {
@@ -98,6 +98,10 @@ SchemeResponse SchemeResponder::respondAsset(const SchemeRequest& request) const
   response.mediaType = std::string(contentTypeForPath(*key));
   response.headers.push_back({"Content-Type", headerTypeFor(response.mediaType)});
   response.headers.push_back({"Content-Length", std::to_string(bytes->size())});
+  // A policy binds only the document it comes with: the page, not its scripts or pictures.
+  if (response.mediaType == "text/html" && !pagePolicy_.empty()) {
+    response.headers.push_back({"Content-Security-Policy", pagePolicy_});
+  }
   if (!isHead(request.method)) response.body = std::move(*bytes);
   return response;
 }

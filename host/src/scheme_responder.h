@@ -63,8 +63,10 @@ std::optional<DropSlice> parseDropSlice(std::string_view text);
 class SchemeResponder {
  public:
   /// `corsOrigin` is the page's origin when it differs from the private origin (a development server), so that
-  /// the page may read dropped files across origins; empty otherwise.
-  SchemeResponder(std::span<const EmbeddedFile> table, const DropTokenTable& drops, std::string corsOrigin = {});
+  /// the page may read dropped files across origins; empty otherwise. `pagePolicy` is sent as the
+  /// Content-Security-Policy of every HTML page of the table (none when empty).
+  SchemeResponder(std::span<const EmbeddedFile> table, const DropTokenTable& drops, std::string corsOrigin = {},
+                  std::string pagePolicy = {});
 
   /// Table requests resolve as `resolveAssetKey` says (never an error while the table holds "/index.html");
   /// "/__host/drop/<token>" serves that dropped file read-only with Range support (GET and HEAD only), and
@@ -81,6 +83,7 @@ class SchemeResponder {
   std::span<const EmbeddedFile> table_;
   const DropTokenTable& drops_;
   std::string corsOrigin_;
+  std::string pagePolicy_;
 };
 
 /// Reads `slice.length` bytes at `slice.offset` of `slice.path` (read-only); no value when the file cannot be

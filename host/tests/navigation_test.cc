@@ -16,7 +16,10 @@ TEST(Navigation, ClassifiesEveryKindOfTarget) {
       {"charlario://app", "charlario://app", NavigationVerdict::allow},
       {"charlario://app/#x", "charlario://app", NavigationVerdict::allow},
       {"CHARLARIO://APP/index.html", "charlario://app", NavigationVerdict::allow},
-      {"blob:charlario://app/5f0c-11", "charlario://app", NavigationVerdict::allow},
+      {"blob:charlario://app/5f0c-11", "charlario://app", NavigationVerdict::download},
+      {"charlario://app/__host/drop/0123abcd", "charlario://app", NavigationVerdict::block},
+      {"charlario://app/__host/", "charlario://app", NavigationVerdict::block},
+      {"charlario:app/index.html", "charlario://app", NavigationVerdict::block},
       {"charlario://apps/index.html", "charlario://app", NavigationVerdict::block},
       {"charlario://other/index.html", "charlario://app", NavigationVerdict::block},
       {"https://solandria.example/", "charlario://app", NavigationVerdict::openExternally},
@@ -42,6 +45,21 @@ TEST(Navigation, ClassifiesEveryKindOfTarget) {
       {"http://localhost:5173@evil.example/", "http://localhost:5173", NavigationVerdict::openExternally},
   };
   for (const auto& c : cases) EXPECT_EQ(classifyNavigation(c.uri, c.origin), c.verdict) << c.uri;
+}
+
+TEST(Navigation, MailAndPhoneLinksLoseTheirQueryAndFragment) {
+  const struct {
+    const char* uri;
+    const char* handed;
+  } cases[] = {
+      {"mailto:amigo@ejemplo.com?bcc=otro@ejemplo.net&attach=/etc/passwd&body=hola", "mailto:amigo@ejemplo.com"},
+      {"MAILTO:ana@example.com#x?y", "MAILTO:ana@example.com"},
+      {"mailto:ana%40example.com", "mailto:ana%40example.com"},
+      {"tel:+5491155550101?call=1", "tel:+5491155550101"},
+      {"tel:02215550198#ext", "tel:02215550198"},
+      {"https://ejemplo.com.ar/receta?porciones=8#paso", "https://ejemplo.com.ar/receta?porciones=8#paso"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(uriForSystemHandler(c.uri), c.handed) << c.uri;
 }
 
 } // namespace

@@ -65,6 +65,18 @@ TEST_F(SchemeResponderTest, HeadOfAnEmbeddedFileHasNoBody) {
   EXPECT_NE(r.header("Content-Length"), "0");
 }
 
+TEST_F(SchemeResponderTest, SendsThePagePolicyWithPagesOnly) {
+  SchemeResponder responder(shippedShapeTable().span(), tokens_, {}, "default-src 'self'");
+  EXPECT_EQ(responder.respond({"GET", "/", {}}).header("Content-Security-Policy"), "default-src 'self'");
+  EXPECT_EQ(responder.respond({"GET", "/chat/3", {}}).header("Content-Security-Policy"), "default-src 'self'");
+  EXPECT_EQ(responder.respond({"GET", "/assets/index-WRfJ7TzI.js", {}}).header("Content-Security-Policy"), "");
+  const TempFile file("<script>alert(1)</script>");
+  const std::string token = tokens_.add({file.path(), "a.html", 0, "text/html"});
+  EXPECT_EQ(responder.respond({"GET", std::string(DROP_PATH_PREFIX) + token, {}}).header("Content-Security-Policy"),
+            "");
+  EXPECT_EQ(get("/").header("Content-Security-Policy"), "");
+}
+
 TEST_F(SchemeResponderTest, DamagedTableEntryIsAServerError) {
   static const std::uint8_t GARBAGE[] = {1, 2, 3, 4};
   const EmbeddedFile broken[] = {{"/index.html", GARBAGE, sizeof GARBAGE, 10}};

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "../download_name.h"
 #include "../save_failure.h"
 #include "glib_util.h"
 #include "test_hooks.h"
@@ -91,7 +92,7 @@ void onChooserResponse(GtkNativeDialog* chooser, gint response, gpointer data) {
 gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
     auto& job = *static_cast<SaveJob*>(data);
-    job.name = suggested && *suggested ? suggested : "archivo";
+    job.name = safeDownloadName(suggested ? suggested : "");
     if (testHooks().chooseSaveDestination) {
       useDestination(job, testHooks().chooseSaveDestination(job.name.c_str()));
       return TRUE;
@@ -116,7 +117,7 @@ void onFailed(WebKitDownload*, GError* error, gpointer data) {
   guarded([&] {
     auto& job = *static_cast<SaveJob*>(data);
     if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
-    if (job.name.empty()) job.name = "archivo";
+    if (job.name.empty()) job.name = std::string(DEFAULT_DOWNLOAD_NAME);
     reportFailure(job, job.path.empty() ? std::string() : saveProblemOf(job.path));
   });
 }

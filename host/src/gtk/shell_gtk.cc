@@ -9,12 +9,15 @@
 #include <string>
 
 #include "../app_context.h"
+#include "../crash_recovery.h"
 #include "../navigation.h"
 #include "../shell.h"
 #include "appearance_gtk.h"
+#include "context_menu_gtk.h"
 #include "downloads_gtk.h"
 #include "file_drop_gtk.h"
 #include "glib_util.h"
+#include "sandbox_gtk.h"
 #include "scheme_handler_gtk.h"
 #include "test_hooks.h"
 
@@ -40,17 +43,19 @@ struct MainWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<FileDropGlue> fileDrop;
-  SignalConnection policy, create, scroll, windowState, destroy;
+  CrashRecovery recovery;
+  SignalConnection policy, create, contextMenu, terminated, scroll, windowState, destroy;
 };
 
-void openExternally(GtkWindow* parent, const char* uri) {
+void openExternally(GtkWindow* parent, const char* link) {
+  const std::string uri = uriForSystemHandler(link);
   if (gHooks.openExternal) {
-    gHooks.openExternal(uri);
+    gHooks.openExternal(uri.c_str());
     return;
   }
   GError* error = nullptr;
-  if (!gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, &error)) {
-    g_warning("could not open %s: %s", uri, error ? error->message : "unknown error");
+  if (!gtk_show_uri_on_window(parent, uri.c_str(), GDK_CURRENT_TIME, &error)) {
+    g_warning("could not open %s: %s", uri.c_str(), error ? error->message : "unknown error");
     g_clear_error(&error);
   }
 }
@@ -68,6 +73,12 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     const NavigationVerdict verdict = classifyNavigation(uri ? uri : "", main->shell->context->pageOrigin);
     if (verdict == NavigationVerdict::allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The page's own blob: URLs are its documents and contact cards: a click saves them through the save dialog
+    // (a download link would anyway); shown in the window they would replace the app and every open chat.
+    if (verdict == NavigationVerdict::download && webkit_navigation_action_is_user_gesture(action)) {
+      webkit_policy_decision_download(decision);
       return TRUE;
     }
     // New windows never open inside the app; links elsewhere go to the system's browser or mail program, but
@@ -93,6 +104,28 @@ GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction* action, gpoin
     }
   });
   return nullptr;
+}
+
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return guarded(TRUE, [&]() -> gboolean {
+    pruneContextMenu(menu);
+    if (gHooks.onContextMenu) gHooks.onContextMenu(menu);
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+  });
+}
+
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  // A crash (or the system's memory limit) leaves the view on its last frame, dead: load the page again, and
+  // let it say that the open chats were lost. A page whose process dies at every load is not reloaded forever.
+  guarded([&] {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* main = static_cast<MainWindow*>(data);
+    if (!main->recovery.shouldReload(CrashRecovery::Clock::now())) {
+      g_printerr("charlario: the page's process keeps ending; the window is not reloaded again\n");
+      return;
+    }
+    webkit_web_view_load_uri(view, recoveredPageUrl(main->shell->context->startUrl).c_str());
+  });
 }
 
 gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer) {
@@ -165,6 +198,9 @@ void createMainWindow(ShellState& shell) {
 
   main->policy = {main->view, g_signal_connect(main->view, "decide-policy", G_CALLBACK(onDecidePolicy), main)};
   main->create = {main->view, g_signal_connect(main->view, "create", G_CALLBACK(onCreateWebView), main)};
+  main->contextMenu = {main->view, g_signal_connect(main->view, "context-menu", G_CALLBACK(onContextMenu), main)};
+  main->terminated = {main->view, g_signal_connect(main->view, "web-process-terminated",
+                                                   G_CALLBACK(onWebProcessTerminated), main)};
   main->scroll = {main->view, g_signal_connect(main->view, "scroll-event", G_CALLBACK(onScroll), main)};
   main->fileDrop = std::make_unique<FileDropGlue>(main->view, shell.dropTokens, std::string(APP_ORIGIN));
   main->windowState = {main->window,
@@ -318,9 +354,14 @@ void createWebContext(ShellState& shell) {
   g_free(cacheDir);
   shell.webContext = Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!shell.webContext) throw std::runtime_error("no web context");
+  enableSandbox(shell.webContext.get(), gHooks.sandboxLauncher);
+  // The interface speaks Rioplatense Spanish whatever the system's locale: the page's language (and with it the
+  // web view's own date fields and defaults) follows it, not LANG, which may well be "C".
+  static const gchar* const LANGUAGES[] = {"es-AR", nullptr};
+  webkit_web_context_set_preferred_languages(shell.webContext.get(), LANGUAGES);
   const std::string corsOrigin = context.devServer;
-  registerPrivateScheme(shell.webContext.get(),
-                        std::make_shared<SchemeResponder>(context.assets, shell.dropTokens, corsOrigin));
+  registerPrivateScheme(shell.webContext.get(), std::make_shared<SchemeResponder>(context.assets, shell.dropTokens,
+                                                                                  corsOrigin, context.pagePolicy));
   followDownloads(shell.webContext.get(), &mainWindow);
   if (gHooks.onWebContext) gHooks.onWebContext(shell.webContext.get());
 }

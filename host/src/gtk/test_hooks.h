@@ -24,6 +24,10 @@ struct TestHooks {
   void (*reportSaveFailure)(const char* message) = nullptr;
   /// Told when a download has been written completely to `path`.
   void (*onSaved)(const char* path) = nullptr;
+  /// Shown each context menu as it will open, after the navigation items have been removed.
+  void (*onContextMenu)(WebKitContextMenu* menu) = nullptr;
+  /// The bubblewrap program the sandbox probe tries instead of WebKit's own.
+  const char* sandboxLauncher = nullptr;
 };
 
 /// Installs `hooks`; call before run().

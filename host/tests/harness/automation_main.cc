@@ -13,6 +13,9 @@
 //                                failure dialog is not shown: "ask <suggested name>", "saved <path>",
 //                                "failed <message shown>"
 //   CHARLARIO_TEST_FAIL_START    any value: setting up the web view fails, as a broken installation would
+//   CHARLARIO_TEST_MENU_LOG      each context menu the page would open is appended to this file, one line per
+//                                menu: its items' actions (WebKit's nicks, "custom" for others) separated by spaces
+//   CHARLARIO_TEST_SANDBOX_LAUNCHER  the program the sandbox probe tries in place of bubblewrap
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -102,6 +105,24 @@ void recordSaved(const char* path) {
   logSave("saved", path);
 }
 
+void recordContextMenu(WebKitContextMenu* menu) {
+  const char* log = std::getenv("CHARLARIO_TEST_MENU_LOG");
+  if (!log || !*log) return;
+  std::string line;
+  GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    const GEnumValue* value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
+    if (!line.empty()) line += ' ';
+    line += webkit_context_menu_item_is_separator(item) ? "separator" : value ? value->value_nick : "custom";
+  }
+  g_type_class_unref(actions);
+  if (FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
 } // namespace
 
 int main() {
@@ -109,6 +130,10 @@ int main() {
   hooks.onWebContext = allowAutomation;
   hooks.controlledByAutomation = true;
   hooks.openExternal = recordExternal;
+  hooks.onContextMenu = recordContextMenu;
+  if (const char* launcher = std::getenv("CHARLARIO_TEST_SANDBOX_LAUNCHER"); launcher && *launcher) {
+    hooks.sandboxLauncher = launcher;
+  }
   // Without these variables the real save dialog and failure dialog show, as in the shipped program.
   if (const char* choice = std::getenv("CHARLARIO_TEST_SAVE_CHOICE"); choice && *choice) {
     hooks.chooseSaveDestination = chooseSaveDestination;

@@ -1,0 +1,21 @@
+// The Content-Security-Policy the page is served with.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace charlario::host {
+
+/// The page's policy: its own files, WebAssembly compiled from them, pictures and media from its own blob: URLs
+/// (and data: pictures), no inline script, no plug-in, frame, form or base change. `cloudOrigins` are the
+/// addresses of the cloud service and of its sign-in provider in a cloud build (none in the shipped build); each
+/// adds its origin (scheme://host[:port]) to what the page may load, connect to and frame. Addresses that are not
+/// absolute http(s) URLs, or that hold characters a policy gives meaning to, are left out.
+std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins = {});
+
+/// The origin of an absolute http(s) URL ("https://a.example:8443/x" gives "https://a.example:8443"); empty for
+/// anything else, and for addresses holding white space, quotes, ";" or ",".
+std::string policyOriginOf(std::string_view url);
+
+} // namespace charlario::host
