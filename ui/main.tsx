@@ -4,7 +4,6 @@ import { initEngine } from './engine';
 import './workspace/theme.css';
 import { App } from './workspace/App';
 import { showEngineFailure } from './engineFailure';
-import { showRecoveryNoticeIfRecovered } from './workspace/crashRecovery';
 import { CloudSync } from './cloud/cloudSync';
 import { ChatLibrary } from './import/chatLibrary';
 import { AudioRegistry } from './viewer/audio/AudioRegistry';
@@ -20,7 +19,6 @@ const library = new ChatLibrary({ releasePlayers: (refs) => audio.releasePlayers
 // The drop screen needs no engine, so it is drawn before the engine's binary has even arrived; the binary
 // compiles while it streams in, and imports wait for it themselves (the chat library's parser readiness).
 render(<App library={library} audio={audio} cloud={cloud} />, document.getElementById('root')!);
-showRecoveryNoticeIfRecovered();
 showRecoveryNoticeIfRecovered();
 initEngine().catch(showEngineFailure);
 
