@@ -1,8 +1,9 @@
 // Open chats for search tests, made from message tables with the engine's search index.
-import { ChatSearchIndex } from '../../engine';
+import { ChatSearchIndex, chatTextSource } from '../../engine';
 import { plainChat } from '../../engine/plainChat';
 import type { Message, MessageType } from '../../engine/types';
 import type { ChatRecord } from '../../import/chatLibrary';
+import { emptyMediaMap } from '../../import/archiveMedia';
 
 /** [sender ("" for a system notice), text, attachment name?] */
 export type MessageRow = readonly [sender: string, text: string, attachment?: string];
@@ -23,10 +24,10 @@ export function chatRecord(title: string, rows: readonly MessageRow[]): ChatReco
     fileName: `${title}.zip`,
     txtFileName: `Chat de WhatsApp con ${title}.txt`,
     title,
-    chatText: '',
+    chatText: chatTextSource(''),
     parsed: plainChat(messages, { senders }),
     searchIndex: ChatSearchIndex.build(messages),
-    mediaMap: new Map(),
+    mediaMap: emptyMediaMap(),
     dateOrder: 'DMY',
     file: new File([], `${title}.zip`),
     cloud: null,
