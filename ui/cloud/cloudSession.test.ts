@@ -17,7 +17,7 @@ afterAll(() => fake.close());
 beforeEach(() => fake.reset());
 
 /** The open records and what the cloud side asked of the library. */
-function standInLibrary(): LibraryPort & { errors: string[]; queued: PendingImport[] } {
+function standInLibrary() {
   const port = {
     chats: [] as ChatRecord[],
     errors: [] as string[],
@@ -29,7 +29,7 @@ function standInLibrary(): LibraryPort & { errors: string[]; queued: PendingImpo
     },
     reportError: (message: string) => void port.errors.push(message),
   };
-  return port;
+  return port satisfies LibraryPort;
 }
 
 const openChat = (id: string, name: string) =>

@@ -17,7 +17,7 @@ function watchOutgoing() {
   vi.spyOn(XMLHttpRequest.prototype, 'open').mockImplementation(record('xhr'));
   vi.stubGlobal('WebSocket', vi.fn(record('websocket')));
   vi.stubGlobal('EventSource', vi.fn(record('event source')));
-  if (navigator.sendBeacon) vi.spyOn(navigator, 'sendBeacon').mockImplementation(() => (record('beacon')(), true));
+  if ('sendBeacon' in navigator) vi.spyOn(navigator, 'sendBeacon').mockImplementation(() => (record('beacon')(), true));
   const createElement = document.createElement.bind(document);
   vi.spyOn(document, 'createElement').mockImplementation((tag: string, options?: ElementCreationOptions) => {
     if (tag.toLowerCase() === 'script') record('script created')();

@@ -4,8 +4,7 @@ import { useEffect, useState } from 'preact/hooks';
 import type { CloudSync } from './cloudSync';
 import type { SessionState } from './sessionState';
 import type { CloudChatEntry, Session, UserProfile } from './types';
-import { useCloudSync } from './useCloudSync';
-import { useSessionState } from './useSessionState';
+import { useHolder } from '../workspace/useHolder';
 
 const NO_ENTRIES: readonly CloudChatEntry[] = Object.freeze([]);
 
@@ -41,8 +40,8 @@ export interface CloudView {
  * started on the sign-in screen would otherwise run unseen behind it.
  */
 export function useCloud(holder: SessionState, sync: CloudSync, openChats: number, importing: boolean): CloudView {
-  const { cloudEnabled, session, localMode, error } = useSessionState(holder);
-  const { remote, downloading } = useCloudSync(sync);
+  const { cloudEnabled, session, localMode, error } = useHolder(holder);
+  const { remote, downloading } = useHolder(sync);
   const [adminOpened, setAdminOpened] = useState(false);
   const [loginAsked, setLoginAsked] = useState(false);
   const [gaveWay, setGaveWay] = useState(false);
