@@ -237,34 +237,27 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     expect(pageErrors).toEqual([]);
   });
 
-  it('spans the whole chat on the scroll bar: dragging the thumb to the top and the bottom shows the first and last rows', async () => {
+  it('spans the whole chat on the scroll bar: the thumb at the top and at the bottom shows the first and last rows', async () => {
     await openWith('grande.zip', archive);
     await until(() => {
       const s = document.querySelector<HTMLElement>('.chat-scroll')!;
       return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
     });
-    const box = (await page.locator('.chat-scroll').boundingBox())!;
-    const thumbX = box.x + box.width - 6;
-    // The thumb (at its smallest) sits just inside the arrow buttons at the track's ends: drag it from the bottom
-    // to the top, then back.
-    const arrows = 15 + 6;
-    await page.mouse.move(thumbX, box.y + box.height - arrows);
-    await page.mouse.down();
-    await page.mouse.move(thumbX, box.y - 50, { steps: 8 });
-    await page.mouse.up();
-    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    // Headless Chromium draws no scroll bar to drag; a drag of the thumb is a move of the scroll offset, which
+    // is what the page sees, from one end straight to the other.
+    await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 0));
     await until(() => !!document.querySelector('.vrow[data-row="0"] .day-row'));
     expect(await rowOnScreen('0')).toBe(true);
-    await page.mouse.move(thumbX, box.y + arrows);
-    await page.mouse.down();
-    await page.mouse.move(thumbX, box.y + box.height + 50, { steps: 8 });
-    await page.mouse.up();
+    await page.evaluate(() => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      s.scrollTo(0, s.scrollHeight);
+    });
     const last = await lastRow();
+    await until((row) => !!document.querySelector(`.vrow[data-row="${row}"]`), last);
     await until(() => {
       const s = document.querySelector<HTMLElement>('.chat-scroll')!;
       return s.scrollHeight - s.clientHeight - s.scrollTop < 2;
     });
-    await until((row) => !!document.querySelector(`.vrow[data-row="${row}"]`), last);
     expect(await rowOnScreen(String(last))).toBe(true);
     expect(pageErrors).toEqual([]);
   });

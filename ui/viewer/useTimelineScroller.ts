@@ -1,7 +1,7 @@
 // Preact adapter for `TimelineScroller`: feeds it the element's size, scroll offset and rendered row heights,
 // keeps the element's scroll offset in step with it, and redraws the view when it reports a change.
 import type { RefObject } from 'preact';
-import { useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
 import type { HeightMemory, RowSource } from './rowHeights';
 import { TimelineScroller } from './timelineScroller';
 
@@ -54,7 +54,8 @@ export function useTimelineScroller(
     if (element !== null) observer?.observe(element);
   });
 
-  useEffect(() => {
+  // Before the view's own layout effects (its first scroll to the end), so the change they make redraws it.
+  useLayoutEffect(() => {
     const element = scrollRef.current!;
     const unsubscribe = scroller.subscribe(() => redraw(undefined));
     scroller.setViewport(element.clientHeight);
