@@ -6,7 +6,7 @@
 #      and the same import in headless Chromium (target <= 1 s);
 #   2. the app's first paint against a minimal WebKitGTK window on inline HTML (target <= 1.10×), also shown
 #      against the same window drawn without compositing, as the app is;
-#   4. the web process's memory growth during that import (peak resident minus before) against the chat text's
+#   3. the web process's memory growth during that import (peak resident minus before) against the chat text's
 #      size (target < 2.5×).
 #   scripts/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
 # Compare before/after a change by running it on both builds: the archive is regenerated identically.
@@ -58,6 +58,6 @@ console.log(`Charlario in the host (${new Date().toISOString().slice(0, 16)}Z), 
 2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${host.paint_app_all.map((v) => v.toFixed(0)).join(', ')}), minimal WebKitGTK window ${host.paint_floor_ms.toFixed(0)} ms (${host.paint_floor_all.map((v) => v.toFixed(0)).join(', ')})
    ratio app / minimal window: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
    the minimal window drawn without compositing, as the app is: ${host.paint_like_ms.toFixed(0)} ms (${host.paint_like_all.map((v) => v.toFixed(0)).join(', ')}); ratio ${likeRatio.toFixed(2)}
-4. web process during the import: ${host.imports.map((r) => `${(r.rss_before_kb / 1024).toFixed(0)} → peak ${(r.peak_kb / 1024).toFixed(0)} MiB`).join('; ')}
+3. web process during the import: ${host.imports.map((r) => `${(r.rss_before_kb / 1024).toFixed(0)} → peak ${(r.peak_kb / 1024).toFixed(0)} MiB`).join('; ')}
    growth ${mb(growth)} = ${memoryRatio.toFixed(2)}× the chat text (target < 2.5, ${ok(memoryRatio < 2.5)})`);
 REPORT

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Static checks, quickest first. `fast` needs no build: wording, C++ format, the interface's types and lint.
+# Static checks, quickest first. `fast` needs no build: wording, the paths prose names, C++ format, the
+# interface's types and lint.
 # `tidy` runs clang-tidy (.clang-tidy) on every engine and host source, test and tool of the native build's
 # compile_commands.json.
 #
@@ -15,6 +16,9 @@ step() { printf 'lint: %s\n' "$*"; }
 fast() {
   step "wording of comments, prose, test and file names"
   python3 scripts/lint-wording.py
+
+  step "paths named in comments and docs"
+  python3 scripts/lint-paths.py
 
   step "clang-format"
   mapfile -t sources < <(git ls-files -co --exclude-standard -- 'engine/*.cc' 'engine/*.h' 'host/*.cc' 'host/*.h')

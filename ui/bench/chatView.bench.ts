@@ -5,7 +5,8 @@
 // Prints each figure against its target: record ready → last message painted (≤ 150 ms), rows rendered beyond
 // the visible ones (≤ 20), the longest task while jumping to both ends and scrolling through 10,000 rows
 // (≤ 50 ms), an in-chat search after its delay (≤ 30 ms), a filter change (≤ 50 ms), and the memory the
-// timeline adds per message (≤ 50 bytes). The desktop host runs the same page probe: scripts/bench-viewer-host.py.
+// timeline adds per message (≤ 50 bytes). The desktop host runs the same page probe:
+// scripts/bench/chat-view-host.py.
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
