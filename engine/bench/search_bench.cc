@@ -7,6 +7,10 @@
 // Then the text operations promised linear (links, highlighting, snippets, normal form, contact cards) on
 // crafted texts of 2.5 MB and 10 MB; at the end the run prints each 10 MB / 2.5 MB time ratio, which
 // stays near 4 for linear work (16 would be quadratic).
+// "ChatIndex/postings" is the chat's index as the page and chat-dump build it (`ChatSearchIndex`, a piece a
+// step, gram postings included): its build (whole, and its longest step), its memory against the chat text,
+// and each query of the search across chats answered as the view asks (the count and the first 20 hits),
+// checked against the keyed form; `scan_ms` is the same query on the lean index alone (before postings).
 //
 // Run: node scripts/bench/chat-text.mjs (writes the chats to build/bench), then
 // build-*/bin/search_bench [--benchmark_filter=1m|1000000|Linear]. Compare before/after a change by
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "charlario/chat_search_index.h"
 #include "charlario/search_text.h"
 #include "charlario/vcard.h"
 
@@ -125,7 +130,9 @@ struct LoadedChat {
   charlario::ParsedChat chat; // the lean index reads its arena: it stays in place
   SearchIndex lean;
   SearchIndex keyed;
-  double leanMs = 0, keyedMs = 0;
+  charlario::ChatSearchIndex postings;
+  double leanMs = 0, keyedMs = 0, postingsMs = 0, longestStepMs = 0;
+  std::size_t textBytes = 0;
 };
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -162,6 +169,14 @@ const LoadedChat* loadedChat(const std::string& size) {
   start = std::chrono::steady_clock::now();
   loaded->keyed = SearchIndex::fromRawKeys(raw.raw, raw.offsets.data(), raw.offsets.size() - 1);
   loaded->keyedMs = msSince(start);
+  loaded->textBytes = text.size();
+  loaded->postings = charlario::ChatSearchIndex(loaded->chat);
+  for (bool more = true; more;) {
+    const auto step = std::chrono::steady_clock::now();
+    more = loaded->postings.buildStep();
+    loaded->longestStepMs = std::max(loaded->longestStepMs, msSince(step));
+  }
+  loaded->postingsMs = msSince(start) - loaded->keyedMs;
   return cache.emplace(size, std::move(loaded)).first->second.get();
 }
 
@@ -177,6 +192,64 @@ constexpr std::pair<const char*, std::string_view> CHAT_QUERIES[] = {
     {"missing", "ornitorrinco"},
     {"missing-common-letters", "la casa de la esquina"},
 };
+
+/// The queries of the search across chats' target.
+constexpr std::string_view VIEW_QUERIES[] = {"a", "che", "manana", "juan", "nota?id=99", "zapallito"};
+
+void registerPostings() {
+  for (const char* size : CHAT_SIZES) {
+    benchmark::RegisterBenchmark((std::string("ChatIndex/postings/build/") + size).c_str(),
+                                 [size](benchmark::State& state) {
+                                   const LoadedChat* loaded = loadedChat(size);
+                                   if (loaded == nullptr) {
+                                     state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+                                     return;
+                                   }
+                                   for (auto _ : state) {
+                                     charlario::ChatSearchIndex index(loaded->chat);
+                                     while (index.buildStep()) {
+                                     }
+                                     benchmark::DoNotOptimize(index.size());
+                                   }
+                                   const double bytes = static_cast<double>(loaded->postings.memoryBytes());
+                                   state.counters["index_MB"] = bytes / 1e6;
+                                   state.counters["of_text"] = bytes / static_cast<double>(loaded->textBytes);
+                                   state.counters["of_arena"] =
+                                       bytes / static_cast<double>(std::string_view{loaded->chat.textArena}.size());
+                                   state.counters["longest_step_ms"] = loaded->longestStepMs;
+                                 })
+        ->Unit(benchmark::kMillisecond);
+    for (const std::string_view q : VIEW_QUERIES) {
+      benchmark::RegisterBenchmark(
+          (std::string("ChatIndex/postings/\"") + std::string(q) + "\"/" + size).c_str(),
+          [size, q](benchmark::State& state) {
+            const LoadedChat* loaded = loadedChat(size);
+            if (loaded == nullptr) {
+              state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+              return;
+            }
+            std::vector<std::uint32_t> first, want;
+            const std::size_t count = loaded->postings.hits(q, 20, first);
+            loaded->keyed.find(q, want);
+            want.resize(std::min<std::size_t>(want.size(), 20));
+            if (first != want) state.SkipWithError("the postings disagree with the keyed index");
+            std::vector<std::uint32_t> all;
+            loaded->postings.find(q, all);
+            if (all.size() != count) state.SkipWithError("the count is not the number of hits");
+            state.counters["hits"] = static_cast<double>(count);
+            const auto scanStart = std::chrono::steady_clock::now();
+            std::vector<std::uint32_t> scanned;
+            loaded->lean.find(q, scanned);
+            state.counters["scan_ms"] = msSince(scanStart);
+            for (auto _ : state) {
+              first.clear();
+              benchmark::DoNotOptimize(loaded->postings.hits(q, 20, first));
+            }
+          })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
 void registerChatIndex() {
   for (const char* size : CHAT_SIZES) {
@@ -339,6 +412,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, -1);
   registerChatIndex();
+  registerPostings();
   registerLinear();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

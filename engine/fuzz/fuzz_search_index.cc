@@ -3,7 +3,10 @@
 // with a space, which continue the message before. Invariants: the index built from the parsed chat finds
 // exactly the messages one of whose parts (text, sender, attachment name) holds the query, which for a
 // query without LF are the messages whose `searchKeyOf` key holds it; restricted to candidates, the same;
-// it gives back every key; it allocates what `bytesToBuild` said.
+// it gives back every key; it allocates what `bytesToBuild` said. The chat's index built piece by piece
+// (pieces of a size the input picks) answers the same before its postings, halfway and once complete, and
+// its count and first hits are those of the full answer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
+#include "charlario/chat_search_index.h"
 #include "charlario/search_text.h"
 #include "search_reference.h"
 
@@ -48,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const charlario::ParsedChat chat = charlario::parseChatText(exportOf(lines));
   const charlario::SearchIndex index = charlario::SearchIndex::build(chat);
+  const std::size_t piece = 1 + data[0] / 24;
+  charlario::ChatSearchIndex scanned(chat, piece), halfway(chat, piece), complete(chat, piece);
+  while (!scanned.searchable()) scanned.buildStep();
+  while (!halfway.searchable()) halfway.buildStep();
+  for (std::size_t k = 0; k < (data[0] % 7) && halfway.buildStep(); ++k) {
+  }
+  while (complete.buildStep()) {
+  }
+  check(complete.complete() && complete.size() == chat.messages.size());
   const charlario::testing::ReferenceSearch reference(chat);
   check(index.size() == chat.messages.size());
   for (std::size_t i = 0; i < index.size(); ++i) check(index.keyOf(i) == reference.keyOf(i));
@@ -71,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> found;
     index.find(query, found);
     check(found == want);
+    for (const charlario::ChatSearchIndex* stage : {&scanned, &halfway, &complete}) {
+      found.clear();
+      stage->find(query, found);
+      check(found == want);
+      std::vector<std::uint32_t> first;
+      const std::size_t limit = queryLength % 4;
+      check(stage->hits(query, limit, first) == want.size());
+      check(first.size() == std::min(limit, want.size()) && std::equal(first.begin(), first.end(), want.begin()));
+    }
     // Every other message as candidates, backwards, with one out of range.
     std::vector<std::uint32_t> candidates{static_cast<std::uint32_t>(index.size())};
     for (std::size_t i = index.size(); i-- > 0;) {

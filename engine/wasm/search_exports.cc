@@ -129,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_build(const char* buf, const std
   return static_cast<std::uint32_t>(indexes.size());
 }
 
-/// Builds the next step of an index (about a thirtieth of a million messages). Returns 1 while steps
+/// Builds the next step of an index (a piece of 16,384 messages). Returns 1 while steps
 /// remain, 0 once it is complete, 2 when the memory cannot hold the step (tried again later).
 EMSCRIPTEN_KEEPALIVE std::int32_t search_index_build_step(std::uint32_t handle) {
   ChatSearchIndex* index = indexOf(handle);

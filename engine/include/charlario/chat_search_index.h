@@ -22,7 +22,7 @@ struct ParsedChat;
 class ChatSearchIndex {
  public:
   /// Messages per piece.
-  static constexpr std::size_t PIECE_MESSAGES = 32768;
+  static constexpr std::size_t PIECE_MESSAGES = 16384;
 
   ChatSearchIndex() noexcept;
   /// An index of `chat` with nothing built yet. It reads the chat's messages and senders until it is
