@@ -19,7 +19,7 @@ function themeColour(element: Element, token: string): string {
   return getComputedStyle(element).getPropertyValue(token).trim() || 'currentColor';
 }
 
-function chartOptions(element: HTMLElement, width: number): uPlot.Options {
+function chartOptions(element: HTMLElement, width: number, firstMonth: number, months: number): uPlot.Options {
   const accent = themeColour(element, '--accent');
   const muted = themeColour(element, '--muted');
   const border = themeColour(element, '--border');
@@ -29,10 +29,16 @@ function chartOptions(element: HTMLElement, width: number): uPlot.Options {
     height: HEIGHT,
     legend: { show: false },
     cursor: { show: false },
-    scales: { x: { time: true }, y: { range: (_u, _min, max) => [0, Math.max(1, max)] } },
+    // The months are evenly spaced columns (x is the month's position), half a column of room at either end.
+    scales: { x: { time: false, range: () => [-0.5, months - 0.5] }, y: { range: (_u, _min, max) => [0, Math.max(1, max)] } },
     axes: [
-      { ...axis, values: (_u, splits) => splits.map((s) => axisMonth.format(new Date(s * 1000))) },
-      { ...axis, size: 44, values: (_u, splits) => splits.map((s) => (Number.isInteger(s) ? formatCount(s) : '')) },
+      {
+        ...axis,
+        grid: { show: false },
+        splits: () => Array.from({ length: months }, (_, i) => i).filter((i) => i % Math.ceil(months / 8) === 0),
+        values: (_u, splits) => splits.map((i) => axisMonth.format(monthStart(firstMonth + i))),
+      },
+      { ...axis, size: 44, values: (_u, splits) => splits.map((v) => (Number.isInteger(v) ? formatCount(v) : '')) },
     ],
     series: [{}, { stroke: accent, fill: accent, width: 0, points: { show: false }, paths: uPlot.paths.bars?.({ size: [0.7, 48] }) }],
   };
@@ -49,14 +55,14 @@ export function MonthColumns({ firstMonth, perMonth }: MonthColumnsProps) {
       setFailed(true);
       return;
     }
-    const xs = Array.from({ length: perMonth.length }, (_, i) => monthStart(firstMonth + i).getTime() / 1000);
+    const xs = Array.from({ length: perMonth.length }, (_, i) => i);
     const data: uPlot.AlignedData = [xs, Array.from(perMonth)];
     let chart: uPlot | undefined;
     const draw = () => {
       chart?.destroy();
       chart = undefined;
       try {
-        chart = new uPlot(chartOptions(element, Math.max(element.clientWidth, 200)), data, element);
+        chart = new uPlot(chartOptions(element, Math.max(element.clientWidth, 200), firstMonth, perMonth.length), data, element);
       } catch {
         setFailed(true);
       }
