@@ -21,8 +21,10 @@
 //   its own: `${url}/${start}-${end}/${encodeURIComponent(name)}`. It answers with the Content-Type of `name`'s
 //   extension (the archive's media types: "video/mp4" for .mp4, "audio/ogg" for .opus, …;
 //   "application/octet-stream" when unknown) and Range requests relative to the slice (206 with
-//   "Content-Range: bytes a-b/<end - start>", 416 past its end, HEAD), so a `<video>` or `<audio>` can seek in a
-//   stored archive entry without the page reading it. A slice that ends past the file's size now answers 404.
+//   "Content-Range: bytes a-b/<end - start>", 416 past its end, HEAD). A slice that ends past the file's size now
+//   answers 404. `<img src>` and `fetch` read it directly. `<video>` and `<audio>` cannot: WebKitGTK's media player
+//   loads only http(s), blob: and file: addresses, so give them the object URL of the slice's bytes
+//   (`URL.createObjectURL(await (await fetch(url)).blob())`), fetched when the view is shown; they seek in that.
 //
 // The page's own DOM drag events are NOT suppressed by the host: a file drag shows up in them too, but without
 // "Files" among the types and without files. Handling that counts only drags whose types contain "Files" (as
