@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The chat view in the desktop host on a chat of 1,000,000 messages: the archive is picked into the real app,
 then scripts/bench/viewer-probe.js times each step against its target (the Chromium run of the same probe:
-ui/bench/chatView.bench.ts, which also writes the archive).
+ui/bench/chatView.bench.ts). Writes the archive under build/bench when it is missing.
 
     xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- \
         python3 scripts/bench/chat-view-host.py --app build/host-tests/bin/charlario-automation
@@ -11,6 +11,7 @@ from __future__ import annotations
 import argparse
 import json
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -33,7 +34,9 @@ def main() -> None:
     args = parser.parse_args()
     archive = os.path.join(ROOT, "build", "bench", f"million-{args.messages}.zip")
     if not os.path.exists(archive):
-        sys.exit(f"{archive} is missing: run (cd ui && npx vite-node bench/chatView.bench.ts) once first")
+        subprocess.run(["node", "--input-type=module", "-e",
+                        "import { writeMillionArchive } from './scripts/fixtures/large.mjs';"
+                        f"writeMillionArchive({json.dumps(archive)}, {args.messages});"], cwd=ROOT, check=True)
     with open(os.path.join(HERE, "viewer-probe.js"), encoding="utf-8") as f:
         probe = f.read()
 
@@ -56,10 +59,21 @@ def main() -> None:
         line("rows rendered beyond the visible, at open", opened["excess"], "", 20)
         for name, call in (("jump to start and to end", f"{bench}.jumps()"),
                            ("jump to start and to end, again", f"{bench}.jumps()"),
-                           (f"scroll through {args.scroll_rows:,} rows", f"{bench}.scroll({args.scroll_rows})")):
+                           (f"wheel through {args.scroll_rows:,} rows", f"{bench}.scroll({args.scroll_rows})")):
             r = step(app.session, call, timeout=900)
             line(f"{name}: longest frame", r["maxFrameMs"], "ms", 50)
             line(f"{name}: rows beyond visible", r["maxExcess"], "", 20)
+        r = step(app.session, f"{bench}.drag()")
+        line("scroll offset end → top: first row on screen", r["topMs"], "ms", 50)
+        line("scroll offset top → end: last row on screen", r["endMs"], "ms", 50)
+        r = step(app.session, f"{bench}.keys()")
+        line("Home: frames until in place", r["home"], "", 2)
+        line("End: frames until in place", r["end"], "", 2)
+        line("Home, rows measured: frames until in place", r["homeAgain"], "", 2)
+        line("End, rows measured: frames until in place", r["endAgain"], "", 2)
+        # A thousand messages a day from 1 January 2021: 15 June 2022 is about half way.
+        r = step(app.session, f"{bench}.jumpToDate('15/06/2022', '15 de junio de 2022')")
+        line("jump to a date: Enter → its divider at the top", r["jumpMs"], "ms", 50)
         for query in QUERIES:
             r = step(app.session, f"{bench}.search({json.dumps(query)})")
             line(f'search "{query}" after the delay ({r["counter"]})', r["searchMs"], "ms", 30)

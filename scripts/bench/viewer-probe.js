@@ -94,20 +94,97 @@
       });
       return { ...result, maxExcess };
     },
-    /** Scrolls up through `rows` rows, one screen per frame (the list may move its page of rows meanwhile). */
+    /**
+     * Scrolls up through `rows` rows by the wheel, one screen per frame. A wheel the timeline does not take
+     * itself (content within the element height limit) scrolls the element, as the browser would.
+     */
     async scroll(rows) {
       let maxExcess = 0;
       const topRow = () => Number(document.querySelector('.vrow')?.getAttribute('data-row') ?? 0);
       const result = await watch(async () => {
         const s = scroller();
         const target = Math.max(0, topRow() - rows);
-        while (topRow() > target && s.scrollTop > 0) {
-          s.scrollTop = Math.max(0, s.scrollTop - s.clientHeight);
+        while (topRow() > target && (s.scrollTop > 0 || topRow() > 0)) {
+          const wheel = new WheelEvent('wheel', { deltaY: -s.clientHeight, bubbles: true, cancelable: true });
+          if (s.dispatchEvent(wheel)) s.scrollTop = Math.max(0, s.scrollTop - s.clientHeight);
           await nextFrame();
           maxExcess = Math.max(maxExcess, windowExcess());
         }
       });
       return { ...result, maxExcess };
+    },
+    /**
+     * Moves the scroll offset from the end to the top and back, as a drag of the thumb does; the frames until the
+     * first row, then the last row, are on screen.
+     */
+    async drag() {
+      const s = scroller();
+      const onScreen = (row) => {
+        const r = document.querySelector(`.vrow[data-row="${row}"]`)?.getBoundingClientRect();
+        const box = s.getBoundingClientRect();
+        return !!r && r.bottom > box.top && r.top < box.bottom;
+      };
+      const lastRow = () => Math.max(...[...document.querySelectorAll('.vrow')].map((r) => Number(r.getAttribute('data-row'))));
+      const last = lastRow();
+      const started = performance.now();
+      s.scrollTop = 0;
+      const top = await frameWhen(() => onScreen(0));
+      s.scrollTop = s.scrollHeight;
+      const bottom = await frameWhen(() => atEnd() && onScreen(last));
+      return { topMs: top - started, endMs: bottom - top };
+    },
+    /**
+     * Home then End as keys: the frames from the key to the frame where the target is in place and stays there
+     * (two frames alike), counted after the rows on the way were measured.
+     */
+    async keys() {
+      const s = scroller();
+      const press = (key) => s.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      const placed = async (test) => {
+        let frames = 0;
+        let still = 0;
+        let last = NaN;
+        while (still < 2) {
+          await nextFrame();
+          frames++;
+          const where = s.scrollTop;
+          still = test() && where === last ? still + 1 : 0;
+          last = where;
+          if (frames > 600) throw new Error('the key never landed');
+        }
+        return frames - 2;
+      };
+      s.focus();
+      press('Home');
+      const home = await placed(() => s.scrollTop === 0 && !!document.querySelector('.vrow[data-row="0"]'));
+      press('End');
+      const end = await placed(atEnd);
+      // Again over rows now measured: what the keys cost once heights are known.
+      press('Home');
+      const homeAgain = await placed(() => s.scrollTop === 0);
+      press('End');
+      const endAgain = await placed(atEnd);
+      return { home, end, homeAgain, endAgain };
+    },
+    /** "Ir a una fecha" with `typed` (dd/mm/aaaa): from Enter to the frame with the day's divider at the top. */
+    async jumpToDate(typed, label) {
+      const button = document.querySelector('button[aria-label="Ir a una fecha"]');
+      if (!document.querySelector('input[aria-label="Ir a la fecha"]')) button.click();
+      await frameWhen(() => !!document.querySelector('input[aria-label="Ir a la fecha"]'));
+      const input = document.querySelector('input[aria-label="Ir a la fecha"]');
+      setField(input, typed, 'input');
+      await nextFrame();
+      const s = scroller();
+      const asked = performance.now();
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      const shown = await frameWhen(() => {
+        const top = s.getBoundingClientRect().top;
+        return [...document.querySelectorAll('.vrow .day-chip')].some(
+          (chip) => chip.textContent.includes(label) && Math.abs(chip.closest('.vrow').getBoundingClientRect().top - top) < 1,
+        );
+      });
+      input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      return { jumpMs: shown - asked };
     },
     /** Types `query` into the chat's search field; the time from the settling delay's end to the counter. */
     async search(query, delayMs = 200) {

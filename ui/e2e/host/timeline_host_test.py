@@ -7,6 +7,7 @@ smoothly by default, which is what the exact landing of every key is checked aga
 from __future__ import annotations
 
 import argparse
+import datetime
 import os
 import re
 import sys
@@ -26,8 +27,8 @@ MONTHS = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agost
           "noviembre", "diciembre"]
 
 SCROLL = "const s = document.querySelector('.chat-scroll');"
-AT_END = SCROLL + " return Math.abs(s.scrollHeight - s.clientHeight - s.scrollTop) < 1"
-AT_TOP = SCROLL + " return s.scrollTop === 0 && !!document.querySelector('.vrow[data-row=\"0\"] .day-row')"
+AT_END = SCROLL + " return !!s && Math.abs(s.scrollHeight - s.clientHeight - s.scrollTop) < 1"
+AT_TOP = SCROLL + " return !!s && s.scrollTop === 0 && !!document.querySelector('.vrow[data-row=\"0\"] .day-row')"
 # The day labels of the rendered dividers, with each divider's top relative to the viewport's.
 DAYS = SCROLL + """
 const top = s.getBoundingClientRect().top;
@@ -90,24 +91,21 @@ class TimelineInHostTest(unittest.TestCase):
         self.app.screenshot("timeline-keys-top")
 
     def test_2_jumps_to_a_date_on_the_demo_chat(self) -> None:
-        for window in range(10):
-            days = self.js(DAYS)
-            if len({label for label, _ in days}) > 1:
-                break
-            self.keys("Next")
-            time.sleep(0.2)
-        labels = list(dict.fromkeys(label for label, _ in self.js(DAYS)))
-        self.assertGreater(len(labels), 1, "the demo chat spans more than one day")
-        second = labels[1]
+        # The demo chat runs over consecutive days: the day after its first is its second.
+        self.keys("Home")
+        self.wait(AT_TOP)
+        first = self.js("return document.querySelector('.vrow[data-row=\"0\"] .day-chip').textContent")
+        day = datetime.datetime.strptime(as_typed(first), "%d%m%Y") + datetime.timedelta(days=1)
+        second = f"{day.day} de {MONTHS[day.month - 1]} de {day.year}"
         self.keys("End")
         self.wait(AT_END)
         self.js("document.querySelector('button[aria-label=\"Ir a una fecha\"]').click()")
         self.wait("return document.activeElement?.getAttribute('aria-label') === 'Ir a la fecha'")
-        self.keys(*as_typed(second), "Return")
+        self.keys(*day.strftime("%d%m%Y"), "Return")
         # The day's divider at the top, or as high as the end of the chat lets it go.
         self.wait(DAYS.replace("return [", "const days = [") + f"""
             const max = s.scrollHeight - s.clientHeight;
-            return days.some(([label, top]) => label === {second!r} && (Math.abs(top) < 1 || (top > 0 && Math.abs(s.scrollTop - max) < 1)));
+            return days.some(([label, top]) => label.endsWith({second!r}) && (Math.abs(top) < 1 || (top > 0 && Math.abs(s.scrollTop - max) < 1)));
         """)
         self.wait("return !!document.querySelector('.bubble.active[aria-current=\"true\"], .system-row')")
         field = self.js("return document.querySelector('input[aria-label=\"Ir a la fecha\"]').value")
