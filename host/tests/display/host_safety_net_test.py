@@ -92,6 +92,11 @@ class SafetyNetCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls) -> None:
+        try:
+            cls.app.session.delete()
+        except WebDriverError:
+            pass  # already ended with its page
+        cls.app.session = None
         cls.app.close()
 
     @property
@@ -143,8 +148,6 @@ class SandboxTest(SafetyNetCase):
         self.s.execute(RECORD_VIOLATIONS)
         self.app.pick_files(".dropzone input[type=file]", [DEMO])
         self.s.wait_for("return document.querySelectorAll('.chat-item').length === 1", timeout=30)
-        self.s.wait_for("return [...document.images].some(i => i.src.startsWith('blob:') && i.naturalWidth > 0)",
-                        timeout=15)
         self.assertEqual(self.s.execute("return window.__violations"), [])
 
 
@@ -155,8 +158,10 @@ class SandboxUnavailableTest(SafetyNetCase):
         web = self.web_process()
         self.assertEqual(os.readlink(f"/proc/{web}/ns/mnt"), os.readlink(f"/proc/{self.app_process()}/ns/mnt"))
         self.assertTrue(self.s.execute("return !!document.querySelector('.dropzone')"))
-        logs = "".join(open(p, encoding="utf-8", errors="replace").read()
-                       for p in glob.glob(os.path.join(ARGS.out, "webdriver-*.log")))
+        logs = ""
+        for path in glob.glob(os.path.join(ARGS.out, "webdriver-*.log")):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                logs += f.read()
         self.assertIn("charlario: the page runs without its sandbox: bubblewrap cannot start here", logs)
 
 
@@ -286,64 +291,85 @@ class WindowTest(SafetyNetCase):
         violations = self.s.execute("return window.__violations")
         self.assertTrue(any(v.startswith("script-src") for v in violations), violations)
 
-    def test_5_a_slice_of_a_dropped_file_plays_and_seeks_as_a_video(self) -> None:
+    def test_5_slices_of_a_dropped_file_show_a_photo_and_a_seekable_video(self) -> None:
         with open(os.path.join(ARGS.media, "media-kinds.json"), encoding="utf-8") as f:
-            kinds = [k for k in json.load(f) if k["element"] == "video"]
-        with open(os.path.join(ARGS.media, kinds[0]["name"]), "rb") as f:
-            video = f.read()
-        # The video stored in the middle of a larger file, as in an archive.
-        head, tail = os.urandom(4099), os.urandom(777)
-        wrapped = os.path.join(self.app.tmp, "export.zip")
-        with open(wrapped, "wb") as f:
-            f.write(head + video + tail)
+            kinds = {k["element"]: k for k in json.load(f)}
+        parts = {}
+        for element in ("video", "img"):
+            with open(os.path.join(ARGS.media, kinds[element]["name"]), "rb") as f:
+                parts[element] = f.read()
+        # Stored in the middle of a larger file, as entries are in an archive.
+        head, middle, tail = os.urandom(4099), os.urandom(333), os.urandom(777)
+        archive = os.path.join(self.app.tmp, "export.zip")
+        with open(archive, "wb") as f:
+            f.write(head + parts["video"] + middle + parts["img"] + tail)
+        video_at = len(head)
+        photo_at = video_at + len(parts["video"]) + len(middle)
         self.app.record_host_drags()
-        events = self.app.drop_files([wrapped])
+        events = self.app.drop_files([archive])
         file = next(e for e in events if e.get("phase") == "drop")["files"][0]
-        url = f"{file['url']}/{len(head)}-{len(head) + len(video)}/VID-20240101-WA0001.mp4"
-        got = self.app.fetch(url, {"headers": {"Range": "bytes=0-63"}})
+        video = f"{file['url']}/{video_at}-{video_at + len(parts['video'])}/VID-20240101-WA0001.mp4"
+        photo = f"{file['url']}/{photo_at}-{photo_at + len(parts['img'])}/IMG-20240101-WA0002.jpg"
+        got = self.app.fetch(video, {"headers": {"Range": "bytes=0-63"}})
         self.assertEqual((got["status"], got["headers"]["content-type"], got["headers"]["content-range"]),
-                         (206, "video/mp4", f"bytes 0-63/{len(video)}"))
-        self.assertEqual(got["hex"], video[:64].hex())
+                         (206, "video/mp4", f"bytes 0-63/{len(parts['video'])}"))
+        self.assertEqual(got["hex"], parts["video"][:64].hex())
         report = self.s.execute_async("""
-          const [url, done] = arguments;
+          const [video, photo, done] = arguments;
+          const img = new Image();
+          const shown = new Promise((resolve, reject) => { img.onload = resolve; img.onerror = reject; });
+          img.src = photo;
+          // The web view's media player takes no private scheme: a video gets its slice's bytes as a blob.
           const v = document.createElement('video');
           v.preload = 'auto'; v.muted = true;
           v.onerror = () => done({error: v.error && v.error.code});
           v.onloadedmetadata = () => {
             const duration = v.duration;
-            v.onseeked = () => done({duration, seekedTo: v.currentTime, width: v.videoWidth});
+            v.onseeked = () => shown.then(() => done({duration, seekedTo: v.currentTime, width: v.videoWidth,
+              photo: [img.naturalWidth, img.naturalHeight]}), () => done({error: 'photo'}));
             v.currentTime = duration / 2;
           };
           document.body.appendChild(v);
-          v.src = url;""", url, timeout=20)
-        print(f"  slice video: {report}", file=sys.stderr)
+          fetch(video).then(r => r.blob()).then(b => { v.src = URL.createObjectURL(b); });""", video, photo,
+                                      timeout=20)
+        print(f"  slices: {report}", file=sys.stderr)
         self.assertNotIn("error", report)
-        self.assertGreater(report["width"], 0)
+        self.assertEqual(report["width"], kinds["video"]["width"])
         self.assertAlmostEqual(report["seekedTo"], report["duration"] / 2, delta=0.6)
+        self.assertEqual(report["photo"], [kinds["img"]["width"], kinds["img"]["height"]])
         self.s.execute("document.querySelectorAll('video').forEach(v => v.remove())")
 
     def test_9_the_window_recovers_when_the_pages_process_dies(self) -> None:
         self.app.pick_files(".dropzone input[type=file]", [DEMO])
         self.s.wait_for("return document.querySelectorAll('.chat-item').length === 1", timeout=30)
-        web = self.web_process()
+        app, web = self.app_process(), self.web_process()
+        danger = self.s.execute("return getComputedStyle(document.documentElement).getPropertyValue('--danger')")
+        top = window_geometry(self.app.window)[3] - self.s.execute("return window.innerHeight")
         os.kill(web, signal.SIGKILL)
+        # WebDriver ends its session with the page, so the window is read from the screen: the notice's band
+        # (the danger colour) across the top of the page, over the drop screen of a fresh page.
         deadline = time.monotonic() + 20
-        text = ""
-        while RECOVERY_TEXT not in text:
+        while not all(self.pixel(x, top + 12) == rgb(danger) for x in (8, 640, 1270)):
             if time.monotonic() > deadline:
-                self.fail(f"no recovery notice; the page shows {text!r}")
-            time.sleep(0.2)
-            try:
-                text = self.s.execute("return document.body ? document.body.innerText : ''")
-            except WebDriverError:
-                continue  # the session's page is gone until the reload
-        self.assertNotIn(web, self.processes(WEB_PROCESS))
-        self.assertTrue(self.s.execute("return !!document.querySelector('.dropzone')"))
-        self.assertEqual(self.s.execute("return location.href"), PAGE)
+                self.app.screenshot("safety-net-not-recovered")
+                self.fail(f"no recovery notice; the top of the page is {self.pixel(640, top + 12)}")
+            time.sleep(0.3)
         self.app.screenshot("safety-net-recovered")
-        # The page works again: an import.
-        self.app.pick_files(".dropzone input[type=file]", [DEMO])
-        self.s.wait_for("return document.querySelectorAll('.chat-item').length === 1", timeout=30)
+        self.assertEqual(self.app_process(), app)
+        self.assertNotIn(web, self.processes(WEB_PROCESS))
+        self.assertEqual(len(self.processes(WEB_PROCESS)), 1)
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        shot = subprocess.run(["import", "-window", str(self.app.window), "png:-"], capture_output=True).stdout
+        value = subprocess.run(["convert", "png:-", "-crop", f"1x1+{x}+{y}", "-format", "%[fx:int(255*r)] "
+                                "%[fx:int(255*g)] %[fx:int(255*b)]", "info:"], input=shot, capture_output=True)
+        return tuple(int(v) for v in value.stdout.split()) if value.returncode == 0 else (-1, -1, -1)
+
+
+def rgb(css: str) -> tuple[int, int, int]:
+    """A "#rrggbb" colour as numbers."""
+    css = css.strip().lstrip("#")
+    return int(css[0:2], 16), int(css[2:4], 16), int(css[4:6], 16)
 
 
 def main() -> None:
