@@ -124,13 +124,17 @@
         const box = s.getBoundingClientRect();
         return !!r && r.bottom > box.top && r.top < box.bottom;
       };
-      const lastRow = () => Math.max(...[...document.querySelectorAll('.vrow')].map((r) => Number(r.getAttribute('data-row'))));
-      const last = lastRow();
+      // The last row of the chat is the one the list renders last once at the end.
+      const lastInPlace = () => {
+        const rows = [...document.querySelectorAll('.vrow')];
+        const last = rows.reduce((a, b) => (Number(b.getAttribute('data-row')) > Number(a.getAttribute('data-row')) ? b : a));
+        return Math.abs(last.getBoundingClientRect().bottom - s.getBoundingClientRect().bottom) < 1;
+      };
       const started = performance.now();
       s.scrollTop = 0;
       const top = await frameWhen(() => onScreen(0));
       s.scrollTop = s.scrollHeight;
-      const bottom = await frameWhen(() => atEnd() && onScreen(last));
+      const bottom = await frameWhen(() => atEnd() && lastInPlace());
       return { topMs: top - started, endMs: bottom - top };
     },
     /**

@@ -155,6 +155,8 @@ export class TimelineScroller {
 
   /** Records rendered heights `[row, height]`; rows above the viewport move it so what is seen stays. */
   measure(entries: readonly (readonly [row: number, height: number])[]): void {
+    // A view at the end stays at the end while the rows in it settle (images, wrapping).
+    const atEnd = this.target === null && this.count > 0 && this.position >= this.maxPosition() - 0.5;
     let changed = false;
     for (const [row, height] of entries) {
       if (row >= this.count) continue;
@@ -164,7 +166,9 @@ export class TimelineScroller {
       changed = true;
       if (above) this.position += change;
     }
-    if (changed) this.settle();
+    if (!changed) return;
+    if (atEnd) this.position = this.maxPosition();
+    this.settle();
   }
 
   /** The rows in and near the viewport, with their tops in content coordinates. */
