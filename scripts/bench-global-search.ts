@@ -26,9 +26,10 @@ const RUNS = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 9;
 /** [what, typed query]: from a hit in nearly every message to none at all. */
 const QUERIES: [string, string][] = [
   ['one letter', 'a'],
-  ['word', 'asado'],
-  ['sender', 'lucía'],
-  ['link', 'ejemplo.com.ar/nota/99'],
+  ['three letters', 'che'],
+  ['accented word', 'mañana'],
+  ['name', 'juan'],
+  ['link part', 'nota?id=99'],
   ['no match', 'zapallito'],
 ];
 const BENCH_DIR = process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../build/bench/', import.meta.url));

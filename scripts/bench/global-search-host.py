@@ -13,6 +13,7 @@ import glob
 import json
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -20,13 +21,14 @@ sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
 from charlario import CharlarioApp  # noqa: E402
 
 TARGET_MS = 30
-QUERIES = ["a", "asado", "lucía", "ejemplo.com.ar/nota/99", "zapallito"]
+QUERIES = ["a", "che", "mañana", "juan", "nota?id=99", "zapallito", "lucía"]
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True, help="the automation build of the host")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--settle", type=float, default=5, help="seconds to wait after the last import")
     parser.add_argument("--archives", default=os.path.join(ROOT, "build", "bench", "global-search"))
     args = parser.parse_args()
     paths = sorted(glob.glob(os.path.join(args.archives, "*.zip")))
@@ -39,6 +41,8 @@ def main() -> None:
         app.pick_files("input[type=file]", paths)
         app.session.wait_for("return document.querySelectorAll('.chat-item').length === 10"
                              " && !document.querySelector('.sidebar-job')", timeout=600)
+        # Each chat's index is built in slices once it is painted; the figures are for the built indexes.
+        time.sleep(args.settle)
         script = ("const done = arguments[arguments.length - 1];"
                   f"({probe})({json.dumps(QUERIES)}, {args.runs}).then(done, (e) => done({{error: String(e)}}));")
         figures = app.session.execute_async(script, timeout=600)
