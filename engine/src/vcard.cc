@@ -329,8 +329,11 @@ FirstVCards parseFirstVCards(std::string_view input, std::size_t maxCards) {
     const bool counting = contacts.size() >= maxCards;
     if (name == "END") {
       if (containsNoCase(value, "VCARD")) {
-        if (counting) ++first.moreCards;
-        else contacts.push_back(toContact(std::move(*card)));
+        if (counting) {
+          ++first.moreCards;
+        } else {
+          contacts.push_back(toContact(std::move(*card)));
+        }
         card.reset();
       }
     } else if (counting) {

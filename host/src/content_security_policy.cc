@@ -37,8 +37,9 @@ std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins
     const std::string origin = policyOriginOf(url);
     if (!origin.empty() && extra.find(" " + origin) == std::string::npos) extra += " " + origin;
   }
+  // connect-src takes blob: because the page reads attachments back from their addresses (contact cards).
   return "default-src 'self'" + extra + "; script-src 'self' 'wasm-unsafe-eval'" + extra +
-         "; img-src 'self' blob: data:" + extra + "; media-src 'self' blob:; connect-src 'self'" + extra +
+         "; img-src 'self' blob: data:" + extra + "; media-src 'self' blob:; connect-src 'self' blob:" + extra +
          "; object-src 'none'; frame-src " + (extra.empty() ? std::string("'none'") : extra.substr(1)) +
          "; base-uri 'none'; form-action 'none'";
 }

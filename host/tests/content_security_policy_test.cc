@@ -11,7 +11,7 @@ namespace {
 TEST(ContentSecurityPolicy, ShippedPolicyAllowsOnlyTheAppItself) {
   EXPECT_EQ(contentSecurityPolicy(),
             "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' blob: data:; "
-            "media-src 'self' blob:; connect-src 'self'; object-src 'none'; frame-src 'none'; base-uri 'none'; "
+            "media-src 'self' blob:; connect-src 'self' blob:; object-src 'none'; frame-src 'none'; base-uri 'none'; "
             "form-action 'none'");
 }
 
@@ -23,7 +23,7 @@ TEST(ContentSecurityPolicy, CloudOriginsJoinLoadsConnectionsAndFrames) {
             "default-src 'self' http://127.0.0.1:40123 https://accounts.example; "
             "script-src 'self' 'wasm-unsafe-eval' http://127.0.0.1:40123 https://accounts.example; "
             "img-src 'self' blob: data: http://127.0.0.1:40123 https://accounts.example; media-src 'self' blob:; "
-            "connect-src 'self' http://127.0.0.1:40123 https://accounts.example; object-src 'none'; "
+            "connect-src 'self' blob: http://127.0.0.1:40123 https://accounts.example; object-src 'none'; "
             "frame-src http://127.0.0.1:40123 https://accounts.example; base-uri 'none'; form-action 'none'");
 }
 

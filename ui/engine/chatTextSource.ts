@@ -1,7 +1,6 @@
 // A chat's text as its record keeps it: the bytes of its archive entry (deflated, or stored as they are), decoded
 // or parsed by the engine whenever asked. The bytes live in the page's memory, so nothing needs releasing.
 import { DeflatedChatText } from './deflatedChatText';
-import { EngineMemoryError } from './engineMemoryError';
 import { parseChatTextWithIndex } from './parseChatText';
 import type { DateOrder, ParsedChat } from './types';
 
@@ -70,28 +69,5 @@ function decodeDeflated(text: DeflatedChatText): string {
     return utf8.decode(inflated.view());
   } finally {
     inflated.release();
-  }
-}
-
-/**
- * Throws `EngineMemoryError` unless `compressed`, a raw deflate stream, inflates to at most `maxLength` bytes.
- * Reads it through the platform's inflater in pieces that are dropped at once, so nothing of the text is kept;
- * damaged data is left for the engine's own inflate to report.
- */
-export async function checkInflatedLength(compressed: Uint8Array, maxLength: number): Promise<void> {
-  const stream = new Blob([compressed as Uint8Array<ArrayBuffer>])
-    .stream()
-    .pipeThrough(new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>);
-  const reader = stream.getReader();
-  let length = 0;
-  try {
-    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
-      length += chunk.value.length;
-      if (length > maxLength) throw new EngineMemoryError(length);
-    }
-  } catch (error) {
-    if (error instanceof EngineMemoryError) throw error;
-  } finally {
-    await reader.cancel().catch(() => undefined);
   }
 }

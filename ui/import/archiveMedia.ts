@@ -5,6 +5,7 @@ import { MEDIA_MIME_TYPES, baseName, extensionOf } from './mediaNames';
 import type { ArchiveFile, ByteSource } from './archiveFile';
 import { ENTRY_IS_ENCRYPTED, LOCAL_HEADER_SIZE } from './zipDirectory';
 import type { ZipDirectory } from './zipDirectory';
+import { inSmallSlices } from './platformInflate';
 
 /**
  * One attachment of an open chat. Its address is made when a view first asks (`open`): a stored entry is a slice
@@ -213,7 +214,7 @@ async function inflatedBlob(
   });
   let blob: Blob;
   try {
-    blob = await new Response(compressed.pipeThrough(inflater).pipeThrough(bounded)).blob();
+    blob = await new Response(compressed.pipeThrough(inSmallSlices()).pipeThrough(inflater).pipeThrough(bounded)).blob();
   } catch (error) {
     throw refusal ?? new MediaUnreadableError(error instanceof Error ? error.message : String(error));
   }

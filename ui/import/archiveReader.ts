@@ -9,7 +9,8 @@ import { ENTRY_IS_FOLDER, LOCAL_HEADER_SIZE, readZipDirectory, zipEntryAt } from
 import type { ZipDirectory, ZipEntry } from './zipDirectory';
 import { DeflatedChatText } from '../engine/deflatedChatText';
 import { EngineMemoryError } from '../engine/engineMemoryError';
-import { CHECKED_INFLATE_BYTES, checkInflatedLength, chatTextSource, MAX_CHAT_TEXT_BYTES } from '../engine/chatTextSource';
+import { CHECKED_INFLATE_BYTES, chatTextSource, MAX_CHAT_TEXT_BYTES } from '../engine/chatTextSource';
+import { checkInflatedLength } from './platformInflate';
 import type { ChatTextSource } from '../engine/chatTextSource';
 
 export type { MediaMap, MediaRef } from './archiveMedia';
