@@ -28,7 +28,12 @@ export function DateField({ label, value, min = '', max = '', onChange, onEscape
   const [invalid, setInvalid] = useState(false);
   const [open, setOpen] = useState(false);
   const own = useRef<HTMLInputElement | null>(null);
+  // A new value from outside replaces the text; on mount the text already shows it (and may be typed into
+  // before a deferred effect would run).
+  const shownValue = useRef(value);
   useEffect(() => {
+    if (value === shownValue.current) return;
+    shownValue.current = value;
     setText(showDay(value));
     setInvalid(false);
   }, [value]);
