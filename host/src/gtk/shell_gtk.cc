@@ -75,9 +75,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       webkit_policy_decision_use(decision);
       return TRUE;
     }
-    // The page's own blob: URLs are its documents and contact cards: a click saves them through the save dialog
-    // (a download link would anyway); shown in the window they would replace the app and every open chat.
-    if (verdict == NavigationVerdict::download && webkit_navigation_action_is_user_gesture(action)) {
+    // The page's own blob: URLs are its documents, contact cards and archives: they are saved through the save
+    // dialog (a download link would be anyway, also when the page clicks it once an archive has arrived); shown
+    // in the window they would replace the app and every open chat.
+    if (verdict == NavigationVerdict::download) {
       webkit_policy_decision_download(decision);
       return TRUE;
     }

@@ -195,7 +195,6 @@ class WindowTest(SafetyNetCase):
         self.s.execute("window.__mark = 'sigo acá'")
         token = "ab" * 32
         targets = [  # script expressions
-            "URL.createObjectURL(new Blob(['<h1>x</h1>'], {type: 'text/html'}))",
             "'data:text/html,<h1>x</h1>'",
             "'file:///etc/passwd'",
             "'charlario://otro/index.html'",
@@ -206,16 +205,17 @@ class WindowTest(SafetyNetCase):
             with self.subTest(target):
                 self.s.execute(f"location.href = {target}")
                 self.assert_still_home("sigo acá")
-        # Clicked, a blob: link that is no download is offered to the save dialog instead of shown.
+        # The page's own blob: URLs are never shown: clicked, or opened by a script, they go to the save dialog.
         before = len(self.read(self.save_log))
         self.s.execute(ADD_ELEMENT, "blob-link", "<a id='b' href='#'>abrir</a>", 20)
         self.s.execute("document.getElementById('b').href = URL.createObjectURL(new Blob(['%PDF-1.4'],"
                        " {type: 'application/pdf'}))")
         self.s.click(self.s.find("#b"))
+        self.s.execute("location.href = URL.createObjectURL(new Blob(['<h1>x</h1>'], {type: 'text/html'}))")
         deadline = time.monotonic() + 10
-        while len(self.read(self.save_log)) == before and time.monotonic() < deadline:
+        while len(self.read(self.save_log)) < before + 2 and time.monotonic() < deadline:
             time.sleep(0.1)
-        self.assertEqual([line.split("\t")[0] for line in self.read(self.save_log)[before:]], ["ask"])
+        self.assertEqual([line.split("\t")[0] for line in self.read(self.save_log)[before:]], ["ask", "ask"])
         self.assert_still_home("sigo acá")
         self.s.execute("document.getElementById('blob-link').remove()")
 

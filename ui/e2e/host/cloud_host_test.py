@@ -220,9 +220,10 @@ def build_cloud_host(fake_url: str, build: str, ui: str) -> str:
            "VITE_SIGNIN_SCRIPT": fake_url + "/provider.js"}
     subprocess.run(["npx", "vite", "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"],
                    cwd=ui, env=env, check=True)
-    if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", tree, "-DCMAKE_BUILD_TYPE=Release", f"-DCHARLARIO_UI_DIST={dist}",
-                        "-DCHARLARIO_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
+    # The page's policy lets it reach this fake (a new port each run) as a cloud build reaches its service.
+    subprocess.run(["cmake", "-S", ROOT, "-B", tree, "-DCMAKE_BUILD_TYPE=Release", f"-DCHARLARIO_UI_DIST={dist}",
+                    "-DCHARLARIO_BENCH=OFF", f"-DCHARLARIO_CLOUD_ORIGINS={fake_url}"], check=True,
+                   stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", tree, "--target", "charlario-automation", "-j", str(os.cpu_count() or 2)],
                    check=True, stdout=subprocess.DEVNULL)
     return os.path.join(tree, "host-tests", "bin", "charlario-automation")
