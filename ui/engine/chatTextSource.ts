@@ -5,10 +5,11 @@ import { parseChatTextWithIndex } from './parseChatText';
 import type { DateOrder, ParsedChat } from './types';
 
 /**
- * Largest chat text opened, in bytes: 512 MiB. The engine addresses 4 GiB. A text this long at its densest (a
- * message every 15 bytes or so) makes about 1.1 GB of 32-byte message records beside its own 0.5 GB, and its
- * search index takes about as much again, which still leaves room; real exports with a million messages are
- * around 80 MB. A refused text must not grow the engine's memory for good, so its size is known before it goes in.
+ * Largest chat text opened, in bytes: 512 MiB. The engine addresses 4 GiB. In the desktop app's web view a 500 MiB
+ * text of ordinary messages (6.7 million) opened in 2 s and grew the page by 1.1 GB; at its densest (a message
+ * every 20 bytes, 26 million) in 6 s and by 1.5 GB, its search index still to come: the largest size whose worst
+ * case still has room. Real exports with a million messages are around 80 MB. A refused text must not grow the
+ * engine's memory for good, so its size is known before it goes in.
  */
 export const MAX_CHAT_TEXT_BYTES = 512 * 1024 * 1024;
 
