@@ -28,6 +28,7 @@ vi.mock('./MessageList', () => ({
     useImperativeHandle(props.listRef ?? null, () => ({
       scrollToMessage: (position: number) => log.push(`message ${shown[position]?.id}`),
       scrollToDayOf: (position: number) => log.push(`day of ${shown[position]?.id}`),
+      positionOfDay: () => -1,
       scrollToStart: () => log.push('start'),
       scrollToEnd: () => log.push('end'),
     }), [shown]);

@@ -13,7 +13,6 @@ import { useChatSearch } from './chatSearch';
 import { FilterBar } from './FilterBar';
 import { GlanceButtons, GlancePanel, type Glance } from './gallery/ChatGlance';
 import { JumpButtons } from './JumpButtons';
-import { positionForDay } from './jumpToDate';
 import { JumpToDate } from './JumpToDate';
 import { MessageList, type MessageListHandle } from './MessageList';
 import { SearchBar } from './SearchBar';
@@ -92,7 +91,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
 
   // A day within the shown list, so the filters stay; its first shown message becomes the jump target.
   const jumpToDay = (day: string) => {
-    const position = positionForDay(shown, chat.parsed.columns, day);
+    const position = listRef.current?.positionOfDay(day) ?? -1;
     if (position >= 0) setJump((last) => ({ id: shown.ids[position], count: last.count + 1, day: true }));
   };
 
@@ -153,7 +152,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
         totalCount={messages.length}
         onReset={() => setFilters(NO_FILTERS)}
       />
-      <div class="chat-main">
+      <div class={glance === null ? 'chat-main' : 'chat-main with-panel'}>
         {shownCount === 0 ? (
           <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
         ) : (

@@ -6,6 +6,7 @@ import type { Message } from '../engine/types';
 import type { MediaMap } from '../import/chatLibrary';
 import { DayDivider } from './DayDivider';
 import { FloatingDay } from './FloatingDay';
+import { positionForDay } from './jumpToDate';
 import { MessageBubble } from './MessageBubble';
 import { RenderedTexts } from './renderedTexts';
 import type { HeightMemory } from './rowHeights';
@@ -23,6 +24,8 @@ export interface MessageListHandle {
   scrollToMessage(position: number): void;
   /** Puts the divider of the day of the message at `position` at the top. */
   scrollToDayOf(position: number): void;
+  /** The position of the first shown message of `day` ("yyyy-mm-dd") or of the next day shown, else of the last. */
+  positionOfDay(day: string): number;
   /** The first row (a day divider) at the top. */
   scrollToStart(): void;
   /** The bottom of the last row at the bottom. */
@@ -64,6 +67,9 @@ export function MessageList(props: MessageListProps) {
     },
     scrollToDayOf(position) {
       if (position >= 0 && position < shown.ids.length) scroller.scrollToRow(rows.dayRow(rows.dayAt(position)), 'start');
+    },
+    positionOfDay(day) {
+      return positionForDay(rows, day);
     },
     scrollToStart() {
       scroller.scrollToRow(0, 'start');

@@ -4,6 +4,7 @@ import { filterChat, NO_FILTERS } from './chatFilters';
 import { clampDay, readDay, showDay } from './dateField';
 import { positionForDay } from './jumpToDate';
 import { wholeChatList } from './shownList';
+import { TimelineRows } from './timelineRows';
 
 // Run under several zones by `make test-ui`: in Europe/Madrid 31 March 2024 has 23 hours and 27 October 2024 25.
 const at = (id: number, sender: string, y: number, m: number, d: number, h = 12): PlainMessage => ({
@@ -39,13 +40,14 @@ describe('jump to a date', () => {
     { name: 'under a sender filter, to the next day shown', list: byBeto, day: '2024-04-07', position: 2 },
     { name: 'an unreadable day', list: whole, day: 'ayer', position: -1 },
   ])('$name', ({ list, day, position }) => {
-    expect(positionForDay(list, chat.columns, day)).toBe(position);
+    expect(positionForDay(new TimelineRows(list, chat.columns), day)).toBe(position);
   });
 
   it('finds the first shown message of the day even when the times are out of order', () => {
     const shuffled = plainChat([at(0, 'Ana', 2024, 5, 2), at(1, 'Ana', 2024, 5, 1), at(2, 'Ana', 2024, 5, 3), at(3, 'Ana', 2024, 5, 1, 8)]);
-    expect(positionForDay(wholeChatList(shuffled), shuffled.columns, '2024-06-01')).toBe(1);
-    expect(positionForDay(wholeChatList(shuffled), shuffled.columns, '2030-06-01')).toBe(2);
+    const rows = new TimelineRows(wholeChatList(shuffled), shuffled.columns);
+    expect(positionForDay(rows, '2024-06-01')).toBe(1);
+    expect(positionForDay(rows, '2030-06-01')).toBe(2);
   });
 });
 

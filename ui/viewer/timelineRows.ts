@@ -165,6 +165,11 @@ export class TimelineRows {
     return this.dayFirst[d] + d;
   }
 
+  /** The position in the list of day `d`'s first message. */
+  dayFirstPosition(d: number): number {
+    return this.dayFirst[d];
+  }
+
   /** The timestamp of the first message of day `d`. */
   dayDate(d: number): Date {
     return this.days[d].date;

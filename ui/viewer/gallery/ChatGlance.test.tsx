@@ -22,6 +22,7 @@ vi.mock('../MessageList', () => ({
     useImperativeHandle(props.listRef ?? null, () => ({
       scrollToMessage: (position: number) => log.push(`message ${ids[position]}`),
       scrollToDayOf: () => undefined,
+      positionOfDay: () => -1,
       scrollToStart: () => undefined,
       scrollToEnd: () => undefined,
     }), [ids]);
