@@ -1,5 +1,5 @@
 // Heights and places of a timeline's rows: estimates by kind until a row is measured, measured heights
-// remembered per row key. Kept per block of rows, so a chat of a million rows costs a few bytes per 256 rows.
+// remembered per row key. Kept per block of 64 rows: a chat of a million rows costs a quarter of a byte per row.
 
 /** What the heights read of a row model. */
 export interface RowSource {
@@ -15,14 +15,14 @@ export interface RowSource {
 /** Measured heights in pixels by row key; lives as long as the list, across its row models. */
 export type HeightMemory = Map<number, number>;
 
-const SHIFT = 8;
+const SHIFT = 6;
 
 export class RowHeights {
   readonly count: number;
   /** Sum of all row heights in pixels. */
   total = 0;
   // Estimated height before each block, and a Fenwick tree over blocks of (measured − estimated) heights:
-  // a row's start is the block's start plus at most 255 rows of its own block.
+  // a row's start is the block's start plus at most 63 rows of its own block.
   private readonly estimated: Float64Array;
   private readonly corrections: Float64Array;
 

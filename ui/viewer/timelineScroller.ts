@@ -160,11 +160,11 @@ export class TimelineScroller {
     let changed = false;
     for (const [row, height] of entries) {
       if (row >= this.count) continue;
-      const above = this.target === null && this.heights.start(row) < this.position;
       const change = this.heights.measure(row, height);
       if (change === 0) continue;
       changed = true;
-      if (above) this.position += change;
+      // A row's own height does not move its start.
+      if (this.target === null && this.heights.start(row) < this.position) this.position += change;
     }
     if (!changed) return;
     if (atEnd) this.position = this.maxPosition();
