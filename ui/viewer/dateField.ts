@@ -16,7 +16,7 @@ export function readDay(typed: string): string {
   let parts: string[] | null = null;
   if (/^\d{8}$/.test(text) || /^\d{6}$/.test(text)) parts = [text.slice(0, 2), text.slice(2, 4), text.slice(4)];
   else {
-    const match = /^(\d{1,2})\s*[/.\-]\s*(\d{1,2})\s*[/.\-]\s*(\d{2}|\d{4})$/.exec(text);
+    const match = /^(\d{1,2})\s*[/.-]\s*(\d{1,2})\s*[/.-]\s*(\d{2}|\d{4})$/.exec(text);
     if (match !== null) parts = [match[1], match[2], match[3]];
   }
   if (parts === null) return '';

@@ -17,7 +17,7 @@ function Fragile({ label }: { label: string }) {
 describe('ErrorBoundary', () => {
   afterEach(() => vi.restoreAllMocks());
 
-  it('shows the notice in place of the failed part only, logs the error, and mounts the part again on retry', () => {
+  it('shows the notice in place of the failed view only, logs the error, and mounts the view again on retry', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     failures = 1;
     mounts = 0;

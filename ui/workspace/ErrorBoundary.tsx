@@ -1,4 +1,4 @@
-// Keeps a failing part of the window to itself: what it drew is replaced by a notice with a retry, the rest of
+// Keeps a failing view to itself: what it drew is replaced by a notice with a retry, the rest of
 // the app keeps working, and the error goes to the console.
 import { Component, Fragment, type ComponentChildren } from 'preact';
 
