@@ -191,7 +191,10 @@ class HostDisplayTest(unittest.TestCase):
             '<a id="ext-blank" href="https://example.com/blank" target="_blank" rel="noopener noreferrer">blank</a>' +
             '<a id="ext-same" href="https://example.org/same">same</a>' +
             '<a id="ext-file" href="file:///etc/passwd">file</a>' +
-            '<button id="ext-open" onclick="window.__opened = window.open(\\'https://example.net/opened\\')">open</button>');""")
+            '<button id="ext-open">open</button>');
+          // A listener, not an onclick attribute: the page's policy refuses inline handlers.
+          document.getElementById('ext-open').addEventListener('click',
+            () => { window.__opened = window.open('https://example.net/opened'); });""")
         for element in ("#ext-blank", "#ext-same", "#ext-file", "#ext-open"):
             s.click(s.find(element))
             time.sleep(0.5)
