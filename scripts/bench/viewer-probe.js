@@ -218,9 +218,13 @@
     },
     /** Sets day bounds that leave nothing, so the timeline goes and only the parsed chat stays; and back. */
     async hideTimeline(hidden) {
-      const [from, to] = document.querySelectorAll('.date-filter input');
-      setField(from, hidden ? '2999-01-02' : '', 'change');
-      setField(to, hidden ? '2999-01-01' : '', 'change');
+      const enter = (input, text) => {
+        setField(input, text, 'input');
+        input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      };
+      enter(document.querySelector('input[aria-label="Desde"]'), hidden ? '02/01/2999' : '');
+      await nextFrame();
+      enter(document.querySelector('input[aria-label="Hasta"]'), hidden ? '01/01/2999' : '');
       await frameWhen(() => !!document.querySelector('.empty-state') === hidden);
     },
   };

@@ -132,8 +132,11 @@ describe('the demo chat', () => {
     await until(() => !document.querySelector('.filter-count'));
 
     // A day range that cannot hold anything leaves the empty state and no jump buttons.
-    await page.fill('.date-filter:nth-of-type(1) input', '2030-01-02');
-    await page.fill('.date-filter:nth-of-type(2) input', '2030-01-01');
+    await page.fill('input[aria-label="Desde"]', '02/01/2030');
+    await page.keyboard.press('Enter');
+    await page.fill('input[aria-label="Hasta"]', '01012030');
+    await page.keyboard.press('Enter');
+    expect(await page.inputValue('input[aria-label="Hasta"]')).toBe('01/01/2030');
     await page.waitForSelector('.empty-state');
     expect(await page.textContent('.empty-title')).toBe('No hay mensajes que mostrar');
     expect(await page.locator('.jump-btn').count()).toBe(0);
@@ -221,7 +224,8 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
   it('searches within a date filter: the counter, the hits and their navigation stay within what is shown', async () => {
     await openWith('grande.zip', archive);
     // Up to 2 January: messages 0 to 1,999 (a thousand a day), a link every 53 messages, 38 of them.
-    await page.fill('.date-filter:nth-of-type(2) input', '2021-01-02');
+    await page.fill('input[aria-label="Hasta"]', '02/01/2021');
+    await page.keyboard.press('Enter');
     await page.waitForSelector('.filter-count');
     await page.fill('input[aria-label="Buscar en el chat"]', 'nota/');
     await until(() => document.querySelector('.search-count')?.textContent === '1 de 38');

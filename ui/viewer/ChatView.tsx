@@ -13,7 +13,8 @@ import { useChatSearch } from './chatSearch';
 import { FilterBar } from './FilterBar';
 import { GlanceButtons, GlancePanel, type Glance } from './gallery/ChatGlance';
 import { JumpButtons } from './JumpButtons';
-import { JumpToDate } from './JumpToDate';
+import type { DaySpan } from './DateField';
+import { chatDays, JumpToDate } from './JumpToDate';
 import { MessageList, type MessageListHandle } from './MessageList';
 import { SearchBar } from './SearchBar';
 import { positionOfId, wholeChatList } from './shownList';
@@ -45,6 +46,11 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
   const whole = useMemo(() => wholeChatList(chat.parsed), [chat.parsed]);
   const shown = useMemo(() => filterChat(chat.parsed, filters, whole), [chat.parsed, filters, whole]);
   const shownCount = shown.ids.length;
+  // The chat's first and last days bound the date fields' calendars: one pass over its times, when first asked.
+  const span = useMemo(() => {
+    let days: DaySpan | null = null;
+    return () => (days ??= chatDays(chat.parsed.columns, messages.length));
+  }, [chat.parsed.columns, messages.length]);
   const search = useChatSearch(shown, chat.searchIndex);
   const hitPosition = search.currentPosition;
   const activeMessageId = hitPosition >= 0 && hitPosition < shownCount ? shown.ids[hitPosition] : jump.id;
@@ -120,7 +126,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
           <h2>{chat.title}</h2>
           <div class="stats">{chatFigures(chat)}</div>
         </div>
-        <JumpToDate columns={chat.parsed.columns} messageCount={messages.length} onJump={jumpToDay} />
+        <JumpToDate span={span} onJump={jumpToDay} />
         <GlanceButtons open={glance} onToggle={setGlance} />
       </div>
       <SearchBar
@@ -143,6 +149,7 @@ export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: C
         onDateFrom={(dateFrom) => setFilter({ dateFrom })}
         dateTo={filters.dateTo}
         onDateTo={(dateTo) => setFilter({ dateTo })}
+        span={span}
         meSender={meSender}
         onMeSender={setMeSender}
         dateOrder={chat.dateOrder}

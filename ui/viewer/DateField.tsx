@@ -9,10 +9,11 @@ export interface DateFieldProps {
   label: string;
   /** The day shown, "yyyy-mm-dd"; empty for none. */
   value: string;
-  /** First and last days allowed, "yyyy-mm-dd"; empty for no bound. */
-  min?: string;
-  max?: string;
-  /** A day chosen (Enter, leaving a changed field, the calendar), kept within the bounds; '' when emptied. */
+  /** First and last days of the calendar, "yyyy-mm-dd" (empty for no bound); asked for only when needed. */
+  span?: () => DaySpan;
+  /** Typed days outside the bounds become the nearest bound (else they are taken as typed). */
+  clampTyped?: boolean;
+  /** A day chosen (Enter, leaving a changed field, the calendar); '' when emptied. */
   onChange: (day: string) => void;
   /** Escape in the field (and the calendar closed). */
   onEscape?: () => void;
@@ -20,10 +21,19 @@ export interface DateFieldProps {
   inputRef?: Ref<HTMLInputElement>;
 }
 
+/** A chat's first and last local days, "yyyy-mm-dd"; empty when it has none. */
+export interface DaySpan {
+  readonly first: string;
+  readonly last: string;
+}
+
+const NO_SPAN = (): DaySpan => ({ first: '', last: '' });
+
 const MONTHS = ['enero', 'febrero', 'marzo', 'abril', 'mayo', 'junio', 'julio', 'agosto', 'septiembre', 'octubre', 'noviembre', 'diciembre'];
 const WEEKDAYS = ['lu', 'ma', 'mi', 'ju', 'vi', 'sá', 'do'];
 
-export function DateField({ label, value, min = '', max = '', onChange, onEscape, autoFocus, inputRef }: DateFieldProps) {
+export function DateField(props: DateFieldProps) {
+  const { label, value, span = NO_SPAN, clampTyped = false, onChange, onEscape, autoFocus, inputRef } = props;
   const [text, setText] = useState(showDay(value));
   const [invalid, setInvalid] = useState(false);
   const [open, setOpen] = useState(false);
@@ -42,6 +52,8 @@ export function DateField({ label, value, min = '', max = '', onChange, onEscape
   }, []);
 
   const commit = (always: boolean) => {
+    // What the field holds now: a key can come before the redraw for the last input.
+    const text = own.current?.value ?? '';
     if (text.trim() === '') {
       setInvalid(false);
       if (value !== '') onChange('');
@@ -52,7 +64,7 @@ export function DateField({ label, value, min = '', max = '', onChange, onEscape
       setInvalid(true);
       return;
     }
-    const day = clampDay(read, min, max);
+    const day = clampTyped ? clampDay(read, span().first, span().last) : read;
     setInvalid(false);
     setText(showDay(day));
     if (always || day !== value) onChange(day);
@@ -108,9 +120,9 @@ export function DateField({ label, value, min = '', max = '', onChange, onEscape
       </button>
       {open ? (
         <Calendar
-          start={readDay(text) || clampDay(value || max || min, min, max)}
-          min={min}
-          max={max}
+          start={readDay(text) || clampDay(value || span().last || span().first, span().first, span().last)}
+          min={span().first}
+          max={span().last}
           onChoose={choose}
           onClose={() => {
             setOpen(false);

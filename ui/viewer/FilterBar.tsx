@@ -2,6 +2,7 @@
 import type { DateOrder, MessageType } from '../engine/types';
 import { formatCount } from '../workspace/format';
 import { TYPE_FILTER_OPTIONS } from './chatFilters';
+import { DateField, type DaySpan } from './DateField';
 
 export interface FilterBarProps {
   senders: readonly string[];
@@ -13,6 +14,8 @@ export interface FilterBarProps {
   onDateFrom: (day: string) => void;
   dateTo: string;
   onDateTo: (day: string) => void;
+  /** The chat's first and last days, which bound the date fields' calendars; asked for when one opens. */
+  span: () => DaySpan;
   meSender: string;
   onMeSender: (sender: string) => void;
   dateOrder: DateOrder;
@@ -51,11 +54,11 @@ export function FilterBar(props: FilterBarProps) {
       </select>
       <label class="date-filter">
         Desde
-        <input type="date" value={dateFrom} onChange={(e) => props.onDateFrom(valueOf(e))} />
+        <DateField label="Desde" value={dateFrom} span={props.span} onChange={props.onDateFrom} />
       </label>
       <label class="date-filter">
         Hasta
-        <input type="date" value={dateTo} onChange={(e) => props.onDateTo(valueOf(e))} />
+        <DateField label="Hasta" value={dateTo} span={props.span} onChange={props.onDateTo} />
       </label>
       <label class="me-select">
         Vos sos

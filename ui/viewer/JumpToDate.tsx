@@ -1,20 +1,19 @@
 // The top bar's "Ir a una fecha": a calendar button that opens a date field bounded by the chat's first and
 // last days; choosing a day asks the view to go there.
-import { useMemo, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import type { MessageColumns } from '../engine/types';
-import { CalendarIcon, DateField } from './DateField';
+import { CalendarIcon, DateField, type DaySpan } from './DateField';
 import { dayOf } from './dateField';
 
 export interface JumpToDateProps {
-  /** The chat's times by id, for the bounds. */
-  columns: Pick<MessageColumns, 'timeAt'>;
-  messageCount: number;
+  /** The chat's first and last days, asked for when the field opens. */
+  span: () => DaySpan;
   /** A day chosen, "yyyy-mm-dd". */
   onJump: (day: string) => void;
 }
 
 /** The first and last local days of a chat, "yyyy-mm-dd"; empty for a chat without messages. */
-export function chatDays(columns: Pick<MessageColumns, 'timeAt'>, count: number): { first: string; last: string } {
+export function chatDays(columns: Pick<MessageColumns, 'timeAt'>, count: number): DaySpan {
   let low = Infinity;
   let high = -Infinity;
   for (let id = 0; id < count; id++) {
@@ -25,11 +24,10 @@ export function chatDays(columns: Pick<MessageColumns, 'timeAt'>, count: number)
   return count === 0 ? { first: '', last: '' } : { first: dayOf(new Date(low)), last: dayOf(new Date(high)) };
 }
 
-export function JumpToDate({ columns, messageCount, onJump }: JumpToDateProps) {
+export function JumpToDate({ span, onJump }: JumpToDateProps) {
   const [open, setOpen] = useState(false);
   const [day, setDay] = useState('');
   const button = useRef<HTMLButtonElement>(null);
-  const bounds = useMemo(() => (open ? chatDays(columns, messageCount) : null), [open, columns, messageCount]);
   return (
     <div class="jump-date">
       <button
@@ -43,13 +41,13 @@ export function JumpToDate({ columns, messageCount, onJump }: JumpToDateProps) {
       >
         <CalendarIcon />
       </button>
-      {open && bounds !== null ? (
+      {open ? (
         <div class="jump-date-field">
           <DateField
             label="Ir a la fecha"
             value={day}
-            min={bounds.first}
-            max={bounds.last}
+            span={span}
+            clampTyped
             autoFocus
             onChange={(chosen) => {
               setDay(chosen);
