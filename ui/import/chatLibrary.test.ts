@@ -187,7 +187,10 @@ describe('ChatLibrary import queue', () => {
     library.addFiles([fakeFile('grande.zip'), fakeFile('b.zip')]);
     await vi.waitFor(() => expect(reads.has('grande.zip')).toBe(true));
     const signal = reads.get('grande.zip')!.signal;
-    library.cancelImport();
+    const shown = library.job;
+    library.cancelImport({ ...shown!, fileName: 'otro.zip' }); // a job no longer under way
+    expect(signal.aborted).toBe(false);
+    library.cancelImport(shown);
     expect(signal.aborted).toBe(true);
     await vi.waitFor(() => expect(readOrder).toEqual(['grande.zip', 'b.zip']));
     expect(library.job).toMatchObject({ fileName: 'b.zip' });

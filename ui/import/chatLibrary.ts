@@ -169,7 +169,7 @@ export class ChatLibrary {
   private lastProgressAt = 0;
   private disposed = false;
   /** Aborted by `cancelImport`: stops the archive being read now. */
-  private importing_: AbortController | null = null;
+  private runningImport: AbortController | null = null;
 
   constructor(deps: Partial<ChatLibraryDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
@@ -230,11 +230,15 @@ export class ChatLibrary {
   }
 
   /**
-   * Stops the archive being imported: whatever it made so far is released, it leaves no record and no message,
-   * and the queue goes on with the next file. Does nothing while no archive is being read.
+   * Stops the archive being imported (`job`, the one shown when the person asked): whatever it made so far is
+   * released, it leaves no record and no message, and the queue goes on with the next file. Does nothing while no
+   * archive is being read, or when `job` is no longer the one under way.
    */
-  cancelImport(): void {
-    this.importing_?.abort(new ImportCancelled());
+  cancelImport(job: ImportJob | null = this.current.job): void {
+    // A click lands only after a long parse has ended: it must not cancel the archive taken up after it.
+    const current = this.current.job;
+    if (job === null || current === null || job.fileName !== current.fileName || job.queued !== current.queued) return;
+    this.runningImport?.abort(new ImportCancelled());
   }
 
   /** Closes a chat: its audio players are released, then its media. An unknown id changes nothing. */
@@ -300,14 +304,14 @@ export class ChatLibrary {
         }
         this.update({ job: { fileName: file.name, progress: null, queued: this.queue.length } });
         const controller = new AbortController();
-        this.importing_ = controller;
+        this.runningImport = controller;
         try {
           await this.importOne(pending, controller.signal);
         } catch (error) {
           if (controller.signal.aborted) continue;
           failures.push(error instanceof Error && error.message ? error.message : String(error));
         } finally {
-          this.importing_ = null;
+          this.runningImport = null;
         }
       }
     } finally {

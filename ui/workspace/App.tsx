@@ -94,7 +94,7 @@ export function App({
           dragging={dragging}
           onPick={addFiles}
           cloudActive={profile !== null}
-          onCancelImport={() => library.cancelImport()}
+          onCancelImport={() => library.cancelImport(job)}
         />
         {profile ? <AccountBar profile={profile} floating onOpenAdmin={cloud.openAdmin} onLogout={cloud.logout} /> : null}
         <CloudAdminLayer cloud={cloud} sync={sync} />
@@ -123,7 +123,7 @@ export function App({
           job={job}
           error={error}
           onClearError={() => library.clearError()}
-          onCancelImport={() => library.cancelImport()}
+          onCancelImport={() => library.cancelImport(job)}
           onSelect={select}
           onRemove={(chatId) => library.removeChat(chatId)}
           onAdd={() => pickerRef.current?.click()}
