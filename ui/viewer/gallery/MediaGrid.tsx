@@ -25,7 +25,12 @@ export function MediaGrid({ chat, ids, mediaMap, onGoToMessage, onOpenImage }: M
   useLayoutEffect(() => {
     const element = scroll.current;
     if (element === null) return;
-    const measure = () => setWidth(element.clientWidth || 340);
+    // The tiles fill the width inside the viewport's padding (and its scroll bar, which clientWidth leaves out).
+    const measure = () => {
+      const style = getComputedStyle(element);
+      const inner = element.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+      setWidth(inner > 0 ? inner : 340);
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
