@@ -98,11 +98,13 @@ test-e2e:
 
 # The workspace in the real host under its own Xvfb: picker and real-drag imports; screenshots in $(BUILD)/workspace-host.
 # Then the timeline: keys after a click, jump to a date, light and dark; screenshots in $(BUILD)/timeline-host.
+# Then the chat's files and statistics panels on the demo chat, light and dark; screenshots in $(BUILD)/glance-host.
 # Then hostile archives: outcome, memory and figures per archive in $(BUILD)/hostile-host.
 test-workspace-host:
 	ui/e2e/host/run_workspace_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/workspace-host
 	ui/e2e/host/run_timeline_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/timeline-host
+	ui/e2e/host/run_glance_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/glance-host
 	ui/e2e/host/run_hostile_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/hostile-host
 
 # The cloud library in the real host: the shipped page, and a cloud build against a fake service embedded in its own
