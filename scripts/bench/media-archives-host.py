@@ -9,7 +9,10 @@ archive on the window (the host serves each stored entry as a range of the dropp
 
     scripts/with-xvfb.sh python3 scripts/bench/media-archives-host.py \\
         --app build/host-tests/bin/charlario-automation [--drag-source build/host-tests/bin/charlario-drag-source] \\
-        [--runs 3] [--only videos,entries20k,entries100k,zip64]
+        [--runs 3] [--only videosTextOnly,videos,entries20k,entries100k,zip64]
+
+videosTextOnly is the video export's chat text alone (its videos shown missing): what the chat view costs the
+processes without any media, the baseline the video export's growth is read against.
 
 Compare before/after a change by running it on both builds: the archives are made identically each time.
 """
@@ -34,6 +37,7 @@ from host_bench import children, comm, status_kb  # noqa: E402
 
 # Target per archive: milliseconds from the pick to the chat row, and MB of growth of web + network processes.
 TARGETS = {
+    "videosTextOnly": (1000, None),
     "videos": (1000, 100),
     "entries20k": (2000, None),
     "entries100k": (5000, None),
@@ -96,15 +100,18 @@ def log(message: str) -> None:
 
 
 def page_processes(driver_pid: int) -> tuple[int, int]:
-    """The web and network processes of the app that WebKitWebDriver launched."""
+    """The web and network processes of the app that WebKitWebDriver launched, at any depth (the sandboxed web
+    process runs under bubblewrap)."""
     web = net = 0
-    for app in children(driver_pid):
-        for child in children(app):
-            name = comm(child)
-            if name.startswith("WebKitWebProc"):
-                web = child
-            elif name.startswith("WebKitNetwork"):
-                net = child
+    todo = list(children(driver_pid))
+    while todo:
+        pid = todo.pop()
+        name = comm(pid)
+        if name.startswith("WebKitWebProc"):
+            web = web or pid
+        elif name.startswith("WebKitNetwork"):
+            net = net or pid
+        todo += children(pid)
     if not web or not net:
         raise RuntimeError(f"web {web} / network {net} process not found under the app")
     return web, net
@@ -137,8 +144,10 @@ def open_once(args: argparse.Namespace, archive: dict, kind: str, drop: bool) ->
         if result["error"]:
             raise RuntimeError(f"import failed: {result['error']}")
         time.sleep(1.0)
-        growth_mb = sum(status_kb(pid, "VmHWM") - before[pid] for pid in (web, net)) / 1024
-        run = {"ms": result["done"] - result["start"], "row": result["row"], "growth_mb": growth_mb}
+        web_mb, net_mb = ((status_kb(pid, "VmHWM") - before[pid]) / 1024 for pid in (web, net))
+        run = {"ms": result["done"] - result["start"], "row": result["row"], "growth_mb": web_mb + net_mb,
+               "web_mb": web_mb, "net_mb": net_mb,
+               "videos_shown": session.execute("return document.querySelectorAll('video.att-video').length")}
         if kind == "videos":
             played = session.execute_async(PLAY_AND_SEEK, timeout=60)
             if "error" in played:
@@ -191,8 +200,9 @@ def main() -> None:
                 runs = []
                 for i in range(args.runs):
                     runs.append(open_once(args, archive, kind, drop))
-                    log(f"{kind} {how} run {i + 1}: {runs[-1]['ms']:.0f} ms, +{runs[-1]['growth_mb']:.0f} MB "
-                        f"({runs[-1]['row']})")
+                    r = runs[-1]
+                    log(f"{kind} {how} run {i + 1}: {r['ms']:.0f} ms, +{r['growth_mb']:.0f} MB (web {r['web_mb']:.0f}, "
+                        f"network {r['net_mb']:.0f}; {r['videos_shown']} videos drawn) ({r['row']})")
                 report(kind, how, runs, archive)
     finally:
         shutil.rmtree(out, ignore_errors=True)

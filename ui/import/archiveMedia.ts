@@ -178,11 +178,25 @@ async function openEntry(
   if (end > directory.dataLimits[index]) throw new MediaUnreadableError('los datos se superponen con otra entrada');
   const name = baseName(directory.names[index]);
   if (directory.methods[index] === STORED) {
-    if (isBridgedFile(file)) return { url: bridgedSliceUrl(file, start, end, name), revoke: false };
-    return { url: URL.createObjectURL(file.slice(start, end, type)), revoke: true };
+    if (!isBridgedFile(file)) return { url: URL.createObjectURL(file.slice(start, end, type)), revoke: true };
+    const url = bridgedSliceUrl(file, start, end, name);
+    // The desktop web view's media player takes no address of the app's own scheme (it answers "source not
+    // supported"), and its downloads leave the app's pages: only pictures are shown from the host's range; any
+    // other entry of a dropped archive is fetched into the platform's blob store when first shown.
+    if (type.startsWith('image/')) return { url, revoke: false };
+    return { url: URL.createObjectURL(await fetchedBlob(url, type, end - start)), revoke: true };
   }
   const blob = await inflatedBlob(source.stream(start, compressed), directory.uncompressedSizes[index], type, stopped);
   return { url: URL.createObjectURL(blob), revoke: true };
+}
+
+/** The `size` bytes at the host's address `url` as a Blob of media type `type`. */
+async function fetchedBlob(url: string, type: string, size: number): Promise<Blob> {
+  const response = await fetch(url);
+  if (!response.ok) throw new MediaUnreadableError(`el archivo dejó de estar disponible (${response.status})`);
+  const blob = await response.blob();
+  if (blob.size !== size) throw new MediaUnreadableError('el archivo cambió mientras se leía');
+  return blob.type === type ? blob : blob.slice(0, blob.size, type);
 }
 
 /**

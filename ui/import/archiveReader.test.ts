@@ -384,18 +384,22 @@ describe('readExportArchive on damaged archives', () => {
 
 describe('readExportArchive on a bridged file', () => {
   const photo = Buffer.alloc(300_000, 7);
+  const video = Buffer.alloc(200_000, 5);
   const bytes = buildZip([
     { name: '_chat.txt', data: 'hola\n'.repeat(2000) },
     { name: 'IMG-1.jpg', data: photo, method: 'store' },
+    { name: 'VID-1.mp4', data: video, method: 'store' },
     { name: 'PTT-1.opus', data: 'opus'.repeat(10_000) },
   ]);
 
-  it('reads through Range requests, and gives a stored entry the host’s address of its slice', async () => {
-    const ranges: string[] = [];
-    vi.stubGlobal('fetch', async (_url: string, init?: RequestInit) => {
+  it('reads through Range requests; a stored picture is the host’s range, other stored media are fetched from it when opened', async () => {
+    const requests: string[] = [];
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
       const range = new Headers(init?.headers).get('Range');
+      const slice = /\/(\d+)-(\d+)\/[^/]+$/.exec(url);
+      requests.push(range ?? url);
+      if (slice) return new Response(bytes.subarray(Number(slice[1]), Number(slice[2])), { status: 200 });
       if (!range) return new Response(bytes, { status: 200 });
-      ranges.push(range);
       const [, from, to] = /^bytes=(\d+)-(\d+)$/.exec(range)!;
       return new Response(bytes.subarray(Number(from), Number(to) + 1), { status: 206 });
     });
@@ -403,12 +407,15 @@ describe('readExportArchive on a bridged file', () => {
 
     const archive = await readExportArchive(file);
     expect(archive.chatText.decode()).toBe('hola\n'.repeat(2000));
-    const url = await openMedia(archive, 'IMG-1.jpg');
     const start = bytes.indexOf(photo.subarray(0, 1000));
-    expect(url).toBe(`charlario://app/__host/abc/${start}-${start + photo.length}/IMG-1.jpg`);
+    expect(await openMedia(archive, 'IMG-1.jpg')).toBe(`charlario://app/__host/abc/${start}-${start + photo.length}/IMG-1.jpg`);
+    const clip = await mediaOf(archive, 'VID-1.mp4');
+    expect(clip.type).toBe('video/mp4');
+    expect(clip.bytes.equals(video)).toBe(true);
     expect((await mediaOf(archive, 'PTT-1.opus')).bytes.toString()).toBe('opus'.repeat(10_000));
-    expect(ranges).not.toContain(`bytes=0-${bytes.length - 1}`);
-    // Host addresses need no release; inflated entries do.
+    expect(requests).not.toContain(`bytes=0-${bytes.length - 1}`);
+    expect(requests).not.toContain(file.url);
+    // Host addresses need no release; blobs do.
     releaseMediaMap(archive.mediaMap);
     expect(liveUrls()).toEqual([]);
   });
