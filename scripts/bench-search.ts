@@ -1,12 +1,12 @@
 // Search over a whole chat in the page: the engine's index (WebAssembly) against the plain JS baseline
 // (keys normalised with toLowerCase/normalize, then `includes` on each), from 10k to 1M messages.
-// Checks that both answer the same before timing. Run: (cd ui && npx vite-node ../scripts/bench-search.ts)
-// after `make build` (it loads ui/engine/generated).
+// Checks that both answer the same before timing. Then a parsed chat's index as the page builds it (see below).
+// Run: (cd ui && npx vite-node ../scripts/bench-search.ts) after `make build` (it loads ui/engine/generated).
 import { existsSync, readFileSync } from 'node:fs';
 
 import { initEngine } from '../ui/engine/module';
-import { parseChatText, parseChatTextWithIndex } from '../ui/engine/parseChatText';
-import { ChatSearchIndex } from '../ui/engine/searchText';
+import { parseChatTextWithIndex } from '../ui/engine/parseChatText';
+import { ChatSearchIndex, setIndexSliceScheduler } from '../ui/engine/searchText';
 import { seededRandom } from '../ui/engine/testing/seededRandom';
 import type { SearchableMessage } from '../ui/engine/searchText';
 
@@ -76,18 +76,41 @@ for (const count of (process.env.BENCH_SIZES ?? "10000,100000,1000000").split(",
   index.dispose();
 }
 
-// Keys built inside the parse call, where the texts are already in the engine: the extra time over a
-// plain parse of the generated 1M-message chat (node scripts/bench/chat-text.mjs writes it).
-const chatFile = new URL('../build/bench/chat-1m.txt', import.meta.url);
-if (existsSync(chatFile)) {
+// The index of a parsed chat as the page builds it after the chat is painted, in slices (node scripts/bench/chat-text.mjs
+// writes the chats): its whole build, its longest slice (the page's longest wait on it, target 50 ms), its memory
+// against the chat text (target 1.0), and the queries of the search across chats as its view asks them (the count
+// and the first 20 hits) before the postings (a scan) and after, with the ratio.
+for (const size of (process.env.BENCH_CHATS ?? '100k,1m').split(',')) {
+  const chatFile = new URL(`../build/bench/chat-${size}.txt`, import.meta.url);
+  if (!existsSync(chatFile)) continue;
   const text = readFileSync(chatFile, 'utf8');
-  parseChatText(text); // warm up the engine's memory and the JIT
-  const plain = median(() => parseChatText(text), 3);
-  let extra = Infinity;
-  for (let i = 0; i < 3; i++) {
-    const [{ index }, withIndex] = time(() => parseChatTextWithIndex(text));
-    index.dispose();
-    extra = Math.min(extra, withIndex - plain);
+  const textBytes = Buffer.byteLength(text);
+  const { chat, index } = parseChatTextWithIndex(text);
+  const queries = ['a', 'che', 'manana', 'juan', 'nota?id=99', 'zapallito'];
+  const scanned = queries.map((q) => median(() => index.hits(q, 20), 5));
+  const slices: (() => void)[] = [];
+  setIndexSliceScheduler((slice) => slices.push(slice));
+  let built = 0;
+  let longest = 0;
+  index.prepare();
+  while (slices.length > 0) {
+    const [, ms] = time(() => slices.shift()?.());
+    built += ms;
+    longest = Math.max(longest, ms);
   }
-  console.log(`chat-1m.txt: parse ${plain.toFixed(0)} ms; keys built in the same call add ${extra.toFixed(0)} ms (target <= 1000 ms)`);
+  setIndexSliceScheduler((slice) => setTimeout(slice, 0));
+  const bytes = index.memoryBytes;
+  console.log(
+    `chat-${size}.txt, ${chat.messages.length} messages: index built in ${built.toFixed(0)} ms, longest slice ` +
+      `${longest.toFixed(1)} ms (target 50); ${(bytes / 1e6).toFixed(1)} MB, ${(bytes / textBytes).toFixed(2)}× the chat text (target 1.0)`,
+  );
+  console.log(row(['messages', 'query', 'scan ms', 'index ms', 'scan/index']));
+  queries.forEach((q, k) => {
+    const { count } = index.hits(q, 20);
+    const want = chat.messages.filter((m) => `${jsNormalize(m.text)}\n${jsNormalize(m.sender)}\n${jsNormalize(m.attachmentFileName ?? '')}`.includes(q)).length;
+    if (count !== want) throw new Error(`the index counts ${count} messages for "${q}", the plain scan ${want}`);
+    const ms = median(() => index.hits(q, 20), 9);
+    console.log(row([chat.messages.length, `"${q}" (${count})`, scanned[k], ms, scanned[k] / ms]));
+  });
+  index.dispose();
 }

@@ -688,24 +688,55 @@ void SearchIndex::find(std::string_view query, std::vector<std::uint32_t>& out) 
 }
 
 bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits) const {
+  PartCursor from;
+  return matches(i, query, senderHits, from);
+}
+
+namespace {
+
+/// The first k >= from with at(k) >= value, or `count` (`at` never decreases): gallops from `from`, so a
+/// walk over ascending values costs about the distance it moves.
+template <typename At>
+std::size_t gallop(std::size_t from, std::size_t count, std::uint32_t value, At&& at) noexcept {
+  if (from >= count || at(from) >= value) return from;
+  std::size_t lo = from, step = 1; // at(lo) < value
+  while (lo + step < count && at(lo + step) < value) {
+    lo += step;
+    step *= 2;
+  }
+  std::size_t hi = std::min(lo + step, count);
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    (at(mid) < value ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+} // namespace
+
+bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits,
+                          PartCursor& from) const {
   if (senderHit(i, senderHits)) return true;
   if (i < textEnds_.size() && textStarts_[i] < textEnds_[i] &&
       containsInPlace(arena_.substr(textStarts_[i], textEnds_[i] - textStarts_[i]), query)) {
     return true;
   }
-  const auto att = std::lower_bound(attachmentOwners_.begin(), attachmentOwners_.end(), i);
-  if (att != attachmentOwners_.end() && *att == i) {
-    const std::size_t a = static_cast<std::size_t>(att - attachmentOwners_.begin());
-    if (containsInPlace(arena_.substr(attachmentStarts_[a], attachmentEnds_[a] - attachmentStarts_[a]), query)) {
-      return true;
-    }
+  const auto message = static_cast<std::uint32_t>(i);
+  from.attachment = gallop(from.attachment, attachmentOwners_.size(), message,
+                           [&](std::size_t k) { return attachmentOwners_[k]; });
+  const std::size_t a = from.attachment;
+  if (a < attachmentOwners_.size() && attachmentOwners_[a] == i &&
+      containsInPlace(arena_.substr(attachmentStarts_[a], attachmentEnds_[a] - attachmentStarts_[a]), query)) {
+    return true;
   }
   auto keyHolds = [&](std::size_t k) {
     const std::string_view part = std::string_view{keys_}.substr(keyStarts_[k], keyStarts_[k + 1] - keyStarts_[k] - 1);
     return part.find(query) != std::string_view::npos;
   };
   if (rawKeys_) return keyHolds(i);
-  for (std::size_t k = firstPartOf(i); k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
+  from.kept = gallop(from.kept, keyOwners_.size(), message,
+                     [&](std::size_t k) { return keyOwners_[k] & ~ATTACHMENT_PART; });
+  for (std::size_t k = from.kept; k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
     if (keyHolds(k)) return true;
   }
   return false;
@@ -826,11 +857,12 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
     // Three more pairs narrow the candidates about as far as all of them; each probe costs a walk.
     for (std::size_t k = 1; k < postings.size() && k < 4; ++k) probes.emplace_back(postings[k], size);
     const std::vector<char> none;
+    PartCursor parts; // candidates ascend: the parts of the next one lie at or after the last one's
     for (std::uint32_t id = walk.next(); id != detail::NO_ID; id = walk.next()) {
       if (id < nextSender) continue; // listed already, through its sender
       bool holds = true;
       for (detail::PostingProbe& probe : probes) holds = holds && probe.holds(id);
-      if (!holds || (!exact && !senderHit(id, senderHits) && !matches(id, query, none))) continue;
+      if (!holds || (!exact && !senderHit(id, senderHits) && !matches(id, query, none, parts))) continue;
       sendersUpTo(id);
       emit(id);
       nextSender = id + 1;

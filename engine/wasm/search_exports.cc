@@ -138,6 +138,12 @@ EMSCRIPTEN_KEEPALIVE std::int32_t search_index_build_step(std::uint32_t handle) 
   return index->complete() ? 0 : 1;
 }
 
+/// Bytes an index holds (not the chat it reads).
+EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_memory(std::uint32_t handle) {
+  const ChatSearchIndex* index = indexOf(handle);
+  return index == nullptr ? 0 : static_cast<std::uint32_t>(index->memoryBytes());
+}
+
 /// The number of messages whose key holds normalised `query`; the first `limit` of them go to the words.
 EMSCRIPTEN_KEEPALIVE std::uint32_t search_index_hits(std::uint32_t handle, const char* query, std::uint32_t queryLength,
                                                      std::uint32_t limit) {

@@ -314,6 +314,11 @@ export class ChatSearchIndex {
     scheduleSlice(slice);
   }
 
+  /** Bytes the engine holds for the index (not the chat's texts it reads); 0 before it is made. */
+  get memoryBytes(): number {
+    return this.handle === 0 ? 0 : engine()._search_index_memory(this.handle) >>> 0;
+  }
+
   /** Whether every part of the index is built (a search then costs about its hits). */
   get ready(): boolean {
     return this.complete;

@@ -173,6 +173,12 @@ class SearchIndex {
   std::vector<char> sendersMatching(std::string_view query) const;
   bool senderHit(std::size_t i, const std::vector<char>& senderHits) const noexcept;
   bool matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits) const;
+  /// Where a walk over ascending messages has got to in the attachment names and kept parts.
+  struct PartCursor {
+    std::size_t attachment = 0;
+    std::size_t kept = 0;
+  };
+  bool matches(std::size_t i, std::string_view query, const std::vector<char>& senderHits, PartCursor& from) const;
 
   std::size_t size_ = 0;
   bool rawKeys_ = false; ///< built by `fromRawKeys`: part i is the whole key of message i
