@@ -207,16 +207,32 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     await page.click('button[aria-label="Limpiar búsqueda"]');
     await until(() => !document.querySelector('.search-count'));
 
-    // A filter keeps the offset where the content still reaches it.
+    // A filter keeps the message at the top of the view where it was, when it is still shown.
     await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 200_000));
     await until(() => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - 200_000) < 1000);
-    const before = (await scrollState()).top;
-    const sender = await page.$eval('select[aria-label="Filtrar por remitente"] option:nth-child(2)', (o) => o.textContent!);
+    await page.waitForTimeout(200);
+    const topOfView = () =>
+      page.evaluate(() => {
+        const box = document.querySelector('.chat-scroll')!.getBoundingClientRect();
+        const row = [...document.querySelectorAll<HTMLElement>('.vrow')].find((r) => {
+          const rect = r.getBoundingClientRect();
+          return r.querySelector('.bubble') && rect.top <= box.top + 1 && rect.bottom > box.top + 1;
+        });
+        return row ? { key: row.dataset.key!, top: row.getBoundingClientRect().top - box.top, sender: row.querySelector('.sender')?.textContent ?? '' } : null;
+      });
+    const before = (await topOfView())!;
+    const sender = before.sender;
+    await page.evaluate((top) => void ((window as unknown as { __top: number }).__top = top), before.top);
     await page.selectOption('select[aria-label="Filtrar por remitente"]', sender);
     await page.waitForSelector('.filter-count');
-    // Rows measured above the viewport move it by their difference to the estimate, never to the end.
+    await until((top) => {
+      const box = document.querySelector('.chat-scroll')!.getBoundingClientRect();
+      const row = document.querySelector(`.vrow[data-key="${top}"]`);
+      return !!row && Math.abs(row.getBoundingClientRect().top - box.top - (window as unknown as { __top: number }).__top) < 1;
+    }, Number(before.key), 5000).catch(async () => {
+      throw new Error(`top message ${before.key} moved: ${JSON.stringify(await topOfView())}`);
+    });
     state = await scrollState();
-    expect(Math.abs(state.top - before)).toBeLessThan(1000);
     expect(await page.$$eval('.msg-row .sender', (names) => [...new Set(names.map((n) => n.textContent))])).toEqual([sender]);
     expect(state.rendered).toBeLessThanOrEqual((await visibleRows()) + 20);
   });

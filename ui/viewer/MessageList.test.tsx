@@ -122,15 +122,30 @@ describe('MessageList', () => {
     expect(view.container.querySelector('.vrow[data-row="1"] .bubble')).toBeNull();
   });
 
-  it('keeps its offset when the shown messages change, and scrolls by itself only for another chat', () => {
+  it('keeps the top message in place when the shown messages change, and scrolls by itself only for another chat', () => {
     const view = list();
-    act(() => view.handle.current!.scrollToMessage(150));
-    const kept = view.scroller.scrollTop;
-    expect(kept).toBeGreaterThan(0);
-    view.update({ shown: filterChat(chat, { ...NO_FILTERS, senderFilter: 'Beto' }, whole) });
-    expect(view.scroller.scrollTop).toBe(kept);
+    act(() => view.handle.current!.scrollToMessage(151));
+    // Where a message's row is drawn relative to the top of the view.
+    const screenTop = (id: number) => {
+      const row = view.container.querySelector<HTMLElement>(`.vrow[data-key="${id}"]`);
+      return row === null ? NaN : Number(/translateY\((-?[\d.]+)px\)/.exec(row.style.transform)![1]) - view.scroller.scrollTop;
+    };
+    // The message whose row covers the top of the view.
+    const topMessage = () =>
+      [...view.container.querySelectorAll<HTMLElement>('.vrow')]
+        .map((row) => Number(row.dataset.key))
+        .find((id) => id >= 0 && screenTop(id) <= 0 && screenTop(id) + 72 > 0)!;
+    const first = topMessage();
+    const before = screenTop(first);
+    // The list of its sender keeps it where it was; the other sender's list puts its next message at the top.
+    const own = first % 2 === 1 ? 'Beto' : 'Ana';
+    view.update({ shown: filterChat(chat, { ...NO_FILTERS, senderFilter: own }, whole) });
+    expect(screenTop(first)).toBe(before);
+    view.update({ shown: whole });
+    view.update({ shown: filterChat(chat, { ...NO_FILTERS, senderFilter: own === 'Ana' ? 'Beto' : 'Ana' }, whole) });
+    expect(screenTop(first + 1)).toBe(0);
+    // A list that ends before it: the end.
     view.update({ shown: filterChat(chat, { ...NO_FILTERS, dateTo: '2024-05-01' }, whole) });
-    // Shorter than the offset: reduced to the new end.
     const inner = view.scroller.firstElementChild as HTMLElement;
     expect(view.scroller.scrollTop).toBe(parseFloat(inner.style.height) - VIEW);
     view.update({ shown: whole });

@@ -10,6 +10,8 @@ export interface RowSource {
   estimateBlocks(shift: number): Float64Array;
   /** The row with `keyId`, or -1. */
   rowOfKey(keyId: number): number;
+  /** The row of the first message whose id is at least `id`, else the last row. */
+  rowNearId(id: number): number;
 }
 
 /** Measured heights in pixels by row key; lives as long as the list, across its row models. */

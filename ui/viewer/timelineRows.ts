@@ -155,6 +155,19 @@ export class TimelineRows {
     return d === undefined ? -1 : this.dayRow(d);
   }
 
+  /** The row of the first message whose id is at least `id`, else the last row. */
+  rowNearId(id: number): number {
+    const { ids } = this;
+    let lo = 0;
+    let hi = ids.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (ids[mid] < id) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo === ids.length ? this.count - 1 : this.rowOf(lo);
+  }
+
   /** Number of day dividers. */
   get dayCount(): number {
     return this.days.length;

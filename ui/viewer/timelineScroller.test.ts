@@ -13,6 +13,7 @@ function rowsOf(count: number): RowSource {
     estimate,
     keyId: (i) => i,
     rowOfKey: (key) => (key < count ? key : -1),
+    rowNearId: (id) => Math.min(id, count - 1),
     estimateBlocks(shift) {
       const sums = new Float64Array((count >> shift) + 2);
       let sum = 0;
@@ -127,7 +128,41 @@ describe('TimelineScroller', () => {
     expect(scroller.moves).toBe(moves + 1);
   });
 
-  it('keeps its offset, within the new content, when the rows change, and reuses measured heights by key', () => {
+  // A shown list of messages `ids` (72 px each, no dividers), as the filters make them.
+  const listOf = (ids: number[]): RowSource => ({
+    count: ids.length,
+    estimate: () => ROW,
+    keyId: (i) => ids[i],
+    rowOfKey: (key) => ids.indexOf(key),
+    rowNearId: (id) => {
+      const at = ids.findIndex((x) => x >= id);
+      return at < 0 ? ids.length - 1 : at;
+    },
+    estimateBlocks(shift) {
+      const sums = new Float64Array((ids.length >> shift) + 2);
+      for (let b = 1; b < sums.length; b++) sums[b] = Math.min(b << shift, ids.length) * ROW;
+      return sums;
+    },
+  });
+  const range = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => from + i);
+
+  it.each([
+    { name: 'the top message still shown keeps its place', next: range(0, 1000).filter((id) => id % 2 === 0), top: 500, screenTop: -30 },
+    { name: 'a hidden top message gives the top to the next one shown', next: range(0, 1000).filter((id) => id % 2 === 1), top: 501, screenTop: 0 },
+    { name: 'a wider list keeps the top message too', next: range(0, 2000), top: 500, screenTop: -30 },
+    { name: 'nothing shown after it: the end', next: range(0, 300), top: 299, screenTop: VIEW - ROW },
+  ])('keeps the reader’s place when the shown list changes: $name', ({ next, top, screenTop }) => {
+    const scroller = new TimelineScroller(MAX_CONTENT_PX, () => {});
+    scroller.setRows(listOf(range(0, 1000).filter((id) => id % 2 === 0 || id === 500)), new Map());
+    scroller.setViewport(VIEW);
+    // Message 500 is row 250 here; the view's top 30 px into it.
+    scroller.scrolled(250 * ROW + 30);
+    scroller.setRows(listOf(next), new Map());
+    const row = next.indexOf(top);
+    expect(scroller.rowBox(row).top).toBe(screenTop);
+  });
+
+  it('reduces the offset to the new content, and reuses measured heights by key', () => {
     const memory = new Map<number, number>();
     const scroller = new TimelineScroller(MAX_CONTENT_PX, () => {});
     scroller.setRows(rowsOf(10_000), memory);

@@ -29,9 +29,11 @@ const NO_ROWS: RowSource = {
   keyId: () => 0,
   estimateBlocks: () => new Float64Array(2),
   rowOfKey: () => -1,
+  rowNearId: () => 0,
 };
 
 export class TimelineScroller {
+  private rows: RowSource = NO_ROWS;
   private heights = new RowHeights(NO_ROWS, new Map());
   private viewport = 0;
   private position = 0;
@@ -54,15 +56,35 @@ export class TimelineScroller {
   }
 
   /**
-   * A new row model (another shown list). The position stays, reduced to the new maximum; a pending target
-   * is dropped. Measured heights in `memory` are reused by key. Tells no listener: called while drawing.
+   * A new row model (another shown list). The message at the top of the view keeps its place when it is
+   * still shown, else the nearest shown message after it takes the top; a pending target is dropped.
+   * Measured heights in `memory` are reused by key. Tells no listener: called while drawing.
    */
   setRows(rows: RowSource, memory: HeightMemory): void {
+    const anchor = this.topMessage();
+    this.rows = rows;
     this.heights = new RowHeights(rows, memory);
     this.target = null;
     this.commands++;
+    if (anchor !== null && rows.count > 0) {
+      const kept = rows.rowOfKey(anchor.id);
+      this.position =
+        kept >= 0 ? this.heights.start(kept) + anchor.within : this.heights.start(rows.rowNearId(anchor.id));
+    }
     this.position = this.clamp(this.position);
     this.top = this.elementTopFor(this.position);
+  }
+
+  // The first message at or below the top of the view, and how far the view's top is below its top (negative
+  // when the message starts lower, under a day divider).
+  private topMessage(): { id: number; within: number } | null {
+    const { heights, rows } = this;
+    if (heights.count === 0) return null;
+    for (let row = heights.rowAt(this.position); row < heights.count; row++) {
+      const id = rows.keyId(row);
+      if (id >= 0) return { id, within: this.position - heights.start(row) };
+    }
+    return null;
   }
 
   /** Number of rows. */
