@@ -302,7 +302,8 @@ describe('breakpoints', () => {
   });
 
   it('shows the date fields and caps bubbles at 86 % at 641, hides them and allows 92 % at 640', async () => {
-    // The chat column is the full width below 820; each row is that width less 16 on each side.
+    // The chat column is the full width below 820; each row is that width less 16 on the left and 64 on the right,
+    // where the jump buttons float.
     for (const [width, fields, gap, ratio] of [
       [641, true, '10px', 0.86],
       [640, false, '6px', 0.92],
@@ -311,7 +312,7 @@ describe('breakpoints', () => {
       expect((await style(page, '.date-filter', 'display')) !== 'none', `${width}`).toBe(fields);
       expect(await style(page, '.filterbar', 'column-gap'), `${width}`).toBe(gap);
       const row = await box(page, '#other');
-      expect(row.width).toBe(width - 32);
+      expect(row.width).toBe(width - 80);
       for (const id of ['#other', '#own']) {
         expect((await box(page, `${id} .bubble`)).width, `${width} ${id}`).toBeCloseTo(row.width * ratio, 0);
       }
