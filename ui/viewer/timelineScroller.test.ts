@@ -118,7 +118,11 @@ describe('TimelineScroller', () => {
     expect(scroller.rowBox(top).top).toBe(seen);
     expect(scroller.elementTop).toBe(scroller.offset);
     // Its own write of the scroll offset is not a move of the user's.
-    // At the end, rows settling in view keep the end in view.
+    // At the end, rows settling in view and a resized window keep the end in view.
+    scroller.scrolled(scroller.contentHeight - VIEW);
+    scroller.setViewport(VIEW - 100);
+    expect(scroller.offset).toBe(scroller.total - VIEW + 100);
+    scroller.setViewport(VIEW);
     scroller.scrolled(scroller.contentHeight - VIEW);
     scroller.measure(scroller.rowsToRender().slice(-5).map(({ index }) => [index, 120]));
     expect(scroller.offset).toBe(scroller.total - VIEW);

@@ -126,7 +126,9 @@ export class TimelineScroller {
 
   setViewport(height: number): void {
     if (height === this.viewport) return;
+    const atEnd = this.viewport > 0 && this.position >= this.maxPosition() - 0.5;
     this.viewport = height;
+    if (atEnd && this.target === null) this.position = this.maxPosition();
     this.settle();
   }
 
