@@ -28,7 +28,7 @@ vi.mock('./MessageList', () => ({
     useImperativeHandle(props.listRef ?? null, () => ({
       scrollToMessage: (position: number) => log.push(`message ${shown[position]?.id}`),
       scrollToDayOf: (position: number) => log.push(`day of ${shown[position]?.id}`),
-      positionOfDay: () => -1,
+      positionOfDay: (day: string) => (day === '2024-01-04' ? shown.findIndex((m) => m.id >= 3) : -1),
       scrollToStart: () => log.push('start'),
       scrollToEnd: () => log.push('end'),
     }), [shown]);
@@ -138,6 +138,21 @@ describe('ChatView', () => {
     expect(screen.queryByRole('button', { name: 'Ir al final del chat' })).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: /Limpiar filtros/ }));
     expect(screen.getByRole('button', { name: 'Ir al final del chat' })).toBeTruthy();
+  });
+
+  it('jumps to a date within the filters: the day at the top, its first shown message outlined; Escape goes back', () => {
+    view();
+    choose('Filtrar por remitente', 'Beto');
+    log.length = 0;
+    fireEvent.click(screen.getByRole('button', { name: 'Ir a una fecha' }));
+    const field = screen.getByRole('textbox', { name: 'Ir a la fecha' }) as HTMLInputElement;
+    fireEvent.input(field, { target: { value: '04012024' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    expect(log).toEqual(['day of 3']);
+    expect(list.activeMessageId).toBe(3);
+    fireEvent.keyDown(field, { key: 'Escape' });
+    expect(screen.queryByRole('textbox', { name: 'Ir a la fecha' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Ir a una fecha' }));
   });
 
   it('focuses the search field with Ctrl+F or Cmd+F and selects its text', () => {
