@@ -169,6 +169,25 @@ class HostileArchivesInHostTest(unittest.TestCase):
                 self.assertEqual(pids_after, pids, "the page's processes were replaced")
 
 
+    def test_a_cancelled_archive_leaves_nothing_and_the_queue_goes_on(self) -> None:
+        session = self.app.session
+        rows = session.execute(ROWS)
+        # Clicked as soon as the button is drawn: the import's own steps are too quick to catch by hand here.
+        session.execute("""new MutationObserver((_, observer) => {
+          const button = document.querySelector('button[aria-label="Cancelar importación"]');
+          if (button) { window.__cancelled = button.closest('.drop-screen, .sidebar').innerText; button.click();
+                        observer.disconnect(); }
+        }).observe(document.body, {subtree: true, childList: true});""")
+        self.app.pick_files("input[type=file]", [os.path.join(self.tmp, n) for n in ("veinte-mil.zip", "email-hostil.zip")])
+        session.wait_for(f"return document.querySelectorAll('.chat-item').length > {rows}", timeout=10)
+        session.wait_for("return !document.querySelector('.load-status, .sidebar-job')", timeout=10)
+        self.assertIn("veinte-mil.zip", session.execute("return window.__cancelled"))
+        self.assertEqual(session.execute(ROWS), rows + 1)
+        self.assertIsNone(session.execute("return document.querySelector('.drop-error, .sidebar-error')"))
+        self.assertTrue(session.execute("return [...document.querySelectorAll('span.contact-line')]"
+                                        ".some(e => e.textContent.includes('?bcc='))"))
+
+
 def main() -> None:
     global ARGS
     parser = argparse.ArgumentParser()
