@@ -94,6 +94,16 @@ describe('App in a cloud build', () => {
     expect(view.container.querySelector('.drop-screen')?.textContent).toContain('«uno.zip» está dañado');
   });
 
+  it('shows the sign-in screen again when a session that imported ends with nothing open', async () => {
+    const { view, fail } = cloudApp();
+    await signIn();
+    act(() => void window.dispatchEvent(dragEvent('drop', ['Files'], [zipFile('uno.zip') as File])));
+    await act(() => fail('uno.zip', '«uno.zip» está dañado'));
+    await waitFor(() => expect(view.container.querySelector('.load-name')).toBeNull());
+    fireEvent.click(screen.getByRole('button', { name: 'Cerrar sesión' }));
+    expect(view.container.querySelector('.login-card')).toBeTruthy();
+  });
+
   it('keeps open chats on screen after signing out, and signs in again from the sidebar', async () => {
     const { view, library, finish, storage } = cloudApp();
     await signIn();

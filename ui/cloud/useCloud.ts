@@ -49,11 +49,20 @@ export function useCloud(holder: SessionState, sync: CloudSync, openChats: numbe
   // The library reads the latest session; a new one lists its stored chats, none forgets them.
   useEffect(() => sync.setSession(session), [sync, session]);
 
+  const entries = remote ?? NO_ENTRIES;
+  const nothingOpen = openChats === 0 && entries.length === 0;
+  const loginDue = cloudEnabled && session === null && !localMode && (nothingOpen || loginAsked);
+
+  // An import that starts while the sign-in screen is due makes it give way for the rest of the run; a sign-in
+  // takes that back, so a later sign-out or refused session brings the screen again.
   useEffect(() => {
-    if (!importing) return;
+    if (!importing || !loginDue) return;
     setGaveWay(true);
     setLoginAsked(false);
-  }, [importing]);
+  }, [importing, loginDue]);
+  useEffect(() => {
+    if (session) setGaveWay(false);
+  }, [session]);
 
   const isAdmin = session?.profile.admin === true;
   // Losing the session or the administrator flag closes the panel for good, not only while it lasts.
@@ -61,13 +70,11 @@ export function useCloud(holder: SessionState, sync: CloudSync, openChats: numbe
     if (!isAdmin) setAdminOpened(false);
   }, [isAdmin]);
 
-  const entries = remote ?? NO_ENTRIES;
-  const nothingOpen = openChats === 0 && entries.length === 0;
   return {
     cloudEnabled,
     session,
     profile: session?.profile ?? null,
-    showLogin: cloudEnabled && session === null && !localMode && !importing && !gaveWay && (nothingOpen || loginAsked),
+    showLogin: loginDue && !importing && !gaveWay,
     loginError: error,
     remote: entries,
     downloading,
