@@ -198,54 +198,53 @@ constexpr std::string_view VIEW_QUERIES[] = {"a", "che", "manana", "juan", "nota
 
 void registerPostings() {
   for (const char* size : CHAT_SIZES) {
-    benchmark::RegisterBenchmark((std::string("ChatIndex/postings/build/") + size).c_str(),
-                                 [size](benchmark::State& state) {
-                                   const LoadedChat* loaded = loadedChat(size);
-                                   if (loaded == nullptr) {
-                                     state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-                                     return;
-                                   }
-                                   for (auto _ : state) {
-                                     charlario::ChatSearchIndex index(loaded->chat);
-                                     while (index.buildStep()) {
-                                     }
-                                     benchmark::DoNotOptimize(index.size());
-                                   }
-                                   const double bytes = static_cast<double>(loaded->postings.memoryBytes());
-                                   state.counters["index_MB"] = bytes / 1e6;
-                                   state.counters["of_text"] = bytes / static_cast<double>(loaded->textBytes);
-                                   state.counters["of_arena"] =
-                                       bytes / static_cast<double>(std::string_view{loaded->chat.textArena}.size());
-                                   state.counters["longest_step_ms"] = loaded->longestStepMs;
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("ChatIndex/postings/build/") + size).c_str(), [size](benchmark::State&
+                                                                                                       state) {
+      const LoadedChat* loaded = loadedChat(size);
+      if (loaded == nullptr) {
+        state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+        return;
+      }
+      for (auto _ : state) {
+        charlario::ChatSearchIndex index(loaded->chat);
+        while (index.buildStep()) {
+        }
+        benchmark::DoNotOptimize(index.size());
+      }
+      const double bytes = static_cast<double>(loaded->postings.memoryBytes());
+      state.counters["index_MB"] = bytes / 1e6;
+      state.counters["of_text"] = bytes / static_cast<double>(loaded->textBytes);
+      state.counters["of_arena"] = bytes / static_cast<double>(std::string_view{loaded->chat.textArena}.size());
+      state.counters["longest_step_ms"] = loaded->longestStepMs;
+    })->Unit(benchmark::kMillisecond);
     for (const std::string_view q : VIEW_QUERIES) {
-      benchmark::RegisterBenchmark(
-          (std::string("ChatIndex/postings/\"") + std::string(q) + "\"/" + size).c_str(),
-          [size, q](benchmark::State& state) {
-            const LoadedChat* loaded = loadedChat(size);
-            if (loaded == nullptr) {
-              state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-              return;
-            }
-            std::vector<std::uint32_t> first, want;
-            const std::size_t count = loaded->postings.hits(q, 20, first);
-            loaded->keyed.find(q, want);
-            want.resize(std::min<std::size_t>(want.size(), 20));
-            if (first != want) state.SkipWithError("the postings disagree with the keyed index");
-            std::vector<std::uint32_t> all;
-            loaded->postings.find(q, all);
-            if (all.size() != count) state.SkipWithError("the count is not the number of hits");
-            state.counters["hits"] = static_cast<double>(count);
-            const auto scanStart = std::chrono::steady_clock::now();
-            std::vector<std::uint32_t> scanned;
-            loaded->lean.find(q, scanned);
-            state.counters["scan_ms"] = msSince(scanStart);
-            for (auto _ : state) {
-              first.clear();
-              benchmark::DoNotOptimize(loaded->postings.hits(q, 20, first));
-            }
-          })
+      benchmark::RegisterBenchmark((std::string("ChatIndex/postings/\"") + std::string(q) + "\"/" + size).c_str(),
+                                   [size, q](benchmark::State& state) {
+                                     const LoadedChat* loaded = loadedChat(size);
+                                     if (loaded == nullptr) {
+                                       state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+                                       return;
+                                     }
+                                     std::vector<std::uint32_t> first, want;
+                                     const std::size_t count = loaded->postings.hits(q, 20, first);
+                                     loaded->keyed.find(q, want);
+                                     want.resize(std::min<std::size_t>(want.size(), 20));
+                                     if (first != want)
+                                       state.SkipWithError("the postings disagree with the keyed index");
+                                     std::vector<std::uint32_t> all;
+                                     loaded->postings.find(q, all);
+                                     if (all.size() != count)
+                                       state.SkipWithError("the count is not the number of hits");
+                                     state.counters["hits"] = static_cast<double>(count);
+                                     const auto scanStart = std::chrono::steady_clock::now();
+                                     std::vector<std::uint32_t> scanned;
+                                     loaded->lean.find(q, scanned);
+                                     state.counters["scan_ms"] = msSince(scanStart);
+                                     for (auto _ : state) {
+                                       first.clear();
+                                       benchmark::DoNotOptimize(loaded->postings.hits(q, 20, first));
+                                     }
+                                   })
           ->Unit(benchmark::kMillisecond);
     }
   }

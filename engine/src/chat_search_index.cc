@@ -25,7 +25,9 @@ ChatSearchIndex& ChatSearchIndex::operator=(ChatSearchIndex&&) noexcept = defaul
 ChatSearchIndex::~ChatSearchIndex() = default;
 
 ChatSearchIndex::ChatSearchIndex(const ParsedChat& chat, std::size_t pieceMessages)
-    : chat_(&chat), size_(chat.messages.size()), piece_(std::max<std::size_t>(pieceMessages, 1)),
+    : chat_(&chat),
+      size_(chat.messages.size()),
+      piece_(std::max<std::size_t>(pieceMessages, 1)),
       pieceCount_(piecesFor(size_, piece_)) {
   pieces_.reserve(pieceCount_);
 }

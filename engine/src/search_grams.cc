@@ -56,27 +56,26 @@ PostingWalk::PostingWalk(const Posting& p, std::uint32_t size) noexcept : p_(p),
 
 std::uint32_t PostingWalk::next() noexcept {
   switch (p_.kind) {
-  case Posting::EMPTY:
-    return NO_ID;
-  case Posting::LIST:
-    if (at_ == p_.end) return NO_ID;
-    id_ += getVarint(at_);
-    return id_;
-  case Posting::BITS:
-    for (std::uint32_t at = id_ + 1; at < size_;) {
-      const unsigned bits = p_.data[at >> 3] >> (at & 7);
-      if (bits != 0) return id_ = at + static_cast<std::uint32_t>(std::countr_zero(bits));
-      at = (at | 7) + 1;
-    }
-    id_ = size_; // stays past the end
-    return NO_ID;
-  case Posting::ABSENT:
-    for (std::uint32_t at = id_ + 1; at < size_; ++at) {
-      if (at != absent_) return id_ = at;
-      absent_ = at_ < p_.end ? absent_ + getVarint(at_) : NO_ID;
-    }
-    id_ = size_;
-    return NO_ID;
+    case Posting::EMPTY: return NO_ID;
+    case Posting::LIST:
+      if (at_ == p_.end) return NO_ID;
+      id_ += getVarint(at_);
+      return id_;
+    case Posting::BITS:
+      for (std::uint32_t at = id_ + 1; at < size_;) {
+        const unsigned bits = p_.data[at >> 3] >> (at & 7);
+        if (bits != 0) return id_ = at + static_cast<std::uint32_t>(std::countr_zero(bits));
+        at = (at | 7) + 1;
+      }
+      id_ = size_; // stays past the end
+      return NO_ID;
+    case Posting::ABSENT:
+      for (std::uint32_t at = id_ + 1; at < size_; ++at) {
+        if (at != absent_) return id_ = at;
+        absent_ = at_ < p_.end ? absent_ + getVarint(at_) : NO_ID;
+      }
+      id_ = size_;
+      return NO_ID;
   }
   return NO_ID;
 }
@@ -85,19 +84,17 @@ PostingProbe::PostingProbe(const Posting& p, std::uint32_t) noexcept : p_(p), at
 
 bool PostingProbe::holds(std::uint32_t id) noexcept {
   switch (p_.kind) {
-  case Posting::EMPTY:
-    return false;
-  case Posting::BITS:
-    return (p_.data[id >> 3] >> (id & 7)) & 1;
-  case Posting::LIST:
-  case Posting::ABSENT: {
-    while ((!started_ || listed_ < id) && at_ < p_.end) {
-      listed_ += getVarint(at_);
-      started_ = true;
+    case Posting::EMPTY: return false;
+    case Posting::BITS: return (p_.data[id >> 3] >> (id & 7)) & 1;
+    case Posting::LIST:
+    case Posting::ABSENT: {
+      while ((!started_ || listed_ < id) && at_ < p_.end) {
+        listed_ += getVarint(at_);
+        started_ = true;
+      }
+      const bool listed = started_ && listed_ == id;
+      return p_.kind == Posting::LIST ? listed : !listed;
     }
-    const bool listed = started_ && listed_ == id;
-    return p_.kind == Posting::LIST ? listed : !listed;
-  }
   }
   return false;
 }
@@ -136,8 +133,7 @@ std::size_t GramPostings::finishCount(GramScratch& s) {
   const std::uint32_t bitBytes = (s.size + 7) / 8;
   std::size_t bytes = 0;
   for (const std::uint32_t key : s.touched) {
-    const std::uint32_t absent =
-        s.absentBytes[key] + absentRunBytes(s.last[key] + 1, s.size, s.lastAbsent[key]);
+    const std::uint32_t absent = s.absentBytes[key] + absentRunBytes(s.last[key] + 1, s.size, s.lastAbsent[key]);
     const std::uint32_t list = s.listBytes[key];
     // The smallest form; a gram in every message needs no bytes at all.
     Posting::Kind kind = Posting::LIST;
@@ -185,23 +181,22 @@ void GramPostings::fill(GramScratch& s, std::uint32_t message, std::string_view 
     const std::uint32_t last = s.last[key];
     if (last == message) return;
     switch (s.kind[key]) {
-    case Posting::LIST:
-      s.listBytes[key] = static_cast<std::uint32_t>(putVarint(data + s.listBytes[key], message - last) - data);
-      break;
-    case Posting::BITS:
-      data[s.listBytes[key] + (message >> 3)] |= static_cast<std::uint8_t>(1u << (message & 7));
-      break;
-    case Posting::ABSENT: {
-      std::uint8_t* p = data + s.listBytes[key];
-      for (std::uint32_t a = last + 1; a < message; ++a) {
-        p = putVarint(p, a - s.lastAbsent[key]);
-        s.lastAbsent[key] = a;
+      case Posting::LIST:
+        s.listBytes[key] = static_cast<std::uint32_t>(putVarint(data + s.listBytes[key], message - last) - data);
+        break;
+      case Posting::BITS:
+        data[s.listBytes[key] + (message >> 3)] |= static_cast<std::uint8_t>(1u << (message & 7));
+        break;
+      case Posting::ABSENT: {
+        std::uint8_t* p = data + s.listBytes[key];
+        for (std::uint32_t a = last + 1; a < message; ++a) {
+          p = putVarint(p, a - s.lastAbsent[key]);
+          s.lastAbsent[key] = a;
+        }
+        s.listBytes[key] = static_cast<std::uint32_t>(p - data);
+        break;
       }
-      s.listBytes[key] = static_cast<std::uint32_t>(p - data);
-      break;
-    }
-    default:
-      break;
+      default: break;
     }
     s.last[key] = message;
   });

@@ -722,8 +722,8 @@ bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vect
     return true;
   }
   const auto message = static_cast<std::uint32_t>(i);
-  from.attachment = gallop(from.attachment, attachmentOwners_.size(), message,
-                           [&](std::size_t k) { return attachmentOwners_[k]; });
+  from.attachment =
+      gallop(from.attachment, attachmentOwners_.size(), message, [&](std::size_t k) { return attachmentOwners_[k]; });
   const std::size_t a = from.attachment;
   if (a < attachmentOwners_.size() && attachmentOwners_[a] == i &&
       containsInPlace(arena_.substr(attachmentStarts_[a], attachmentEnds_[a] - attachmentStarts_[a]), query)) {
@@ -734,8 +734,8 @@ bool SearchIndex::matches(std::size_t i, std::string_view query, const std::vect
     return part.find(query) != std::string_view::npos;
   };
   if (rawKeys_) return keyHolds(i);
-  from.kept = gallop(from.kept, keyOwners_.size(), message,
-                     [&](std::size_t k) { return keyOwners_[k] & ~ATTACHMENT_PART; });
+  from.kept =
+      gallop(from.kept, keyOwners_.size(), message, [&](std::size_t k) { return keyOwners_[k] & ~ATTACHMENT_PART; });
   for (std::size_t k = from.kept; k < keyOwners_.size() && (keyOwners_[k] & ~ATTACHMENT_PART) == i; ++k) {
     if (keyHolds(k)) return true;
   }
@@ -824,7 +824,8 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
   // rarest first (then each candidate is confirmed).
   std::vector<Posting> postings;
   if (query.size() == 1) postings.push_back(grams_->posting(detail::gramKey(q[0])));
-  for (std::size_t k = 0; k + 1 < query.size(); ++k) postings.push_back(grams_->posting(detail::gramKey(q[k], q[k + 1])));
+  for (std::size_t k = 0; k + 1 < query.size(); ++k)
+    postings.push_back(grams_->posting(detail::gramKey(q[k], q[k + 1])));
   std::sort(postings.begin(), postings.end(), [](const Posting& a, const Posting& b) { return a.count < b.count; });
   const bool exact = query.size() <= 2;
   const bool noText = postings.front().kind == Posting::EMPTY;
@@ -871,6 +872,5 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
   sendersUpTo(size);
   return total;
 }
-
 
 } // namespace charlario

@@ -342,37 +342,37 @@ TEST(ChatSearchIndex, FindsAChatsFirstMessage) {
 
 TEST(ChatSearchIndex, AnswersQueriesAsTheKeysDoAtEveryStageOfItsBuild) {
   const ParsedChat chat = parseChatText(exportOf({
-      "Juan Pérez: Mañana arranco temprano",                      // 0: the first message
-      "Lucía: che, ¿vamos?",                                      // 1
-      "Ana: <adjunto: 00000012-PHOTO-2020-03-12-10-15-30.jpg>",   // 2
-      "Ana: Miren https://ejemplo.com.ar/nota?id=99 jajaja",      // 3
-      "Juan Pérez: ÑANDÚ\n y un zapallo",                        // 4: two lines
-      "Los mensajes están cifrados",                              // 5: a notice
-      "Lucía: CHE",                                               // 6
-      "Beto: x",                                                  // 7
-      "Beto: mañana nos vemos, chau",                             // 8: the last message
+      "Juan Pérez: Mañana arranco temprano",                    // 0: the first message
+      "Lucía: che, ¿vamos?",                                    // 1
+      "Ana: <adjunto: 00000012-PHOTO-2020-03-12-10-15-30.jpg>", // 2
+      "Ana: Miren https://ejemplo.com.ar/nota?id=99 jajaja",    // 3
+      "Juan Pérez: ÑANDÚ\n y un zapallo",                       // 4: two lines
+      "Los mensajes están cifrados",                            // 5: a notice
+      "Lucía: CHE",                                             // 6
+      "Beto: x",                                                // 7
+      "Beto: mañana nos vemos, chau",                           // 8: the last message
   }));
   ASSERT_EQ(chat.messages.size(), 9u);
   const ReferenceSearch reference(chat);
   const std::pair<std::string_view, std::vector<std::uint32_t>> cases[] = {
-      {"a", {0, 1, 2, 3, 4, 5, 6, 8}},      // one byte: most texts and three senders
-      {"x", {7}},                           // one byte, one message
-      {"ch", {1, 6, 8}},                    // two bytes
-      {"che", {1, 6}},                      // three bytes, any case
-      {"manana", {0, 8}},                   // accents and ñ
-      {"juan", {0, 4}},                     // a sender: all of his messages
+      {"a", {0, 1, 2, 3, 4, 5, 6, 8}}, // one byte: most texts and three senders
+      {"x", {7}},                      // one byte, one message
+      {"ch", {1, 6, 8}},               // two bytes
+      {"che", {1, 6}},                 // three bytes, any case
+      {"manana", {0, 8}},              // accents and ñ
+      {"juan", {0, 4}},                // a sender: all of his messages
       {"perez", {0, 4}},
-      {"jpg", {2}},                         // an attachment name
+      {"jpg", {2}}, // an attachment name
       {"photo-2020", {2}},
-      {"nota?id=99", {3}},                  // inside a link
+      {"nota?id=99", {3}}, // inside a link
       {"ejemplo.com.ar/nota", {3}},
-      {"nandu\n y", {4}},                  // across a line break of one text
-      {"temprano", {0}},                    // the end of the first text
-      {"chau", {8}},                        // the end of the last one
-      {"lucia: che", {}},                   // never across a sender and its text
-      {"cifrados", {5}},                    // a notice
+      {"nandu\n y", {4}}, // across a line break of one text
+      {"temprano", {0}},  // the end of the first text
+      {"chau", {8}},      // the end of the last one
+      {"lucia: che", {}}, // never across a sender and its text
+      {"cifrados", {5}},  // a notice
       {"zapallito", {}},
-      {"q", {}},                            // a byte no message holds
+      {"q", {}}, // a byte no message holds
   };
   for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{4}, ChatSearchIndex::PIECE_MESSAGES}) {
     ChatSearchIndex index(chat, piece);
@@ -380,13 +380,14 @@ TEST(ChatSearchIndex, AnswersQueriesAsTheKeysDoAtEveryStageOfItsBuild) {
     for (std::size_t step = 0;; ++step) {
       if (index.searchable()) {
         for (const auto& [query, want] : cases) {
-          const std::string context = "piece " + std::to_string(piece) + ", step " + std::to_string(step) + ", " +
-                                      std::string(query);
+          const std::string context =
+              "piece " + std::to_string(piece) + ", step " + std::to_string(step) + ", " + std::string(query);
           ASSERT_EQ(reference.find(query), want) << context;
           EXPECT_EQ(findAll(index, query), want) << context;
           std::vector<std::uint32_t> first;
           EXPECT_EQ(index.hits(query, 2, first), want.size()) << context;
-          EXPECT_EQ(first, std::vector<std::uint32_t>(want.begin(), want.begin() + std::min<std::size_t>(2, want.size())))
+          EXPECT_EQ(first,
+                    std::vector<std::uint32_t>(want.begin(), want.begin() + std::min<std::size_t>(2, want.size())))
               << context;
           const std::uint32_t candidates[] = {8, 0, 3, 3, 40};
           std::vector<std::uint32_t> among, wantAmong;

@@ -60,15 +60,15 @@ class PostingProbe {
 
 /// Scratch of a build: per gram key, what the first pass learns. Kept between builds (about 1.3 MB).
 struct GramScratch {
-  std::vector<std::uint32_t> last;       ///< the last message seen holding the gram
-  std::vector<std::uint32_t> count;      ///< messages holding it
-  std::vector<std::uint32_t> listBytes;  ///< its id deltas' bytes
+  std::vector<std::uint32_t> last;        ///< the last message seen holding the gram
+  std::vector<std::uint32_t> count;       ///< messages holding it
+  std::vector<std::uint32_t> listBytes;   ///< its id deltas' bytes
   std::vector<std::uint32_t> absentBytes; ///< its absent ids' deltas' bytes
-  std::vector<std::uint32_t> lastAbsent; ///< the last absent id counted
-  std::vector<std::uint8_t> kind;        ///< the form each key takes (Posting::Kind)
-  std::vector<std::uint32_t> touched;    ///< keys seen in this build, unordered
-  std::uint32_t size = 0;                ///< messages of the build
-  std::size_t bytes = 0;                 ///< what the postings will take
+  std::vector<std::uint32_t> lastAbsent;  ///< the last absent id counted
+  std::vector<std::uint8_t> kind;         ///< the form each key takes (Posting::Kind)
+  std::vector<std::uint32_t> touched;     ///< keys seen in this build, unordered
+  std::uint32_t size = 0;                 ///< messages of the build
+  std::size_t bytes = 0;                  ///< what the postings will take
   bool counted = false;
 };
 
