@@ -37,7 +37,11 @@ export function JumpToDate({ span, onJump }: JumpToDateProps) {
         title="Ir a una fecha"
         aria-label="Ir a una fecha"
         aria-expanded={open}
-        onClick={() => setOpen(!open)}
+        onClick={() => {
+          // The chat's span is read on opening (one pass over its times), not while a chosen day waits.
+          if (!open) span();
+          setOpen(!open);
+        }}
       >
         <CalendarIcon />
       </button>
