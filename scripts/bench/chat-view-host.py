@@ -73,6 +73,7 @@ def main() -> None:
         line("End, rows measured: frames until in place", r["endAgain"], "", 2)
         # A thousand messages a day from 1 January 2021: 15 June 2022 is about half way.
         r = step(app.session, f"{bench}.jumpToDate('15/06/2022', '15 de junio de 2022')")
+        line("jump to a date: the field open on screen", r["openMs"], "ms", 100)
         line("jump to a date: Enter → its divider at the top", r["jumpMs"], "ms", 50)
         for query in QUERIES:
             r = step(app.session, f"{bench}.search({json.dumps(query)})")

@@ -173,8 +173,9 @@
     /** "Ir a una fecha" with `typed` (dd/mm/aaaa): from Enter to the frame with the day's divider at the top. */
     async jumpToDate(typed, label) {
       const button = document.querySelector('button[aria-label="Ir a una fecha"]');
+      const clicked = performance.now();
       if (!document.querySelector('input[aria-label="Ir a la fecha"]')) button.click();
-      await frameWhen(() => !!document.querySelector('input[aria-label="Ir a la fecha"]'));
+      const opened = await frameWhen(() => !!document.querySelector('input[aria-label="Ir a la fecha"]'));
       const input = document.querySelector('input[aria-label="Ir a la fecha"]');
       setField(input, typed, 'input');
       await nextFrame();
@@ -188,7 +189,7 @@
         );
       });
       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
-      return { jumpMs: shown - asked };
+      return { openMs: opened - clicked, jumpMs: shown - asked };
     },
     /** Types `query` into the chat's search field; the time from the settling delay's end to the counter. */
     async search(query, delayMs = 200) {
