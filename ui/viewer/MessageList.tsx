@@ -94,7 +94,9 @@ export function MessageList(props: MessageListProps) {
       const element = scrollRef.current;
       if (element === null || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
       const focus = document.activeElement;
-      const inside = focus === null || focus === document.body || element.contains(focus);
+      // The timeline, nothing focused (a clicked row left the page), or a jump button just pressed.
+      const inside =
+        focus === null || focus === document.body || element.contains(focus) || focus.closest('.jump-btns') !== null;
       if (!inside || isTextEntry(event.target)) return;
       const page = Math.max(scroller.viewportHeight, LINE_PX);
       switch (event.key) {
