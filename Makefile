@@ -100,12 +100,15 @@ test-e2e:
 # Then the timeline: keys after a click, jump to a date, light and dark; screenshots in $(BUILD)/timeline-host.
 # Then the chat's files and statistics panels on the demo chat, light and dark; screenshots in $(BUILD)/glance-host.
 # Then hostile archives: outcome, memory and figures per archive in $(BUILD)/hostile-host.
+# Then voice notes: length before playing, bar and times while playing, speed; screenshots in $(BUILD)/voice-note-host.
 test-workspace-host:
 	ui/e2e/host/run_workspace_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/workspace-host
 	ui/e2e/host/run_timeline_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/timeline-host
 	ui/e2e/host/run_glance_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/glance-host
 	ui/e2e/host/run_hostile_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/hostile-host
+	ui/e2e/host/run_voice_note_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
+	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/voice-note-host
 
 # The cloud library in the real host: the shipped page, and a cloud build against a fake service embedded in its own
 # automation host (tree $(BUILD)/cloud-host); screenshots in $(BUILD)/cloud-host-test.
