@@ -168,6 +168,8 @@ describe('MessageList', () => {
     expect(view.scroller.scrollTop).toBe(end - VIEW);
     expect(press('ArrowDown')).toBe(true);
     expect(view.scroller.scrollTop).toBe(end - VIEW + 40);
+    expect(press(' ')).toBe(true);
+    expect(view.scroller.scrollTop).toBe(end);
     (document.activeElement as HTMLElement | null)?.blur();
     press('Home', document.body);
     expect(view.scroller.scrollTop).toBe(0);

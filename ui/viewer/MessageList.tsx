@@ -112,6 +112,11 @@ export function MessageList(props: MessageListProps) {
         case 'PageDown':
           scroller.scrollBy(page);
           break;
+        case ' ':
+          // Space pages as the browser's own would, but by true pixels; on a control it is the control's.
+          if (event.target !== element && event.target !== document.body) return;
+          scroller.scrollBy(event.shiftKey ? -page : page);
+          break;
         case 'ArrowUp':
           scroller.scrollBy(-LINE_PX);
           break;
