@@ -24,6 +24,10 @@ build/bin/inflate_bench
 "${BUILD:-build}/bin/search_bench"
 (cd ui && npx vite-node ../scripts/bench-search.ts)
 
+# A chat's figures (the statistics panel), native against a per-message calendar; the desktop window's figures for
+# both glance panels come from scripts/bench/glance-host.py under scripts/with-xvfb.sh.
+"${BUILD:-build}/bin/chat_stats_bench"
+
 # The chat view on 1,000,000 messages in Chromium: first paint, jumps, scrolling, search and filters
 # (the desktop host runs the same page probe: scripts/bench/chat-view-host.py under scripts/with-xvfb.sh).
 (cd ui && npx vite-node bench/chatView.bench.ts)

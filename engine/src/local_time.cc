@@ -88,11 +88,7 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
   year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-LocalCalendar::Fields LocalCalendar::fieldsOf(std::int64_t instant) {
-  if (instant >= spanStart_ && instant < spanEnd_) {
-    const std::int64_t local = instant + spanOffset_;
-    return {floorDiv(local, 86400), static_cast<std::int32_t>(local - floorDiv(local, 86400) * 86400)};
-  }
+LocalCalendar::Fields LocalCalendar::fieldsOfNewDay(std::int64_t instant) {
   const std::int64_t offset = platformOffsetAt(instant);
   const std::int64_t local = instant + offset;
   const std::int64_t day = floorDiv(local, 86400);
@@ -100,7 +96,7 @@ LocalCalendar::Fields LocalCalendar::fieldsOf(std::int64_t instant) {
   // asks the platform for every message.
   const std::int64_t start = day * 86400 - offset;
   if (platformOffsetAt(start) == offset && platformOffsetAt(start + 86399) == offset) {
-    spanStart_ = start, spanEnd_ = start + 86400, spanOffset_ = offset;
+    spanStart_ = start, spanLength_ = 86400, spanDay_ = day;
   }
   return {day, static_cast<std::int32_t>(local - day * 86400)};
 }

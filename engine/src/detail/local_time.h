@@ -30,11 +30,19 @@ class LocalCalendar {
     std::int64_t day;    ///< local days since 1970-01-01
     std::int32_t second; ///< seconds into the local day, 0 to 86399
   };
-  Fields fieldsOf(std::int64_t instant);
+  Fields fieldsOf(std::int64_t instant) {
+    // Inline and without a division: most messages fall on the day before them.
+    const std::uint64_t into = static_cast<std::uint64_t>(instant - spanStart_);
+    if (into < static_cast<std::uint64_t>(spanLength_)) return {spanDay_, static_cast<std::int32_t>(into)};
+    return fieldsOfNewDay(instant);
+  }
 
  private:
-  std::int64_t spanStart_ = 0, spanEnd_ = 0; ///< instants of the remembered day, end excluded
-  std::int64_t spanOffset_ = 0;              ///< local minus UTC, in seconds, over that span
+  Fields fieldsOfNewDay(std::int64_t instant);
+
+  std::int64_t spanStart_ = 0;  ///< instant of the remembered day's local midnight
+  std::int64_t spanLength_ = 0; ///< 86400 once a day is remembered, 0 before
+  std::int64_t spanDay_ = 0;    ///< its local day number
 };
 
 /// The proleptic Gregorian date of a day number from 1970-01-01 (month 1 to 12).

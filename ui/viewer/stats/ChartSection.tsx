@@ -1,7 +1,7 @@
 // One chart of the statistics with its table: the table is always there for assistive technology, and
 // "Ver como tabla" shows it in place of the chart.
 import type { ComponentChildren } from 'preact';
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 
 export interface ChartSectionProps {
   title: string;
@@ -11,6 +11,9 @@ export interface ChartSectionProps {
 
 export function ChartSection({ title, chart, table }: ChartSectionProps) {
   const [asTable, setAsTable] = useState(false);
+  // The hidden table joins once the panel is painted: the first frame draws only what is seen.
+  const [tableMounted, setTableMounted] = useState(false);
+  useEffect(() => setTableMounted(true), []);
   return (
     <section class="stats-section" aria-label={title}>
       <div class="stats-section-head">
@@ -20,7 +23,7 @@ export function ChartSection({ title, chart, table }: ChartSectionProps) {
         </button>
       </div>
       {asTable ? null : <div aria-hidden="true">{chart}</div>}
-      <div class={asTable ? 'stats-table-scroll' : 'visually-hidden'}>{table}</div>
+      <div class={asTable ? 'stats-table-scroll' : 'visually-hidden'}>{tableMounted || asTable ? table : null}</div>
     </section>
   );
 }
