@@ -144,7 +144,8 @@ describe('the workspace in Chromium', () => {
     const queued = states.findIndex((s) => s === `workspace: ${ARCHIVE_NAMES.bracket} | 1 en cola | ${TITLES[0]}`);
     expect(firstJob, states.join('\n')).toBeGreaterThanOrEqual(0);
     expect(queued, states.join('\n')).toBeGreaterThan(firstJob);
-    expect(states.some((s) => s.startsWith('drop: ') && s.includes('Descomprimiendo archivos '))).toBe(true);
+    // Media are read when shown, so an import reports no media progress: its bar slides until the chat is ready.
+    expect(states).toContain('drop: demo-export.zip | Leyendo el zip… · 2 en cola');
 
     expect(await rowTitles()).toEqual(TITLES);
     expect(await activeTitle()).toBe(TITLES[2]);
@@ -172,6 +173,26 @@ describe('the workspace in Chromium', () => {
     await page.getByRole('button', { name: 'Cerrar aviso' }).click();
     expect(await page.$('.sidebar-error')).toBeNull();
     expect(await rowTitles()).toEqual([TITLES[2]]);
+  });
+
+  it('puts the open chat on screen when its archive is dropped again, and says so', async () => {
+    await open();
+    await importAll();
+    await row(TITLES[0]).click();
+    await drag('.chat-item', [ARCHIVES[2]]);
+    const notice = await page.waitForSelector('.sidebar-error');
+    expect(await notice.textContent()).toBe(`⚠️ «${ARCHIVES[2].name}» ya está abierto✕`);
+    expect(await rowTitles()).toEqual(TITLES);
+    expect(await activeTitle()).toBe(TITLES[2]);
+    expect(await page.textContent('.chat-id h2')).toBe(TITLES[2]);
+
+    // Search across chats lists the chat, and its message, once.
+    await page.fill('.sidebar-search input', '¿todo bien?');
+    await page.waitForSelector('.hit-row');
+    const groups = await page.$$eval('.global-chat-group', (els) =>
+      els.map((el) => [el.querySelector('h4')!.textContent, el.querySelectorAll('.hit-row').length]),
+    );
+    expect(groups.filter(([title]) => title === TITLES[2])).toEqual([[TITLES[2], 1]]);
   });
 
   it('ignores dragged text: no overlay, nothing added', async () => {

@@ -203,6 +203,33 @@ describe('ChatLibrary import queue', () => {
     expect(library.importing).toBe(false);
   });
 
+  it('puts the open chat on screen for an archive of the same name, size and chat text, and says so', async () => {
+    const { library, readOrder, events, finish } = setup();
+    library.addFiles([fakeFile('a.zip'), fakeFile('b.zip')]);
+    await finish('a.zip', 'hola\nchau', ['IMG-1.jpg']);
+    await finish('b.zip');
+    const first = library.chats[0].id;
+
+    const again = async (file: ArchiveFile, text: string, n: number) => {
+      library.addFiles([file]);
+      await vi.waitFor(() => expect(readOrder).toHaveLength(n));
+      await finish(file.name, text, ['IMG-1.jpg']);
+    };
+    await again(fakeFile('a.zip'), 'hola\nchau', 3);
+    expect(library.chats.map((chat) => chat.id)).toEqual([first, 'id-2']);
+    expect(library.activeId).toBe(first);
+    expect(library.error).toBe('«a.zip» ya está abierto');
+    // The copy's media went back; the open chat's stay.
+    expect(events).toEqual(['media:IMG-1.jpg']);
+    expect(library.chats[0].mediaMap.size).toBe(1);
+
+    // Another size or another text is another chat.
+    await again({ ...fakeFile('a.zip'), size: 2 }, 'hola\nchau', 4);
+    await again(fakeFile('a.zip'), 'hola\nchau\notra', 5);
+    expect(library.chats).toHaveLength(4);
+    expect(library.error).toBeNull();
+  });
+
   it('lets a progress report through only every 80 ms, and always the last one', async () => {
     const { library, reads, setClock, finish } = setup();
     library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('solo.zip')]);

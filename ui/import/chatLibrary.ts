@@ -24,7 +24,7 @@ export interface CloudState {
 
 /** One open chat. A plain value: any change replaces it by a new record with the same `id`. */
 export interface ChatRecord {
-  /** Random v4 UUID made at import; the same archive imported twice gives two ids. */
+  /** Random v4 UUID made at import. */
   readonly id: string;
   /** Name of the imported archive file. */
   readonly fileName: string;
@@ -306,7 +306,8 @@ export class ChatLibrary {
         const controller = new AbortController();
         this.runningImport = controller;
         try {
-          await this.importOne(pending, controller.signal);
+          const already = await this.importOne(pending, controller.signal);
+          if (already) failures.push(`«${file.name}» ya está abierto`);
         } catch (error) {
           if (controller.signal.aborted) continue;
           failures.push(error instanceof Error && error.message ? error.message : String(error));
@@ -322,7 +323,8 @@ export class ChatLibrary {
     }
   }
 
-  private async importOne(pending: PendingImport, signal: AbortSignal): Promise<void> {
+  /** Imports one archive; true when it was already open, which puts that chat on screen instead. */
+  private async importOne(pending: PendingImport, signal: AbortSignal): Promise<boolean> {
     const { file } = pending;
     let archive: ExportArchive;
     try {
@@ -332,6 +334,12 @@ export class ChatLibrary {
       performance.mark(ARCHIVE_READ_MARK);
     } catch (error) {
       throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
+    }
+    const openCopy = this.openCopyOf(file, archive.chatText);
+    if (openCopy) {
+      this.deps.releaseMedia(archive.mediaMap);
+      this.update({ activeId: openCopy.id });
+      return true;
     }
     let record: ChatRecord;
     try {
@@ -376,6 +384,22 @@ export class ChatLibrary {
     this.update({ chats: [...this.current.chats, record], activeId: record.id });
     this.prepareAfterPaint(record.searchIndex);
     if (record.cloud === null) this.deps.cloud?.importedWithoutStoredCopy(record);
+    return false;
+  }
+
+  /**
+   * The open chat imported from the same archive: same file name and size, and the same chat text. The texts are
+   * decoded only for a chat whose name and size match; one that cannot be decoded is no copy (its parse will say why).
+   */
+  private openCopyOf(file: ArchiveFile, chatText: ChatTextSource): ChatRecord | undefined {
+    const sameFile = this.current.chats.filter((chat) => chat.fileName === file.name && chat.file.size === file.size);
+    if (sameFile.length === 0) return undefined;
+    try {
+      const text = chatText.decode();
+      return sameFile.find((chat) => chat.chatText.decode() === text);
+    } catch {
+      return undefined;
+    }
   }
 
   // The index of a chat just shown is built once it is on screen (a search before that builds it at once).
