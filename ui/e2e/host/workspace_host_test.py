@@ -9,6 +9,7 @@ from __future__ import annotations
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -162,6 +163,31 @@ class WorkspaceInHostTest(unittest.TestCase):
                                               "document.querySelectorAll('.chat-item')[1]"), True)
         self.assertEqual(self.session.execute("return document.querySelector('.sidebar-error')"), None)
         self.shot("04-dropped")
+
+    def test_3b_a_dropped_archive_shows_its_photo_video_and_voice_note_when_scrolled_to(self) -> None:
+        path = os.path.join(self.tmp, "Chat de WhatsApp con Lejos.zip")
+        subprocess.run(["node", "-e", "import(process.argv[1]).then((m) => require('fs').writeFileSync("
+                        "process.argv[2], m.longMediaChatArchive().bytes))",
+                        os.path.join(ROOT, "scripts", "fixtures", "longMediaChat.mjs"), path], check=True)
+        with DragSource(ARGS.drag_source, files=[path]) as source:
+            drag(source.centre, WEB_VIEW_POINT)
+            source.wait_end()
+        self.wait("return document.querySelector('.chat-id h2')?.textContent === 'Lejos'")
+        self.assertEqual(self.session.execute("return document.querySelectorAll('.att-image, .att-video').length"), 0)
+        self.session.execute("document.querySelector('.chat-scroll').scrollTo(0, 0)")
+        # The picture straight from the host's range of the dropped file; the video and the voice note fetched
+        # from it into blobs, which the web view's player takes.
+        self.wait("const img = document.querySelector('.att-image img');"
+                  " return !!img && img.naturalWidth === 480 && img.getAttribute('src').startsWith('charlario://app/__host/')")
+        self.wait("const v = document.querySelector('video.att-video'); return !!v && v.readyState >= 1 && v.duration === 3")
+        self.wait("return document.querySelector('.att-audio .ap-times > :last-child')?.textContent === '0:04'")
+        self.shot("03b-dropped-media")
+        blobs = self.session.execute("return [document.querySelector('video.att-video').getAttribute('src')]")
+        self.session.execute("document.querySelector('button[aria-label=\"Cerrar Lejos\"]').click()")
+        self.wait("return ![...document.querySelectorAll('.chat-item-title')].some(e => e.textContent === 'Lejos')")
+        left = self.session.execute_async("const [urls, done] = arguments; Promise.all(urls.map(u => fetch(u).then("
+                                          "() => u, () => null))).then((r) => done(r.filter(Boolean)))", blobs)
+        self.assertEqual(left, [])
 
     def test_4_no_request_left_the_app_origin(self) -> None:
         requested = self.session.execute("return window.__requests")
