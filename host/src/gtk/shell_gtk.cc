@@ -161,6 +161,8 @@ WebKitSettings* makeSettings(const AppContext& context) {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, context.devServer.empty() ? FALSE : TRUE);
+  // A video's own controls may enlarge it to the whole window.
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
   // The page is a scrolling list of text and images, drawn well without compositing. Composited tiles cost the
   // web process 50-57 MB at the first chat view, a slower first paint and longer frames on long chats.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -168,6 +168,8 @@ class SandboxUnavailableTest(SafetyNetCase):
 class WindowTest(SafetyNetCase):
     """One launch for the page-level checks; crash recovery runs last, as it reloads the page."""
 
+    env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
     @classmethod
     def prepare(cls, app: CharlarioApp) -> None:
         cls.menu_log = os.path.join(app.tmp, "menus.log")
@@ -338,6 +340,11 @@ class WindowTest(SafetyNetCase):
         self.assertAlmostEqual(report["seekedTo"], report["duration"] / 2, delta=0.6)
         self.assertEqual(report["photo"], [kinds["img"]["width"], kinds["img"]["height"]])
         self.s.execute("document.querySelectorAll('video').forEach(v => v.remove())")
+
+    def test_6_the_page_speaks_rioplatense_spanish_whatever_the_locale(self) -> None:
+        got = self.s.execute(
+            "return [navigator.language, new Date(2021, 5, 15).toLocaleDateString(), document.fullscreenEnabled]")
+        self.assertEqual(got, ["es-AR", "15/6/2021", True])
 
     def test_9_the_window_recovers_when_the_pages_process_dies(self) -> None:
         self.app.pick_files(".dropzone input[type=file]", [DEMO])
