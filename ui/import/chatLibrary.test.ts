@@ -285,6 +285,29 @@ describe('ChatLibrary records', () => {
     expect(record.file.name).toBe('Familia.zip');
   });
 
+  it('keeps each open chat\'s "Vos sos" choice until it is closed, starting from the guess', async () => {
+    // Each line of the text is a sender.
+    const bySender: Parse = (text) => {
+      const { parsed, searchIndex } = fakeParse(text);
+      return { parsed: { ...parsed, senders: text.split('\n') }, searchIndex };
+    };
+    const { library, finish } = setup({}, bySender);
+    library.addFiles([fakeFile('Ana', 'application/zip'), fakeFile('b.zip')]);
+    await finish('Ana', 'Ana\nJuan');
+    await finish('b.zip', 'Ana\nJuan');
+    const [ana, other] = library.chats.map((chat) => chat.id);
+    expect([library.ownSenderOf(ana), library.ownSenderOf(other)]).toEqual(['Juan', '']);
+
+    library.chooseOwnSender(ana, '');
+    library.chooseOwnSender(other, 'Ana');
+    library.chooseOwnSender('nope', 'Ana');
+    expect([library.ownSenderOf(ana), library.ownSenderOf(other), library.ownSenderOf('nope')]).toEqual(['', 'Ana', '']);
+    library.setDateOrder(other, 'DMY');
+    expect(library.ownSenderOf(other)).toBe('Ana');
+    library.removeChat(other);
+    expect(library.ownSenderOf(other)).toBe('');
+  });
+
   it('keeps the active chat on a listed record', async () => {
     const { library } = await withChats(['a.zip', 'b.zip', 'c.zip']);
     const [a, b, c] = library.chats.map((chat) => chat.id);

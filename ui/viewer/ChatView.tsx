@@ -24,6 +24,9 @@ export interface ChatViewProps {
   intent: ViewIntent | null;
   onDateOrderChange: (order: DateOrder) => void;
   onToggleSidebar: () => void;
+  /** Who the person is when the view opens ("" for nobody), and where their choices are kept beyond the view. */
+  ownSender?: string;
+  onOwnSenderChange?: (sender: string) => void;
 }
 
 interface LightboxImage {
@@ -31,10 +34,21 @@ interface LightboxImage {
   readonly name: string;
 }
 
-export function ChatView({ chat, intent, onDateOrderChange, onToggleSidebar }: ChatViewProps) {
+export function ChatView({
+  chat,
+  intent,
+  onDateOrderChange,
+  onToggleSidebar,
+  ownSender = '',
+  onOwnSenderChange,
+}: ChatViewProps) {
   const { messages, senders, dateOrderAmbiguous } = chat.parsed;
   const [filters, setFilters] = useState<ChatFilters>(NO_FILTERS);
-  const [meSender, setMeSender] = useState('');
+  const [meSender, setMeSenderHere] = useState(ownSender);
+  const setMeSender = (sender: string) => {
+    setMeSenderHere(sender);
+    onOwnSenderChange?.(sender);
+  };
   const [lightbox, setLightbox] = useState<LightboxImage | null>(null);
   const [glance, setGlance] = useState<Glance>(null);
   // The target of the last jump, and a count of jumps so that asking for the same message again scrolls again;

@@ -151,6 +151,8 @@ export function App({
               intent={intentFor(routed, active.id)}
               onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
               onToggleSidebar={() => setOpen((value) => !value)}
+              ownSender={library.ownSenderOf(active.id)}
+              onOwnSenderChange={(sender) => library.chooseOwnSender(active.id, sender)}
             />
           </ErrorBoundary>
         </AudioRegistryContext.Provider>

@@ -1,0 +1,73 @@
+// "Vos sos" in Chromium against the built page: guessed for a chat between two people named after the other one,
+// and each chat's choice kept while other chats are shown.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildZip } from '../../scripts/fixtures/zip.mjs';
+import { launchBrowser, serveDist, type DistServer } from './support/browser';
+
+const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
+const TWO = Buffer.from(
+  buildZip([
+    {
+      name: 'Chat de WhatsApp con Ana Pérez.txt',
+      data: '14/3/24, 09:05 - Ana Pérez: hola\n14/3/24, 09:06 - Vos: ¿todo bien?\n14/3/24, 09:07 - Ana Pérez: sí\n',
+    },
+  ]),
+);
+
+let server: DistServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const ME = 'select[aria-label="Elegir quién sos en el chat"]';
+const me = () => page.inputValue(ME);
+const show = async (title: string) => {
+  await page.locator('.chat-item').filter({ has: page.getByText(title, { exact: true }) }).click();
+  await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, title);
+};
+const ownSenders = () => page.$$eval('.msg-row.own', (rows) => rows.length);
+
+describe('"Vos sos" in Chromium', () => {
+  it('preselects the other person of a chat named after one, and keeps each chat\'s choice across switches', async () => {
+    page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
+    await page.goto(`${server.url}/`);
+    await page.waitForSelector('.drop-screen');
+    await page.locator('input[type=file]').first().setInputFiles([
+      { name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO },
+      { name: 'Chat de WhatsApp con Ana Pérez.zip', mimeType: 'application/zip', buffer: TWO },
+    ]);
+    await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'));
+
+    // The last import is on screen: the person is the sender who is not the title.
+    expect(await page.textContent('.chat-id h2')).toBe('Ana Pérez');
+    expect(await me()).toBe('Vos');
+    expect(await ownSenders()).toBe(1);
+
+    await show('Asado del Sábado');
+    expect(await me()).toBe('');
+    const someone = await page.$eval(`${ME} option:nth-child(2)`, (option) => (option as HTMLOptionElement).value);
+    await page.selectOption(ME, someone);
+    await show('Ana Pérez');
+    // Nobody is a choice too, kept like any other.
+    await page.selectOption(ME, '');
+    await show('Asado del Sábado');
+    expect(await me()).toBe(someone);
+    expect(await ownSenders()).toBeGreaterThan(0);
+    await show('Ana Pérez');
+    expect(await me()).toBe('');
+    expect(await ownSenders()).toBe(0);
+    await page.close();
+  });
+});
