@@ -31,14 +31,14 @@ constexpr std::array WEB_TYPES{
 
 // The archive's media types (as the page types its attachments), plus what else is dropped.
 constexpr std::array FILE_TYPES{
-    TypeEntry{"zip", "application/zip"}, TypeEntry{"txt", "text/plain"},        TypeEntry{"json", "application/json"},
-    TypeEntry{"jpg", "image/jpeg"},      TypeEntry{"jpeg", "image/jpeg"},       TypeEntry{"png", "image/png"},
-    TypeEntry{"gif", "image/gif"},       TypeEntry{"webp", "image/webp"},       TypeEntry{"heic", "image/heic"},
-    TypeEntry{"mp4", "video/mp4"},       TypeEntry{"m4v", "video/mp4"},         TypeEntry{"mov", "video/quicktime"},
-    TypeEntry{"3gp", "video/3gpp"},      TypeEntry{"webm", "video/webm"},       TypeEntry{"opus", "audio/ogg"},
-    TypeEntry{"ogg", "audio/ogg"},       TypeEntry{"oga", "audio/ogg"},         TypeEntry{"mp3", "audio/mpeg"},
-    TypeEntry{"m4a", "audio/mp4"},       TypeEntry{"aac", "audio/aac"},         TypeEntry{"wav", "audio/wav"},
-    TypeEntry{"amr", "audio/amr"},       TypeEntry{"pdf", "application/pdf"},   TypeEntry{"vcf", "text/vcard"},
+    TypeEntry{"zip", "application/zip"}, TypeEntry{"txt", "text/plain"},      TypeEntry{"json", "application/json"},
+    TypeEntry{"jpg", "image/jpeg"},      TypeEntry{"jpeg", "image/jpeg"},     TypeEntry{"png", "image/png"},
+    TypeEntry{"gif", "image/gif"},       TypeEntry{"webp", "image/webp"},     TypeEntry{"heic", "image/heic"},
+    TypeEntry{"mp4", "video/mp4"},       TypeEntry{"m4v", "video/mp4"},       TypeEntry{"mov", "video/quicktime"},
+    TypeEntry{"3gp", "video/3gpp"},      TypeEntry{"webm", "video/webm"},     TypeEntry{"opus", "audio/ogg"},
+    TypeEntry{"ogg", "audio/ogg"},       TypeEntry{"oga", "audio/ogg"},       TypeEntry{"mp3", "audio/mpeg"},
+    TypeEntry{"m4a", "audio/mp4"},       TypeEntry{"aac", "audio/aac"},       TypeEntry{"wav", "audio/wav"},
+    TypeEntry{"amr", "audio/amr"},       TypeEntry{"pdf", "application/pdf"}, TypeEntry{"vcf", "text/vcard"},
 };
 
 /// The extension of the last path segment, without its dot; empty when there is none.

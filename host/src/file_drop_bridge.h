@@ -8,7 +8,8 @@
 //   BridgedFile = {"name": string, "size": number (bytes), "type": string, "url": string}
 //
 // Only drags that carry file:// URIs are reported; a drag of text or of web links is never mentioned. Each
-// dropped regular file gets a fresh token; `url` reads it read-only through the private scheme (Range too).
+// dropped regular file gets a fresh token; `url` reads it read-only through the private scheme (Range too), and
+// `url` + "/<start>-<end>/<name>" reads bytes [start, end) of it as a resource typed by `name` (SchemeResponder).
 // ui/host/hostBridge.ts is the page's side of this contract.
 #pragma once
 

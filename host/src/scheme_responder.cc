@@ -64,10 +64,6 @@ std::optional<DropSlice> parseDropSlice(std::string_view text) {
   return DropSlice{*start, *end, percentDecodeLossy(name)};
 }
 
-namespace {
-
-} // namespace
-
 std::string_view SchemeResponse::header(std::string_view name) const noexcept {
   for (const auto& h : headers) {
     if (h.name == name) return h.value;

@@ -16,9 +16,9 @@ TEST(ContentSecurityPolicy, ShippedPolicyAllowsOnlyTheAppItself) {
 }
 
 TEST(ContentSecurityPolicy, CloudOriginsJoinLoadsConnectionsAndFrames) {
-  const std::string_view origins[] = {"http://127.0.0.1:40123", "http://127.0.0.1:40123/provider.js",
-                                      "https://accounts.example/gsi/client", "javascript:alert(1)",
-                                      "https://evil.example; script-src *", ""};
+  const std::string_view origins[] = {
+      "http://127.0.0.1:40123", "http://127.0.0.1:40123/provider.js", "https://accounts.example/gsi/client",
+      "javascript:alert(1)",    "https://evil.example; script-src *", ""};
   EXPECT_EQ(contentSecurityPolicy(origins),
             "default-src 'self' http://127.0.0.1:40123 https://accounts.example; "
             "script-src 'self' 'wasm-unsafe-eval' http://127.0.0.1:40123 https://accounts.example; "

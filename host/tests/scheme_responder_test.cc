@@ -197,9 +197,9 @@ TEST(DropSlicePath, ReadsBoundsAndName) {
   EXPECT_EQ(parseDropSlice("/10-20/VID%201.mp4"), (DropSlice{10, 20, "VID 1.mp4"}));
   EXPECT_EQ(parseDropSlice("/0-0/a"), (DropSlice{0, 0, "a"}));
   EXPECT_EQ(parseDropSlice("/5-5/%2F..mp4"), (DropSlice{5, 5, "/..mp4"}));
-  for (const char* bad : {"", "/", "/10-20", "/10-20/", "10-20/a.mp4", "/20-10/a.mp4", "/-20/a.mp4", "/10-/a.mp4",
-                          "/+1-2/a.mp4", "/1-2/a/b.mp4", "/1 -2/a.mp4", "/99999999999999999999-1/a",
-                          "/0-99999999999999999999/a"}) {
+  for (const char* bad :
+       {"", "/", "/10-20", "/10-20/", "10-20/a.mp4", "/20-10/a.mp4", "/-20/a.mp4", "/10-/a.mp4", "/+1-2/a.mp4",
+        "/1-2/a/b.mp4", "/1 -2/a.mp4", "/99999999999999999999-1/a", "/0-99999999999999999999/a"}) {
     EXPECT_FALSE(parseDropSlice(bad)) << bad;
   }
 }
@@ -223,9 +223,9 @@ TEST_F(SchemeResponderTest, ServesASliceAsItsOwnTypedResource) {
     const char* contentRange;
     std::size_t from, length;
   } cases[] = {
-      {"bytes=0-9", 206, "bytes 0-9/500", 100, 10},       {"bytes=490-", 206, "bytes 490-499/500", 590, 10},
-      {"bytes=-5", 206, "bytes 495-499/500", 595, 5},     {"bytes=450-9999", 206, "bytes 450-499/500", 550, 50},
-      {"bytes=500-", 416, "bytes */500", 0, 0},           {"bytes=0-1,4-5", 200, "", 100, 500},
+      {"bytes=0-9", 206, "bytes 0-9/500", 100, 10},   {"bytes=490-", 206, "bytes 490-499/500", 590, 10},
+      {"bytes=-5", 206, "bytes 495-499/500", 595, 5}, {"bytes=450-9999", 206, "bytes 450-499/500", 550, 50},
+      {"bytes=500-", 416, "bytes */500", 0, 0},       {"bytes=0-1,4-5", 200, "", 100, 500},
   };
   for (const auto& c : cases) {
     r = get(slice, c.range);
@@ -241,8 +241,7 @@ TEST_F(SchemeResponderTest, ServesASliceAsItsOwnTypedResource) {
   r = get(slice, {}, "HEAD");
   EXPECT_EQ(r.header("Content-Length"), "500");
   EXPECT_FALSE(r.file);
-  EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/0-10/nota.opus").header("Content-Type"),
-            "audio/ogg");
+  EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/0-10/nota.opus").header("Content-Type"), "audio/ogg");
   EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/0-10/datos.xyz").header("Content-Type"),
             "application/octet-stream");
   EXPECT_EQ(get(std::string(DROP_PATH_PREFIX) + drop(file) + "/7-7/vacio.jpg").header("Content-Length"), "0");
@@ -251,8 +250,8 @@ TEST_F(SchemeResponderTest, ServesASliceAsItsOwnTypedResource) {
 TEST_F(SchemeResponderTest, RefusesSlicesOutsideTheFileOrMalformed) {
   const TempFile file(byteRamp(1000));
   const std::string url = std::string(DROP_PATH_PREFIX) + drop(file);
-  for (const char* tail : {"/0-1001/a.mp4", "/1000-1001/a.mp4", "/600-100/a.mp4", "/0-10", "/0-10/", "/x-10/a.mp4",
-                           "/0-10/a/b.mp4"}) {
+  for (const char* tail :
+       {"/0-1001/a.mp4", "/1000-1001/a.mp4", "/600-100/a.mp4", "/0-10", "/0-10/", "/x-10/a.mp4", "/0-10/a/b.mp4"}) {
     const SchemeResponse r = get(url + tail);
     EXPECT_EQ(r.status, 404) << tail;
     EXPECT_FALSE(r.file) << tail;

@@ -202,8 +202,8 @@ void createMainWindow(ShellState& shell) {
   main->policy = {main->view, g_signal_connect(main->view, "decide-policy", G_CALLBACK(onDecidePolicy), main)};
   main->create = {main->view, g_signal_connect(main->view, "create", G_CALLBACK(onCreateWebView), main)};
   main->contextMenu = {main->view, g_signal_connect(main->view, "context-menu", G_CALLBACK(onContextMenu), main)};
-  main->terminated = {main->view, g_signal_connect(main->view, "web-process-terminated",
-                                                   G_CALLBACK(onWebProcessTerminated), main)};
+  main->terminated = {main->view,
+                      g_signal_connect(main->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), main)};
   main->scroll = {main->view, g_signal_connect(main->view, "scroll-event", G_CALLBACK(onScroll), main)};
   main->fileDrop = std::make_unique<FileDropGlue>(main->view, shell.dropTokens, std::string(APP_ORIGIN));
   main->windowState = {main->window,
