@@ -1,5 +1,6 @@
 """The chat's files and statistics panels in the real desktop host on the demo chat: a video's first frame as its
-thumbnail, a voice note played from the panel, a link handed to the system, and screenshots of both panels in
+thumbnail, a voice note played from the panel, a link handed to the system, a document saved through the save
+dialog, and screenshots of both panels in
 light and dark.
 
 Needs an X screen and a session bus; run_glance_host.sh starts both. Screenshots go to --out.
@@ -8,9 +9,12 @@ from __future__ import annotations
 
 import argparse
 import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
@@ -28,6 +32,13 @@ STATS = "document.querySelector('aside[aria-label=\"Estadísticas del chat\"]')"
 
 def click_button(app: CharlarioApp, label: str, within: str = "document") -> None:
     app.session.execute(f"{within}.querySelector('button[aria-label=\"{label}\"]').click()")
+
+
+def lines_of(path: str) -> list[str]:
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
 
 
 def click_tab(app: CharlarioApp, name: str) -> None:
@@ -52,8 +63,17 @@ def show_panels(app: CharlarioApp, scheme: str) -> None:
 
 
 class GlanceInHostTest(unittest.TestCase):
-    def test_1_video_thumbnail_voice_note_and_link_in_light(self) -> None:
-        with CharlarioApp(ARGS.app, out=ARGS.out) as app:
+    def test_1_video_thumbnail_voice_note_link_and_save_in_light(self) -> None:
+        # The save dialog answers with this path; the saves are logged instead of reported in dialogs.
+        tmp = tempfile.mkdtemp(prefix="charlario-glance-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        saved = os.path.join(tmp, "guardado.pdf")
+        choice = os.path.join(tmp, "save-choice")
+        with open(choice, "w") as f:
+            f.write(saved + "\n")
+        save_log = os.path.join(tmp, "save-log")
+        env = {"CHARLARIO_TEST_SAVE_CHOICE": choice, "CHARLARIO_TEST_SAVE_LOG": save_log}
+        with CharlarioApp(ARGS.app, out=ARGS.out, env=env) as app:
             app.pick_files("input[type=file]", [DEMO])
             app.session.wait_for(CHAT_SHOWN, timeout=30)
             show_panels(app, "light")
@@ -87,6 +107,18 @@ class GlanceInHostTest(unittest.TestCase):
                 time.sleep(0.1)
             self.assertIn(href, app.external_launches())
             self.assertEqual(app.session.execute("return location.protocol"), "charlario:")
+
+            # "Guardar" saves the document under its own name through the save dialog.
+            click_tab(app, "Documentos")
+            app.session.wait_for(f"return !!{FILES}.querySelector('.gallery-save')", timeout=10)
+            name = app.session.execute(f"return {FILES}.querySelector('.gallery-doc-name').textContent")
+            app.session.click(app.session.find('aside[aria-label="Archivos del chat"] .gallery-save'))
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and not any(line.startswith("saved") for line in lines_of(save_log)):
+                time.sleep(0.2)
+            self.assertEqual(lines_of(save_log), [f"ask\t{name}", f"saved\t{saved}"])
+            with zipfile.ZipFile(DEMO) as demo, open(saved, "rb") as f:
+                self.assertEqual(f.read(), demo.read(name))
 
             # Going to a message from the panel outlines its bubble in the timeline.
             click_tab(app, "Fotos y videos")
