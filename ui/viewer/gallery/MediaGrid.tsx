@@ -3,7 +3,7 @@
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { ParsedChat } from '../../engine/types';
 import type { MediaMap } from '../../import/archiveMedia';
-import { useVirtualizer } from './useVirtualizer';
+import { useVirtualizer } from '../useVirtualizer';
 import { gridRows } from './galleryItems';
 import { MediaTile } from './MediaTile';
 

@@ -3,7 +3,7 @@
 import type { ComponentChildren } from 'preact';
 import { useRef } from 'preact/hooks';
 import { formatClock, formatShortDate } from '../../workspace/format';
-import { useVirtualizer } from './useVirtualizer';
+import { useVirtualizer } from '../useVirtualizer';
 
 export interface WindowedRowsProps {
   count: number;
