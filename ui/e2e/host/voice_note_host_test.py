@@ -147,9 +147,8 @@ class PickedArchiveTest(VoiceNotePlayback, unittest.TestCase):
         cls.app.pick_files("input[type=file]", [ARGS.archive])
 
 
-class DroppedArchiveTest(VoiceNoteLengths, unittest.TestCase):
-    """Dropped on the window: the stored note's length comes from the host's byte ranges, the deflated one's from
-    a blob."""
+class DroppedArchiveTest(VoiceNotePlayback, unittest.TestCase):
+    """Dropped on the window: the notes are read through the host's file bridge."""
 
     way = "dropped"
 
