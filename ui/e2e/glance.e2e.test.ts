@@ -99,7 +99,7 @@ describe('the chat at a glance in Chromium', () => {
     expect(figures).toEqual([
       ['Mensajes', '10'],
       ['Participantes', '3'],
-      ['Archivos adjuntos', '5'],
+      ['Mensajes con adjuntos', '5'],
       ['Días con mensajes', '3'],
       ['Primer mensaje', 'Martes, 20 de febrero de 2024'],
       ['Último mensaje', 'Miércoles, 6 de marzo de 2024'],

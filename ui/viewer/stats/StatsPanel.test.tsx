@@ -36,7 +36,7 @@ describe('StatsPanel', () => {
       [...panel.querySelectorAll('dt')].find((term) => term.textContent === label)?.nextElementSibling?.textContent;
     expect(figure('Mensajes')).toBe('9');
     expect(figure('Participantes')).toBe('3');
-    expect(figure('Archivos adjuntos')).toBe('1');
+    expect(figure('Mensajes con adjuntos')).toBe('1');
     expect(figure('Días con mensajes')).toBe('3');
     expect(figure('Primer mensaje')).toBe(formatDayLabel(new Date(2024, 2, 4)));
     expect(figure('Último mensaje')).toBe(formatDayLabel(new Date(2024, 4, 7)));

@@ -44,7 +44,7 @@ function StatsBody({ chat }: { chat: ParsedChat }) {
       <dl class="stats-figures">
         <Figure label="Mensajes" value={formatCount(stats.messageCount)} />
         <Figure label="Participantes" value={String(chat.senders.length)} />
-        <Figure label="Archivos adjuntos" value={formatCount(media)} />
+        <Figure label="Mensajes con adjuntos" value={formatCount(media)} />
         <Figure label="Días con mensajes" value={formatCount(stats.dayCount)} />
         <Figure label="Primer mensaje" value={empty ? '—' : formatDayLabel(new Date(stats.firstMs))} wide />
         <Figure label="Último mensaje" value={empty ? '—' : formatDayLabel(new Date(stats.lastMs))} wide />
