@@ -834,15 +834,30 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
   auto emit = [&](std::uint32_t id) {
     if (total++ < limit) out.push_back(id);
   };
-  if (senderHits.empty() && exact) {
-    // The posting is the answer: its count, and as many of its ids as are listed.
-    detail::PostingWalk walk(postings.front(), size);
+  if (exact) {
+    // The posting is the answer, with the messages whose sender is a hit: the first `limit` of both in
+    // order, and the count as the posting's plus the messages of those senders it leaves out.
+    const Posting& posting = postings.front();
+    detail::PostingWalk walk(posting, size);
+    std::uint32_t text = walk.next(), sender = 0;
+    auto nextSender = [&] {
+      if (senderHits.empty()) return detail::NO_ID;
+      while (sender < size && !senderHit(sender, senderHits)) ++sender;
+      return sender < size ? sender : detail::NO_ID;
+    };
     for (std::size_t listed = 0; listed < limit; ++listed) {
-      const std::uint32_t id = walk.next();
+      const std::uint32_t id = std::min(text, nextSender());
       if (id == detail::NO_ID) break;
       out.push_back(id);
+      if (id == text) text = walk.next();
+      if (id == sender) ++sender;
     }
-    return postings.front().count;
+    std::size_t count = posting.count;
+    if (!senderHits.empty()) {
+      detail::PostingProbe holds(posting, size);
+      for (std::uint32_t i = 0; i < size; ++i) count += senderHit(i, senderHits) && !holds.holds(i);
+    }
+    return count;
   }
   // Messages whose sender is a hit are hits whatever their texts hold: merged in as the text hits come.
   std::uint32_t nextSender = 0;
