@@ -5,6 +5,7 @@ import type { DateOrder, MessageType } from '../engine/types';
 import type { ChatRecord } from '../import/chatLibrary';
 import { EmptyState } from '../workspace/EmptyState';
 import { ErrorBoundary } from '../workspace/ErrorBoundary';
+import { senderColors } from '../workspace/format';
 import type { ViewIntent } from '../workspace/viewIntent';
 import { Lightbox } from './attachments/Lightbox';
 import { chatFigures } from './chatFigures';
@@ -17,6 +18,7 @@ import type { DaySpan } from './DateField';
 import { chatDays, JumpToDate } from './JumpToDate';
 import { MessageList, type MessageListHandle } from './MessageList';
 import { SearchBar } from './SearchBar';
+import { SenderColorContext } from './senderColorContext';
 import { positionOfId, wholeChatList } from './shownList';
 
 export interface ChatViewProps {
@@ -65,6 +67,8 @@ export function ChatView({
     let days: DaySpan | null = null;
     return () => (days ??= chatDays(chat.parsed.columns, messages.length));
   }, [chat.parsed.columns, messages.length]);
+  // One colour per sender of this chat, so that no two of its first twelve senders share one.
+  const colorOfSender = useMemo(() => senderColors(senders), [senders]);
   const search = useChatSearch(shown, chat.searchIndex);
   const hitPosition = search.currentPosition;
   const activeMessageId = hitPosition >= 0 && hitPosition < shownCount ? shown.ids[hitPosition] : jump.id;
@@ -173,38 +177,40 @@ export function ChatView({
         totalCount={messages.length}
         onReset={() => setFilters(NO_FILTERS)}
       />
-      <div class={glance === null ? 'chat-main' : 'chat-main with-panel'}>
-        {shownCount === 0 ? (
-          <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
-        ) : (
-          <>
-            <ErrorBoundary part="los mensajes">
-              <MessageList
-                listRef={listRef}
-                shown={shown}
-                columns={chat.parsed.columns}
-                mediaMap={chat.mediaMap}
-                meSender={meSender}
-                normQuery={search.normQuery}
-                activeMessageId={activeMessageId}
-                chatKey={chat.id}
-                onOpenImage={(url, name) => setLightbox({ url, name })}
+      <SenderColorContext.Provider value={colorOfSender}>
+        <div class={glance === null ? 'chat-main' : 'chat-main with-panel'}>
+          {shownCount === 0 ? (
+            <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
+          ) : (
+            <>
+              <ErrorBoundary part="los mensajes">
+                <MessageList
+                  listRef={listRef}
+                  shown={shown}
+                  columns={chat.parsed.columns}
+                  mediaMap={chat.mediaMap}
+                  meSender={meSender}
+                  normQuery={search.normQuery}
+                  activeMessageId={activeMessageId}
+                  chatKey={chat.id}
+                  onOpenImage={(url, name) => setLightbox({ url, name })}
+                />
+              </ErrorBoundary>
+              <JumpButtons
+                onStart={() => listRef.current?.scrollToStart()}
+                onEnd={() => listRef.current?.scrollToEnd()}
               />
-            </ErrorBoundary>
-            <JumpButtons
-              onStart={() => listRef.current?.scrollToStart()}
-              onEnd={() => listRef.current?.scrollToEnd()}
-            />
-          </>
-        )}
-        <GlancePanel
-          open={glance}
-          chat={chat}
-          onGoToMessage={goToMessage}
-          onOpenImage={(url, name) => setLightbox({ url, name })}
-          onClose={() => setGlance(null)}
-        />
-      </div>
+            </>
+          )}
+          <GlancePanel
+            open={glance}
+            chat={chat}
+            onGoToMessage={goToMessage}
+            onOpenImage={(url, name) => setLightbox({ url, name })}
+            onClose={() => setGlance(null)}
+          />
+        </div>
+      </SenderColorContext.Provider>
       {lightbox ? <Lightbox url={lightbox.url} name={lightbox.name} onClose={() => setLightbox(null)} /> : null}
     </main>
   );

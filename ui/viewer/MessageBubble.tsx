@@ -1,11 +1,13 @@
 // One message as a bubble: sender name (not on the user's own side), attachment, text, and the time.
+import { useContext } from 'preact/hooks';
 import type { HighlightRun, RenderedSegment } from '../engine';
 import type { Message } from '../engine/types';
 import type { MediaRef } from '../import/archiveReader';
 import { HighlightedText, HighlightRuns } from '../search/HighlightedText';
-import { formatClock, senderColor } from '../workspace/format';
+import { formatClock } from '../workspace/format';
 import { AttachmentView } from './attachments/AttachmentView';
 import { MessageText } from './MessageText';
+import { SenderColorContext } from './senderColorContext';
 
 export interface MessageBubbleProps {
   msg: Message;
@@ -21,11 +23,12 @@ export interface MessageBubbleProps {
 }
 
 export function MessageBubble({ msg, media, own, normQuery, active, onOpenImage, segments, senderRuns }: MessageBubbleProps) {
+  const colorOf = useContext(SenderColorContext);
   return (
     <div class={own ? 'msg-row own' : 'msg-row'}>
       <div class={active ? 'bubble active' : 'bubble'} aria-current={active ? 'true' : undefined}>
         {own ? null : (
-          <div class="sender" style={{ color: senderColor(msg.sender) }}>
+          <div class="sender" style={{ color: colorOf(msg.sender) }}>
             {senderRuns ? <HighlightRuns runs={senderRuns} /> : <HighlightedText text={msg.sender} normQuery={normQuery} />}
           </div>
         )}

@@ -101,14 +101,44 @@ export function formatCount(n: number): string {
   return countFormat.format(n);
 }
 
-/**
- * A stable colour for a name: a 31-multiplier hash over its UTF-16 code units, exactly as given
- * (no trimming, case folding or accent removal), picks an entry of `SENDER_PALETTE`.
- */
-export function senderColor(name: string): SenderColor {
+// A 31-multiplier hash over the UTF-16 code units of a name, exactly as given (no trimming, case folding or
+// accent removal).
+function nameHash(name: string): number {
   let h = 0;
   for (let i = 0; i < name.length; i++) {
     h = (Math.imul(h, 31) + name.charCodeAt(i)) >>> 0;
   }
-  return SENDER_PALETTE[h % 8];
+  return h;
+}
+
+/** A stable colour for a name: its hash picks an entry of `SENDER_PALETTE` (contact cards' initials). */
+export function senderColor(name: string): SenderColor {
+  return SENDER_PALETTE[nameHash(name) % 8];
+}
+
+/**
+ * How many colours sender names have in each appearance: the style sheet's tokens `--sender-0` to `--sender-11`,
+ * each at least 4.5:1 on the other side's bubble of its appearance.
+ */
+export const SENDER_COLOR_COUNT = 12;
+
+const SENDER_COLOR_VALUES = Array.from({ length: SENDER_COLOR_COUNT }, (_, i) => `var(--sender-${i})`);
+
+/**
+ * The colours of one chat's senders, as style values that follow the appearance (`var(--sender-{i})`). In the
+ * order given, each sender takes the colour its name hashes to, or the next one still free, so that up to twelve
+ * senders never share one (beyond twelve the colours are dealt again). A name not among them gets its hash's.
+ */
+export function senderColors(senders: readonly string[]): (name: string) => string {
+  const slots = new Map<string, number>();
+  let taken = new Set<number>();
+  for (const sender of senders) {
+    if (slots.has(sender)) continue;
+    if (taken.size === SENDER_COLOR_COUNT) taken = new Set();
+    let slot = nameHash(sender) % SENDER_COLOR_COUNT;
+    while (taken.has(slot)) slot = (slot + 1) % SENDER_COLOR_COUNT;
+    taken.add(slot);
+    slots.set(sender, slot);
+  }
+  return (name) => SENDER_COLOR_VALUES[slots.get(name) ?? nameHash(name) % SENDER_COLOR_COUNT];
 }

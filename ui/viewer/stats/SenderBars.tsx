@@ -1,16 +1,19 @@
 // Messages per participant: bars drawn with plain elements (a bar is a box as wide as its share), and the table.
-import { formatCount, senderColor } from '../../workspace/format';
+import { useContext } from 'preact/hooks';
+import { formatCount } from '../../workspace/format';
+import { SenderColorContext } from '../senderColorContext';
 import { formatShare } from './statsRows';
 import type { SenderRow } from './statsRows';
 
 export function SenderBars({ rows }: { rows: readonly SenderRow[] }) {
   const top = rows.length === 0 ? 0 : rows[0].count;
+  const colorOf = useContext(SenderColorContext);
   return (
     <ol class="sender-bars">
       {rows.map((row) => (
         <li key={row.name}>
           <div class="sender-bar-label">
-            <span class="sender-bar-name" style={{ color: senderColor(row.name) }}>
+            <span class="sender-bar-name" style={{ color: colorOf(row.name) }}>
               {row.name}
             </span>
             <span class="sender-bar-figure">
