@@ -54,7 +54,7 @@ async function workspaceWith(titles: string[]) {
 describe('choice of screen', () => {
   it('shows the drop screen with the first job, then the workspace with the queue, and returns when all close', async () => {
     const { view, finish } = await workspaceWith([]);
-    expect(screen.getByRole('button', { name: 'Cargar los zips de chats exportados' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: /^Cargar los zips de chats exportados / })).toBeTruthy();
     expect(view.container.querySelector('.layout')).toBeNull();
 
     pick(pickerOf(view.container), ['uno.zip', 'dos.zip', 'tres.zip'].map((name) => new File(['PK'], name)));
@@ -111,7 +111,7 @@ describe('window-wide file drags', () => {
 
   it('turns the drop zone to its "over" form on the drop screen', async () => {
     await workspaceWith([]);
-    const zone = screen.getByRole('button', { name: 'Cargar los zips de chats exportados' });
+    const zone = screen.getByRole('button', { name: /^Cargar los zips de chats exportados / });
     fireEvent(zone, dragEvent('dragenter', ['Files']));
     expect(zone.classList.contains('over')).toBe(true);
     expect(zone.querySelector('.drop-title')?.textContent).toBe('Soltalos acá');

@@ -116,6 +116,7 @@ export function App({
 
   return (
     <div class="layout">
+      <h1 class="visually-hidden">Charlario</h1>
       <ErrorBoundary part="la lista de chats">
         <Sidebar
           chats={chats}

@@ -8,7 +8,8 @@ import { LOGO_ON_DARK, LOGO_ON_LIGHT } from './logos';
 describe('Credits', () => {
   it('links to the site in a new context without opener or referrer, named after its host', () => {
     const { rerender } = render(<Credits compact={false} />);
-    const link = screen.getByRole('link', { name: `Desarrollado por solandria — ${DEVELOPER_SITE.host}` });
+    // Named with the words it shows.
+    const link = screen.getByRole('link', { name: `desarrollo ${DEVELOPER_SITE.host}` });
     expect(link.className).toBe('credits');
     expect([link.getAttribute('href'), link.getAttribute('target')]).toEqual([DEVELOPER_SITE.url, '_blank']);
     expect(link.getAttribute('rel')?.split(' ').sort()).toEqual(['noopener', 'noreferrer']);

@@ -14,11 +14,12 @@ export function Credits({ compact }: CreditsProps) {
       href={url}
       target="_blank"
       rel="noopener noreferrer"
-      aria-label={`Desarrollado por solandria — ${host}`}
+      aria-label={`desarrollo ${host}`}
     >
-      <span class="credits-label">desarrollo</span>
+      {/* The spaces keep the shown words apart in the link's text; the flex box draws none. */}
+      <span class="credits-label">desarrollo</span>{' '}
       <img class="credits-logo on-light" src={LOGO_ON_LIGHT} alt="solandria" />
-      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" />
+      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" />{' '}
       <span class="credits-url">{host}</span>
     </a>
   );

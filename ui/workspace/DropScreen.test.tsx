@@ -13,7 +13,7 @@ const props = (change: Partial<DropScreenProps> = {}): DropScreenProps => ({
   ...change,
 });
 
-const zone = () => screen.getByRole('button', { name: 'Cargar los zips de chats exportados' });
+const zone = () => screen.getByRole('button', { name: /^Cargar los zips de chats exportados / });
 
 describe('DropScreen', () => {
   it('invites to drop, in the local wording and, while signed in, the cloud one', () => {

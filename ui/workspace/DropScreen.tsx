@@ -31,46 +31,52 @@ export function DropScreen({ job, error, dragging, onPick, cloudActive, onCancel
 
   const classes = ['dropzone', dragging && 'over', job && 'loading'].filter(Boolean).join(' ');
   return (
-    <div class="drop-screen">
+    <main class="drop-screen">
+      {/* The zone's name says what it does, then all it shows, so what is read out matches what is seen. */}
+      <span id="dropzone-action" hidden>
+        Cargar los zips de chats exportados
+      </span>
       <div
+        id="dropzone"
         class={classes}
         role="button"
         tabIndex={0}
-        aria-label="Cargar los zips de chats exportados"
+        aria-labelledby="dropzone-action dropzone"
         onClick={open}
         onKeyDown={onKeyDown}
       >
+        {/* The spaces keep the words of neighbouring blocks apart in the zone's text; the flex box draws none. */}
         <div class="drop-icon" aria-hidden="true">
           💬
-        </div>
-        <h1>Charlario</h1>
+        </div>{' '}
+        <h1>Charlario</h1>{' '}
         {job ? (
           <div class="load-status">
-            <div class="load-name">{job.fileName}</div>
-            <ImportBar job={job} />
+            <div class="load-name">{job.fileName}</div>{' '}
+            <ImportBar job={job} />{' '}
             <div class="load-label">{dropScreenLoadLabel(job)}</div>
           </div>
         ) : (
           <>
-            <p class="drop-title">{dragging ? 'Soltalos acá' : 'Arrastrá los .zip exportados de WhatsApp'}</p>
+            <p class="drop-title">{dragging ? 'Soltalos acá' : 'Arrastrá los .zip exportados de WhatsApp'}</p>{' '}
             <p class="drop-sub">
               podés cargar varios chats a la vez, o hacer click para elegirlos.
               <br />
               {cloudActive
                 ? 'Se guardan en tu nube para volver a abrirlos desde cualquier dispositivo.'
                 : 'Se procesa todo en tu compu: nada sale del navegador.'}
-            </p>
+            </p>{' '}
             <p class="drop-hint">
               WhatsApp &gt; Chat &gt; Exportar chat &gt; <b>Incluir archivos</b>
             </p>
           </>
-        )}
+        )}{' '}
         {error ? <div class="drop-error">⚠️ {error}</div> : null}
         <FilePicker inputRef={inputRef} onPick={onPick} />
       </div>
       {/* Outside the zone: a control inside its button role would be a nested control, and its click a pick. */}
       {job && onCancelImport ? <CancelImport onCancel={onCancelImport} /> : null}
       <Credits compact={false} />
-    </div>
+    </main>
   );
 }

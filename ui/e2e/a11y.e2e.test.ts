@@ -1,0 +1,100 @@
+// Accessibility checks in Chromium against the built page: axe-core on the drop screen, a chat in both appearances
+// and the search across chats, with no serious or critical violation.
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, serveDist, type DistServer } from './support/browser';
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
+
+let server: DistServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+afterEach(async () => {
+  await page?.close();
+});
+
+async function open(colorScheme: 'light' | 'dark'): Promise<void> {
+  page = await browser.newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
+  await page.goto(`${server.url}/`);
+  await page.waitForSelector('.drop-screen');
+}
+
+async function openDemo(colorScheme: 'light' | 'dark'): Promise<void> {
+  await open(colorScheme);
+  await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+  await page.waitForSelector('.msg-row .sender');
+}
+
+/** The serious and critical violations axe-core finds in the page as it stands, one line per element. */
+async function seriousViolations(): Promise<string[]> {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => {
+    const axe = (window as unknown as { axe: { run(): Promise<{ violations: AxeViolation[] }> } }).axe;
+    interface AxeViolation {
+      id: string;
+      impact: string | null;
+      nodes: { target: unknown[]; failureSummary?: string }[];
+    }
+    const { violations } = await axe.run();
+    return violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .flatMap((v) => v.nodes.map((n) => `${v.id} ${JSON.stringify(n.target)}: ${n.failureSummary ?? ''}`));
+  });
+}
+
+describe('accessibility (axe-core)', () => {
+  it('finds nothing serious on the drop screen, in both appearances', async () => {
+    for (const scheme of ['light', 'dark'] as const) {
+      await open(scheme);
+      // The credit fades in: measure it in its final colours.
+      await page.waitForTimeout(1400);
+      expect(await seriousViolations(), scheme).toEqual([]);
+      await page.close();
+    }
+  });
+
+  for (const scheme of ['light', 'dark'] as const) {
+    it(`finds nothing serious in a chat in the ${scheme} appearance`, async () => {
+      await openDemo(scheme);
+      expect(await seriousViolations()).toEqual([]);
+    });
+  }
+
+  it('finds nothing serious in the search across chats', async () => {
+    await openDemo('light');
+    await page.fill('.sidebar-search input', 'asado');
+    await page.waitForSelector('.hit-row');
+    expect(await seriousViolations()).toEqual([]);
+  });
+
+  it('has one main landmark and one level-one heading on each screen', async () => {
+    await open('light');
+    const landmarks = () =>
+      page.evaluate(() => ({
+        main: document.querySelectorAll('main, [role=main]').length,
+        h1: document.querySelectorAll('h1').length,
+      }));
+    expect(await landmarks()).toEqual({ main: 1, h1: 1 });
+    // The drop zone says what it does, then what it shows.
+    const zone = page.getByRole('button', { name: /^Cargar los zips de chats exportados Charlario Arrastrá los \.zip exportados/ });
+    expect(await zone.getAttribute('class')).toBe('dropzone');
+    await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+    await page.waitForSelector('.msg-row');
+    expect(await landmarks()).toEqual({ main: 1, h1: 1 });
+  });
+});
