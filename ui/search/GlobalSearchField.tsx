@@ -1,5 +1,6 @@
 // The sidebar's one-line field for the search across all chats, with its clear button.
 import type { Ref } from 'preact';
+import { shortcutLabel } from '../workspace/shortcutLabel';
 
 export interface GlobalSearchFieldProps {
   typed: string;
@@ -19,7 +20,7 @@ export function GlobalSearchField({ typed, onType, inputRef }: GlobalSearchField
       <input
         ref={inputRef}
         type="text"
-        placeholder="Buscar en todos los chats… (⌘K)"
+        placeholder={`Buscar en todos los chats… (${shortcutLabel('K')})`}
         aria-label="Buscar en todos los chats"
         value={typed}
         onInput={(event) => onType((event.currentTarget as HTMLInputElement).value)}

@@ -1,5 +1,6 @@
 // The in-chat search bar: the query field, the hit counter, previous and next, and clear.
 import type { Ref } from 'preact';
+import { shortcutLabel } from '../workspace/shortcutLabel';
 
 export interface SearchBarProps {
   query: string;
@@ -13,7 +14,7 @@ export interface SearchBarProps {
   inputRef: Ref<HTMLInputElement>;
 }
 
-export const SEARCH_PLACEHOLDER = 'Buscar mensajes, personas o archivos…  (⌘F · Enter siguiente · Shift+Enter anterior)';
+export const SEARCH_PLACEHOLDER = `Buscar mensajes, personas o archivos…  (${shortcutLabel('F')} · Enter siguiente · Shift+Enter anterior)`;
 
 export function SearchBar(props: SearchBarProps) {
   const { query, resultCount, currentResult } = props;

@@ -6,6 +6,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { initEngine } from '../engine';
 import type { ChatRecord } from '../import/chatLibrary';
 import { chatRecord } from '../search/testing/chatRecords';
+import { shortcutLabel } from './shortcutLabel';
 import { Sidebar, type SidebarProps } from './Sidebar';
 
 beforeAll(() => initEngine());
@@ -49,7 +50,7 @@ describe('Sidebar all-chats search', () => {
     const { field } = sidebar([chatRecord('A', [['Ana', 'hola']])]);
     const input = screen.getByRole('textbox', { name: 'Buscar en todos los chats' });
     expect(input).toBe(field.current);
-    expect(input.getAttribute('placeholder')).toBe('Buscar en todos los chats… (⌘K)');
+    expect(input.getAttribute('placeholder')).toBe(`Buscar en todos los chats… (${shortcutLabel('K')})`);
     expect(input.closest('.sidebar-search')).not.toBeNull();
   });
 
