@@ -1,11 +1,13 @@
 // The chat's files and statistics panels in Chromium on a generated archive: texts and counts, a gallery item
 // going to its message, links opening outside, and the charts' tables.
+import { createRequire } from 'node:module';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { GLANCE_CHAT, glanceChatArchive } from '../../scripts/fixtures/glanceChat.mjs';
 import { launchBrowser, serveDist, type DistServer } from './support/browser';
 
 const ARCHIVE = glanceChatArchive();
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 let server: DistServer;
 let browser: Browser;
@@ -25,8 +27,8 @@ afterEach(async () => {
   await page?.close();
 });
 
-async function openChat(): Promise<Page> {
-  page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+async function openChat(colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
+  page = await browser.newPage({ viewport: { width: 1280, height: 900 }, colorScheme });
   await page.goto(`${server.url}/`);
   await page.setInputFiles('input[type=file]', [{ name: ARCHIVE.name, mimeType: 'application/zip', buffer: Buffer.from(ARCHIVE.bytes) }]);
   await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, GLANCE_CHAT.title);
@@ -128,4 +130,25 @@ describe('the chat at a glance in Chromium', () => {
     const tuesday = week.getByRole('row', { name: /^Martes/ });
     expect(await tuesday.locator('td').nth(10).textContent()).toBe('4');
   });
+
+  for (const scheme of ['light', 'dark'] as const) {
+    it(`leaves axe-core nothing serious in either panel, ${scheme}`, async () => {
+      await openChat(scheme);
+      await page.addScriptTag({ path: AXE });
+      const serious = () =>
+        page.evaluate(async () => {
+          type Result = { violations: { id: string; impact: string | null; nodes: { target: unknown[] }[] }[] };
+          const { violations } = await (window as unknown as { axe: { run(): Promise<Result> } }).axe.run();
+          return violations
+            .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+            .flatMap((v) => v.nodes.map((n) => `${v.id} ${JSON.stringify(n.target)}`));
+        });
+      await page.getByRole('button', { name: 'Archivos del chat' }).click();
+      await page.locator('.gallery-tile img').first().waitFor();
+      expect(await serious()).toEqual([]);
+      await page.getByRole('button', { name: 'Estadísticas del chat' }).click();
+      await page.locator('.month-chart canvas').first().waitFor();
+      expect(await serious()).toEqual([]);
+    });
+  }
 });

@@ -63,7 +63,7 @@ describe('GalleryPanel', () => {
     fireEvent.click(items[2]);
     expect(props.onGoToMessage).toHaveBeenCalledWith(3);
     // The video's file is missing: its tile says so, and has no lightbox control.
-    expect(items[3].textContent).toContain('No incluido en el export');
+    expect(items[3].parentElement?.textContent).toContain('No incluido en el export');
     // The entries are read as their tiles show.
     fireEvent.click(await within(grid).findByRole('button', { name: 'Ver IMG-2.jpg' }));
     expect(props.onOpenImage).toHaveBeenCalledWith('blob:IMG-2.jpg', 'IMG-2.jpg');

@@ -18,9 +18,7 @@ export function MediaTile({ msg, media, onGoToMessage, onOpenImage }: MediaTileP
   return (
     <div class={url === null ? 'gallery-tile missing' : 'gallery-tile'}>
       <button type="button" class="gallery-go" aria-label={`Ir al mensaje: ${name}`} title={name} onClick={() => onGoToMessage(msg.id)}>
-        {url === null ? (
-          <span class="gallery-missing-label">No incluido en el export</span>
-        ) : url === undefined ? null : video ? (
+        {url === null || url === undefined ? null : video ? (
           // The fragment asks for the frame just past the start: the first picture, without playing.
           <video src={`${url}#t=0.1`} preload="metadata" muted playsInline />
         ) : (
@@ -32,6 +30,10 @@ export function MediaTile({ msg, media, onGoToMessage, onOpenImage }: MediaTileP
           </span>
         ) : null}
       </button>
+      {url === null ? (
+        // Beside the button, not in it: its name stays the message it leads to.
+        <span class="gallery-missing-label gallery-missing-over">No incluido en el export</span>
+      ) : null}
       {!video && typeof url === 'string' ? (
         <button type="button" class="gallery-zoom" aria-label={`Ver ${name}`} title="Ver en grande" onClick={() => onOpenImage(url, name)}>
           ⤢
