@@ -847,7 +847,7 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
     };
     for (std::size_t listed = 0; listed < limit; ++listed) {
       const std::uint32_t id = std::min(text, nextSender());
-      if (id == detail::NO_ID) break;
+      if (id == detail::NO_ID) return listed; // all listed: that is the count
       out.push_back(id);
       if (id == text) text = walk.next();
       if (id == sender) ++sender;
