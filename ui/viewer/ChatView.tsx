@@ -7,7 +7,7 @@ import { EmptyState } from '../workspace/EmptyState';
 import { ErrorBoundary } from '../workspace/ErrorBoundary';
 import { senderColors } from '../workspace/format';
 import type { ViewIntent } from '../workspace/viewIntent';
-import { Lightbox } from './attachments/Lightbox';
+import { PhotoViewer } from './attachments/PhotoViewer';
 import { chatFigures } from './chatFigures';
 import { filterChat, NO_FILTERS, type ChatFilters } from './chatFilters';
 import { useChatSearch } from './chatSearch';
@@ -211,7 +211,7 @@ export function ChatView({
           />
         </div>
       </SenderColorContext.Provider>
-      {lightbox ? <Lightbox url={lightbox.url} name={lightbox.name} onClose={() => setLightbox(null)} /> : null}
+      {lightbox ? <PhotoViewer chat={chat} start={lightbox} onClose={() => setLightbox(null)} /> : null}
     </main>
   );
 }
