@@ -50,13 +50,14 @@ def archive(name: str, call: str) -> str:
     return path
 
 
-def time_panel(app: CharlarioApp, label: str, ready: str, target: float, what: str) -> None:
+def time_panel(app: CharlarioApp, label: str, ready: str, target: float, what: str) -> float:
     runs = [app.session.execute_async(OPEN_PANEL, label, ready, timeout=60) for _ in range(RUNS)]
     if min(runs) < 0:
         sys.exit(f"{label}: the panel did not show")
     median = statistics.median(runs)
     print(f"{what:<58} first {runs[0]:6.1f} ms, median of {RUNS} {median:6.1f} ms, "
           f"target ≤ {target} ({median / target:.2f}×)")
+    return median
 
 
 def main() -> None:
@@ -69,12 +70,20 @@ def main() -> None:
                       "import { writeGalleryBenchArchive } from './scripts/fixtures/glanceChat.mjs';"
                       "writeGalleryBenchArchive(PATH);")
     print("the chat at a glance in the desktop host")
+    # The same panel on the demo chat (324 messages) is the drawing alone: the difference is the counting.
+    with CharlarioApp(app=os.path.abspath(args.app)) as app:
+        app.wait_until_settled()
+        app.pick_files("input[type=file]", [os.path.join(ROOT, "samples", "demo-export.zip")])
+        app.session.wait_for(CHAT_SHOWN, timeout=60)
+        drawing = time_panel(app, "Estadísticas del chat", ".stats-figure", 50, '"Estadísticas del chat", demo chat')
     with CharlarioApp(app=os.path.abspath(args.app)) as app:
         app.wait_until_settled()
         app.pick_files("input[type=file]", [million])
         app.session.wait_for(CHAT_SHOWN, timeout=600)
-        time_panel(app, "Estadísticas del chat", ".stats-figure", 50,
-                   '"Estadísticas del chat", 1,000,000 messages')
+        whole = time_panel(app, "Estadísticas del chat", ".stats-figure", 50,
+                           '"Estadísticas del chat", 1,000,000 messages')
+    print(f"{'counting 1,000,000 messages (difference of the medians)':<58} {whole - drawing:6.1f} ms, target ≤ 50 "
+          f"({(whole - drawing) / 50:.2f}×)")
     with CharlarioApp(app=os.path.abspath(args.app)) as app:
         app.wait_until_settled()
         app.pick_files("input[type=file]", [gallery])
