@@ -95,3 +95,16 @@ export function subscribeHostFileDrag(
   target.addEventListener(HOST_FILE_DRAG_EVENT, listener);
   return () => target.removeEventListener(HOST_FILE_DRAG_EVENT, listener);
 }
+
+/**
+ * The event the host dispatches on `window` for its menu's "Abrir chats…" (Ctrl+O): the page opens its file
+ * dialog. The host runs it as the person's gesture, so the dialog may open.
+ */
+export const HOST_OPEN_CHATS_EVENT = 'charlario:open-chats';
+
+/** Calls `handler` whenever the host asks to open chats; returns the function that stops listening. */
+export function subscribeHostOpenChats(handler: () => void, target: EventTarget = window): () => void {
+  const listener = () => handler();
+  target.addEventListener(HOST_OPEN_CHATS_EVENT, listener);
+  return () => target.removeEventListener(HOST_OPEN_CHATS_EVENT, listener);
+}

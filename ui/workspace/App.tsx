@@ -17,7 +17,7 @@ import { DropOverlay } from './DropOverlay';
 import { DropScreen } from './DropScreen';
 import { FilePicker } from './FilePicker';
 import { FileDragTracker, listenForFileDrags, type SubscribeHostFileDrag } from './fileDrag';
-import { subscribeHostFileDrag as subscribeToHost } from '../host/hostBridge';
+import { subscribeHostFileDrag as subscribeToHost, subscribeHostOpenChats } from '../host/hostBridge';
 import { NoChatColumn } from './NoChatColumn';
 import { Sidebar } from './Sidebar';
 import { intentFor, type RoutedIntent, type ViewIntent } from './viewIntent';
@@ -77,6 +77,9 @@ export function App({
     return () => window.removeEventListener('keydown', onKeyDown);
   }, []);
 
+  // The host menu's "Abrir chats…": the same file dialog as the drop screen and the add button.
+  useEffect(() => subscribeHostOpenChats(() => pickerRef.current?.click()), []);
+
   const addFiles = (files: ArchiveFile[]) => library.addFiles(files);
   const { profile } = cloud;
 
@@ -98,6 +101,7 @@ export function App({
         />
         {profile ? <AccountBar profile={profile} floating onOpenAdmin={cloud.openAdmin} onLogout={cloud.logout} /> : null}
         <CloudAdminLayer cloud={cloud} sync={sync} />
+        <FilePicker inputRef={pickerRef} onPick={addFiles} />
       </>
     );
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "../app_context.h"
 #include "../crash_recovery.h"
@@ -248,6 +249,18 @@ void onSelectAll(GSimpleAction*, GVariant*, gpointer d) {
   guarded([&] { runEditingCommand(d, WEBKIT_EDITING_COMMAND_SELECT_ALL); });
 }
 
+// The page opens its own file dialog (the drop screen's) when told; run from here, the script counts as the
+// person's gesture, which a file dialog needs.
+void onOpenChats(GSimpleAction*, GVariant*, gpointer d) {
+  guarded([&] {
+    static constexpr std::string_view SCRIPT = "window.dispatchEvent(new CustomEvent('charlario:open-chats'));";
+    if (MainWindow* main = windowOf(d)) {
+      webkit_web_view_evaluate_javascript(main->view, SCRIPT.data(), static_cast<gssize>(SCRIPT.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+  });
+}
+
 void onCloseWindow(GSimpleAction*, GVariant*, gpointer d) {
   guarded([&] {
     if (MainWindow* main = windowOf(d)) gtk_window_close(main->window);
@@ -297,6 +310,7 @@ void onAbout(GSimpleAction*, GVariant*, gpointer d) {
 void addMenuBar(ShellState& shell) {
   static const GActionEntry ACTIONS[] = {
       {"quit", onQuit, nullptr, nullptr, nullptr, {}},
+      {"open-chats", onOpenChats, nullptr, nullptr, nullptr, {}},
       {"close-window", onCloseWindow, nullptr, nullptr, nullptr, {}},
       {"undo", onUndo, nullptr, nullptr, nullptr, {}},
       {"redo", onRedo, nullptr, nullptr, nullptr, {}},
@@ -315,11 +329,17 @@ void addMenuBar(ShellState& shell) {
     const char* keys[3];
   };
   static const Accel ACCELS[] = {
-      {"app.quit", {"<Primary>q", nullptr}},  {"app.close-window", {"<Primary>w", nullptr}},
-      {"app.undo", {"<Primary>z", nullptr}},  {"app.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
-      {"app.cut", {"<Primary>x", nullptr}},   {"app.copy", {"<Primary>c", nullptr}},
-      {"app.paste", {"<Primary>v", nullptr}}, {"app.select-all", {"<Primary>a", nullptr}},
-      {"app.fullscreen", {"F11", nullptr}},   {"app.minimize", {"<Primary>m", nullptr}},
+      {"app.open-chats", {"<Primary>o", nullptr}},
+      {"app.quit", {"<Primary>q", nullptr}},
+      {"app.close-window", {"<Primary>w", nullptr}},
+      {"app.undo", {"<Primary>z", nullptr}},
+      {"app.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
+      {"app.cut", {"<Primary>x", nullptr}},
+      {"app.copy", {"<Primary>c", nullptr}},
+      {"app.paste", {"<Primary>v", nullptr}},
+      {"app.select-all", {"<Primary>a", nullptr}},
+      {"app.fullscreen", {"F11", nullptr}},
+      {"app.minimize", {"<Primary>m", nullptr}},
   };
   for (const auto& a : ACCELS) gtk_application_set_accels_for_action(shell.app, a.action, a.keys);
 
@@ -330,7 +350,8 @@ void addMenuBar(ShellState& shell) {
     g_menu_append_submenu(bar, label, G_MENU_MODEL(menu));
     g_object_unref(menu);
   };
-  submenu("_Archivo", {{"_Cerrar ventana", "app.close-window"}, {"_Salir", "app.quit"}});
+  submenu("_Archivo",
+          {{"_Abrir chats…", "app.open-chats"}, {"_Cerrar ventana", "app.close-window"}, {"_Salir", "app.quit"}});
   submenu("_Editar", {{"_Deshacer", "app.undo"},
                       {"_Rehacer", "app.redo"},
                       {"Cor_tar", "app.cut"},
