@@ -5,6 +5,7 @@
 // that (several times slower than the same chat imported a second time). The work here is small: about a
 // megabyte of text, parsed and searched once, and its memory given back.
 import { DeflatedChatText } from './deflatedChatText';
+import { chatStats } from './chatStats';
 import { parseChatTextWithIndex } from './parseChatText';
 import { normalizeQuery, renderMessageTexts } from './searchText';
 
@@ -54,6 +55,8 @@ export async function warmUpEngine(count = 20_000): Promise<void> {
     try {
       index.prepare();
       index.find(normalizeQuery('mañana'));
+      // The statistics panel's count, so its first opening does not run in the engine's slowest tier.
+      chatStats(chat);
       renderMessageTexts(
         chat.messages.slice(0, 50).map((message) => message.text),
         normalizeQuery('ejemplo'),
