@@ -101,6 +101,7 @@ test-e2e:
 # Then the chat's files and statistics panels on the demo chat, light and dark; screenshots in $(BUILD)/glance-host.
 # Then hostile archives: outcome, memory and figures per archive in $(BUILD)/hostile-host.
 # Then voice notes: length before playing, bar and times while playing, speed; screenshots in $(BUILD)/voice-note-host.
+# Then everyday details under LANG=C.UTF-8 and dark sender names; screenshots in $(BUILD)/polish-host.
 test-workspace-host:
 	ui/e2e/host/run_workspace_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/workspace-host
@@ -109,6 +110,7 @@ test-workspace-host:
 	ui/e2e/host/run_hostile_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/hostile-host
 	ui/e2e/host/run_voice_note_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/voice-note-host
+	ui/e2e/host/run_polish_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/polish-host
 
 # The cloud library in the real host: the shipped page, and a cloud build against a fake service embedded in its own
 # automation host (tree $(BUILD)/cloud-host); screenshots in $(BUILD)/cloud-host-test.
