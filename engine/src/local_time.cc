@@ -76,8 +76,8 @@ std::int64_t platformOffsetAt(std::int64_t instant) noexcept {
 } // namespace
 
 // The inverse of daysFromCivil.
-void civilFromDays(std::int64_t z, int& year, int& month, int& day) noexcept {
-  z += 719468;
+void civilFromDays(std::int64_t days, int& year, int& month, int& day) noexcept {
+  const std::int64_t z = days + 719468;
   const std::int64_t era = floorDiv(z, 146097);
   const std::int64_t doe = z - era * 146097;
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
