@@ -24,7 +24,9 @@ from charlario import CharlarioApp  # noqa: E402
 ARGS: argparse.Namespace
 
 DEMO = os.path.join(ROOT, "samples", "demo-export.zip")
-CHAT_SHOWN = "return !!document.querySelector('.chat-scroll .bubble')"
+# The chat of the import on screen (the page's warm-up draws bubbles of its own in a hidden layer).
+CHAT_SHOWN = ("return !!document.querySelector('.chat-item') && !document.querySelector('.warm-up-layer')"
+              " && !!document.querySelector('.app .chat-scroll .bubble')")
 FILES = "document.querySelector('aside[aria-label=\"Archivos del chat\"]')"
 TOGGLE = 'aside[aria-label="Archivos del chat"] .gallery-audio .ap-toggle'
 STATS = "document.querySelector('aside[aria-label=\"Estadísticas del chat\"]')"
