@@ -110,7 +110,8 @@ test-workspace-host:
 	ui/e2e/host/run_hostile_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/hostile-host
 	ui/e2e/host/run_voice_note_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/voice-note-host
-	ui/e2e/host/run_polish_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/polish-host
+	ui/e2e/host/run_polish_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
+	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/polish-host
 
 # The cloud library in the real host: the shipped page, and a cloud build against a fake service embedded in its own
 # automation host (tree $(BUILD)/cloud-host); screenshots in $(BUILD)/cloud-host-test.

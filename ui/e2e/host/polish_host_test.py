@@ -40,6 +40,17 @@ return [...document.querySelectorAll('.msg-row:not(.own) .sender')].map((el) => 
 """
 
 
+def open_demo(app: CharlarioApp) -> None:
+    """The demo chat dropped on the window as a person drags it (its pictures then come from the host's slices of
+    the file), or picked where no drag source is given."""
+    if ARGS.drag_source:
+        app.record_host_drags()
+        app.drop_files([DEMO])
+    else:
+        app.pick_files("input[type=file]", [DEMO])
+    app.session.wait_for(CHAT_SHOWN, timeout=30)
+
+
 def lines_of(path: str) -> list[str]:
     if not os.path.exists(path):
         return []
@@ -58,9 +69,8 @@ class PolishInHostTest(unittest.TestCase):
         save_log = os.path.join(tmp, "save-log")
         env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "CHARLARIO_TEST_SAVE_CHOICE": choice,
                "CHARLARIO_TEST_SAVE_LOG": save_log}
-        with CharlarioApp(ARGS.app, out=ARGS.out, env=env) as app:
-            app.pick_files("input[type=file]", [DEMO])
-            app.session.wait_for(CHAT_SHOWN, timeout=30)
+        with CharlarioApp(ARGS.app, drag_source=ARGS.drag_source, out=ARGS.out, env=env) as app:
+            open_demo(app)
             self.assertEqual(app.session.execute(
                 "return [...document.querySelectorAll('.date-filter input')].map((i) => i.placeholder)"),
                 ["dd/mm/aaaa", "dd/mm/aaaa"])
@@ -96,7 +106,12 @@ class PolishInHostTest(unittest.TestCase):
             dark.pick_files("input[type=file]", [DEMO])
             dark.session.wait_for(CHAT_SHOWN, timeout=30)
             self.assertTrue(dark.session.execute("return matchMedia('(prefers-color-scheme: dark)').matches"))
+            # Rows are drawn again while the view settles at the end: read them once some are there.
+            deadline = time.monotonic() + 10
             names = dark.session.execute(SENDER_CONTRASTS)
+            while not names and time.monotonic() < deadline:
+                time.sleep(0.2)
+                names = dark.session.execute(SENDER_CONTRASTS)
             self.assertGreater(len(names), 0)
             for name, colour, ratio in names:
                 self.assertGreaterEqual(ratio, 4.5, f"{name} {colour}")
@@ -110,6 +125,7 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--drag-source", default=None)
     ARGS, rest = parser.parse_known_args()
     ARGS.out = os.path.abspath(ARGS.out)
     os.makedirs(ARGS.out, exist_ok=True)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Everyday details in the real host (C locale, lightbox, dark sender names) on a fresh Xvfb screen with its own bus.
-#   run_polish_host.sh --app charlario-automation --out DIR
+#   run_polish_host.sh --app charlario-automation [--drag-source charlario-drag-source] --out DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run dbus-run-session xdotool import WebKitWebDriver; do
