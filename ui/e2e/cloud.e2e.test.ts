@@ -5,12 +5,13 @@ import { randomBytes } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { buildZip, type ZipFixtureEntry } from '../../scripts/fixtures/zip.mjs';
 import { ADMIN, ANA, startFakeCloud, type FakeAccount, type FakeCloud } from '../cloud/testing/fakeCloud';
 import { formatBytes } from '../workspace/format';
-import { DIST_DIR, launchBrowser, serveDist, type DistServer } from './support/browser';
+import { DIST_DIR } from './support/browser';
+import { useBrowser, useDist } from './support/suite';
 
 const UI_DIR = fileURLToPath(new URL('..', import.meta.url));
 const CLOUD_DIST = fileURLToPath(new URL('../../build/e2e-cloud/dist/', import.meta.url));
@@ -29,26 +30,21 @@ function archive(title: string, count = 3, padding = 0): Buffer {
 }
 
 let fake: FakeCloud;
-let browser: Browser;
 let page: Page;
 let requests: string[] = [];
 
 beforeAll(async () => {
   fake = await startFakeCloud({ accounts: [ANA, ADMIN, CARLOS] });
-  browser = await launchBrowser();
 }, 180_000);
 
 afterAll(async () => {
-  await browser?.close();
   await fake?.close();
 });
 
-afterEach(async () => {
-  await page?.close();
-});
+const { newPage } = useBrowser();
 
 async function openPage(origin: string): Promise<Page> {
-  page = await browser.newPage({ viewport: { width: 1280, height: 840 }, acceptDownloads: true });
+  page = await newPage({ viewport: { width: 1280, height: 840 }, acceptDownloads: true });
   requests = [];
   page.on('request', (request) => requests.push(request.url()));
   await page.goto(`${origin}/`);
@@ -90,8 +86,6 @@ function watchBadges() {
 const badgeStates = () => page.evaluate(() => (window as unknown as { badgeStates: string[] }).badgeStates);
 
 describe('a cloud build against the fake service', () => {
-  let server: DistServer;
-
   beforeAll(async () => {
     // The build names the service and the provider script by address, so it is made for this run's fake.
     execFileSync('npx', ['vite', 'build', '--outDir', CLOUD_DIST, '--emptyOutDir', '--logLevel', 'warn'], {
@@ -104,10 +98,9 @@ describe('a cloud build against the fake service', () => {
         VITE_SIGNIN_SCRIPT: fake.providerScriptUrl,
       },
     });
-    server = await serveDist(CLOUD_DIST);
   }, 180_000);
 
-  afterAll(() => server?.close());
+  const server = useDist(CLOUD_DIST);
 
   beforeEach(() => fake.reset());
 
@@ -290,11 +283,7 @@ describe('a cloud build against the fake service', () => {
 });
 
 describe('the shipped build', () => {
-  let server: DistServer;
-  beforeAll(async () => {
-    server = await serveDist();
-  });
-  afterAll(() => server?.close());
+  const server = useDist();
 
   it('offers no sign-in, asks for nothing but its own files, inserts no script and stores no session', async () => {
     await openPage(server.url);

@@ -1,28 +1,16 @@
 // The page and its engine in Chromium: the drop screen is drawn before the engine's binary has arrived, and an
 // engine that cannot be loaded leaves a Spanish notice on a working page, never a blank window.
 import { fileURLToPath } from 'node:url';
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { useBuiltPage } from './support/suite';
 
 const DEMO = fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url));
 
-let server: DistServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, newPage } = useBuiltPage();
 
 describe('the engine beside the first paint', () => {
   it('draws the drop screen while the engine binary is still on its way, then imports once it is there', async () => {
-    const page = await browser.newPage();
+    const page = await newPage();
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
     await page.route('**/*.wasm', async (route) => {
@@ -42,7 +30,7 @@ describe('the engine beside the first paint', () => {
   });
 
   it('shows a Spanish notice when the engine cannot be loaded, and fails imports with it', async () => {
-    const page = await browser.newPage();
+    const page = await newPage();
     await page.route('**/*.wasm', (route) => route.abort());
     await page.goto(`${server.url}/index.html`);
     await page.waitForSelector('.engine-failure');

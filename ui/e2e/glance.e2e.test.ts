@@ -1,34 +1,19 @@
 // The chat's files and statistics panels in Chromium on a generated archive: texts and counts, a gallery item
 // going to its message, links opening outside, and the charts' tables.
 import { createRequire } from 'node:module';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { GLANCE_CHAT, glanceChatArchive } from '../../scripts/fixtures/glanceChat.mjs';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const ARCHIVE = glanceChatArchive();
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
 
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-});
-
 async function openChat(colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
-  page = await browser.newPage({ viewport: { width: 1280, height: 900 }, colorScheme });
+  page = await newPage({ viewport: { width: 1280, height: 900 }, colorScheme });
   await page.goto(`${server.url}/`);
   await page.setInputFiles('input[type=file]', [{ name: ARCHIVE.name, mimeType: 'application/zip', buffer: Buffer.from(ARCHIVE.bytes) }]);
   await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, GLANCE_CHAT.title);

@@ -1,31 +1,16 @@
 // The search across all chats in Chromium: the field, people and hits, and their intents landing in the right chat.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const ARCHIVES = mediaChatArchives();
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
 
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-});
-
 async function openWithChats(): Promise<Page> {
-  page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  page = await newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(`${server.url}/`);
   await page.setInputFiles(
     'input[type=file]',

@@ -2,36 +2,32 @@
 import { readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ATTACHMENTS, PEOPLE, groupChatText } from '../../scripts/fixtures/generate.mjs';
 import { ZipBuilder, preparePayload } from '../../scripts/fixtures/zip.mjs';
 import { buildHarness } from './harness/build';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const DEMO_PATH = fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url));
 const DEMO_TEXT = groupChatText('dash');
 const HEADER_LINE = /^\d{1,2}\/\d{1,2}\/\d{2}, \d{2}:\d{2} - /;
 
 let harnessDir: string;
-let server: DistServer;
-let browser: Browser;
-let page: Page;
 
 beforeAll(async () => {
   harnessDir = await buildHarness();
-  server = await serveDist(harnessDir);
-  browser = await launchBrowser();
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
   if (harnessDir) await rm(harnessDir, { recursive: true, force: true });
 });
 
+const { server, newPage } = useBuiltPage(() => harnessDir);
+let page: Page;
+
 async function openHarness(): Promise<Page> {
-  page = await browser.newPage();
+  page = await newPage();
   await page.goto(`${server.url}/index.html`);
   await page.waitForSelector('body[data-ready="true"]');
   return page;

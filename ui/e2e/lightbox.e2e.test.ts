@@ -2,27 +2,16 @@
 // step through them in message order with each one's sender and time, and "Guardar" saves under the file's name.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { useBuiltPage } from './support/suite';
 
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const PHOTOS = ['IMG-20240314-WA0001.jpg', 'IMG-20240315-WA0003.png', 'IMG-20240318-WA0010.jpg'];
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 const dialog = () => page.getByRole('dialog');
 /** The photo shown: its name, whether its picture loaded, and the line with its sender and time. */
@@ -36,7 +25,7 @@ const shown = async () => ({
 
 describe('the lightbox', () => {
   it('steps through the chat\'s photos by its arrows and the arrow keys, and saves the one shown', async () => {
-    page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
+    page = await newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/`);
     await page.waitForSelector('.drop-screen');
     await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });

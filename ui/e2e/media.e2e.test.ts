@@ -1,34 +1,19 @@
 // Attachments in Chromium on generated archives with every media kind: the views, the lightbox, and voice notes
 // that play on across chat switches and stop when their chat is closed.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { LONG_MEDIA_CHAT, longMediaChatArchive } from '../../scripts/fixtures/longMediaChat.mjs';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const ARCHIVES = mediaChatArchives();
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-});
 
 /** The page with both chats imported and "Medios" on screen; a tall window, so every row of it is rendered. */
 async function openWithChats(): Promise<Page> {
-  page = await browser.newPage({ viewport: { width: 1280, height: 2400 } });
+  page = await newPage({ viewport: { width: 1280, height: 2400 } });
   // Players live outside the document; keep a handle on each so the test can see their state.
   await page.addInitScript(() => {
     const made: HTMLAudioElement[] = [];
@@ -187,7 +172,7 @@ describe('attachments in Chromium', () => {
 describe('media read when shown', () => {
   it('loads a photo, a video and a voice note only once scrolled into view, and lets them go when the chat closes', async () => {
     const archive = longMediaChatArchive();
-    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    page = await newPage({ viewport: { width: 1280, height: 800 } });
     // Every object address the page makes and lets go of, with the size and type of what it holds.
     await page.addInitScript(() => {
       const made: { url: string; size: number; type: string }[] = [];

@@ -2,10 +2,10 @@
 // and each chat's choice kept while other chats are shown.
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const TWO = Buffer.from(
@@ -17,19 +17,8 @@ const TWO = Buffer.from(
   ]),
 );
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 const ME = 'select[aria-label="Elegir quién sos en el chat"]';
 const me = () => page.inputValue(ME);
@@ -41,7 +30,7 @@ const ownSenders = () => page.$$eval('.msg-row.own', (rows) => rows.length);
 
 describe('"Vos sos" in Chromium', () => {
   it('preselects the other person of a chat named after one, and keeps each chat\'s choice across switches', async () => {
-    page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
+    page = await newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/`);
     await page.waitForSelector('.drop-screen');
     await page.locator('input[type=file]').first().setInputFiles([

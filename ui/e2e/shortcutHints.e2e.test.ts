@@ -2,27 +2,16 @@
 // macOS, and the keys they name focus their fields.
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { useBuiltPage } from './support/suite';
 
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 
-let server: DistServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, newPage } = useBuiltPage();
 
 async function openDemo(platform: string | null): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
+  const page = await newPage({ viewport: { width: 1280, height: 840 } });
   if (platform !== null) {
     await page.addInitScript((value) => Object.defineProperty(Navigator.prototype, 'platform', { get: () => value }), platform);
   }

@@ -2,9 +2,10 @@
 // and the two width breakpoints, checked on computed styles of role elements placed into the page.
 import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DIST_DIR, launchBrowser, serveDist, type DistServer } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { DIST_DIR } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const LIGHT: Record<string, string> = {
   '--bg': '#efe9e1',
@@ -71,21 +72,10 @@ const FIXTURE = `
 <div class="credits"><img class="credits-logo on-light" alt="solandria"><img class="credits-logo on-dark" alt="solandria"></div>
 `;
 
-let browser: Browser;
-let server: DistServer;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, newPage } = useBuiltPage();
 
 async function openPage(width = 1280, height = 840): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width, height } });
+  const page = await newPage({ viewport: { width, height } });
   await page.goto(`${server.url}/`);
   return page;
 }
@@ -157,7 +147,7 @@ describe('the build', () => {
 
 describe('the page', () => {
   it('declares its language, scheme, icon and title, and draws into #root without errors', async () => {
-    const page = await browser.newPage();
+    const page = await newPage();
     const problems: string[] = [];
     page.on('pageerror', (e) => problems.push(e.message));
     page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));

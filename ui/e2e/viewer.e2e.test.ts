@@ -2,38 +2,26 @@
 // chat of 200,000 messages that stays windowed while it is searched, filtered and jumped through.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { largeChatText } from '../../scripts/fixtures/large.mjs';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const LARGE_COUNT = 200_000;
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
 let pageErrors: string[] = [];
 
-beforeAll(async () => {
+beforeAll(() => {
   mkdirSync(SHOTS, { recursive: true });
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
 });
 
 async function openWith(name: string, bytes: Buffer, colorScheme: 'light' | 'dark' = 'light'): Promise<void> {
-  page = await browser.newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
+  page = await newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
   pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(`${server.url}/index.html`);

@@ -2,11 +2,11 @@
 // the narrow drawer and both appearances. Every request the page makes must stay on its own origin.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { ARCHIVE_NAMES, groupArchiveEntries, makeMedia } from '../../scripts/fixtures/generate.mjs';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { launchBrowser, serveDist, type DistServer } from './support/browser';
+import { useBuiltPage } from './support/suite';
 
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
@@ -42,24 +42,15 @@ const TITLES = ['Asado del Sábado', 'WhatsApp Chat - Asado del Sábado', 'Ana P
 const NOT_ZIP = file('notas.txt', new TextEncoder().encode('no soy un zip'), 'text/plain');
 const DAMAGED = file('cortado.zip', DEMO.subarray(0, 4000));
 
-let server: DistServer;
-let browser: Browser;
+const { server, newPage } = useBuiltPage();
 let page: Page;
 let requests: string[] = [];
 
-beforeAll(async () => {
+beforeAll(() => {
   mkdirSync(SHOTS, { recursive: true });
-  server = await serveDist();
-  browser = await launchBrowser();
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
+afterEach(() => {
   const foreign = requests.filter(
     (url) => !url.startsWith(`${server.url}/`) && !url.startsWith('blob:') && !url.startsWith('data:'),
   );
@@ -67,7 +58,7 @@ afterEach(async () => {
 });
 
 async function open(width = 1280, height = 840, colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
-  page = await browser.newPage({ viewport: { width, height }, colorScheme });
+  page = await newPage({ viewport: { width, height }, colorScheme });
   requests = [];
   page.on('request', (request) => requests.push(request.url()));
   await page.goto(`${server.url}/`);
