@@ -21,6 +21,7 @@ constexpr std::array<std::uint8_t, 32 * 32 * 4> ICON = {
 static_assert(ICON.size() == 4096);
 
 /// The cloud build's service and sign-in addresses, separated by spaces; empty in the shipped build.
+// NOLINTNEXTLINE(readability-redundant-string-init): a build setting, empty only in the shipped build
 constexpr std::string_view CLOUD_ORIGINS = CHARLARIO_CLOUD_ORIGINS;
 
 std::vector<std::string_view> words(std::string_view text) {
