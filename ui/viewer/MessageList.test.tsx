@@ -14,8 +14,13 @@ vi.mock('../engine', () => ({
   highlightAllMatches: (texts: string[]) => texts.map((text) => [{ text, mark: false }]),
   highlightMatches: (text: string) => [{ text, mark: false }],
 }));
+// Counts its draws: a row's content draws again only when what it shows changed.
+const attachmentDraws = vi.hoisted(() => ({ count: 0 }));
 vi.mock('./attachments/AttachmentView', () => ({
-  AttachmentView: ({ media }: { media?: MediaRef }) => <i class="media">{media?.name ?? 'sin archivo'}</i>,
+  AttachmentView: ({ media }: { media?: MediaRef }) => {
+    attachmentDraws.count++;
+    return <i class="media">{media?.name ?? 'sin archivo'}</i>;
+  },
 }));
 
 const VIEW = 600;
@@ -61,9 +66,11 @@ const chat = plainChat(
   }),
 );
 const whole = wholeChatList(chat);
+// One ref per name, as the archive's map hands out.
+const photo297 = { name: 'foto297.jpg' } as MediaRef;
 const media: MediaMap = {
   size: 1,
-  get: (name) => (name === 'foto297.jpg' ? ({ name } as MediaRef) : undefined),
+  get: (name) => (name === 'foto297.jpg' ? photo297 : undefined),
   keys: () => ['foto297.jpg'][Symbol.iterator](),
   urls: () => [],
   release: () => {},
@@ -181,5 +188,19 @@ describe('MessageList', () => {
     expect(press('Home', field)).toBe(false);
     expect(view.scroller.scrollTop).toBe(end);
     field.remove();
+  });
+
+  it('draws a row again only when what it shows changed, not when rows just move', () => {
+    const view = list();
+    const photo = () => view.container.querySelector('.vrow[data-key="297"] .bubble');
+    const drawn = photo();
+    attachmentDraws.count = 0;
+    view.scroller.focus();
+    act(() => void view.scroller.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true })));
+    expect(photo()).toBe(drawn);
+    expect(attachmentDraws.count).toBe(0);
+    view.update({ activeMessageId: 297 });
+    expect(photo()!.classList.contains('active')).toBe(true);
+    expect(attachmentDraws.count).toBe(1);
   });
 });

@@ -1,8 +1,10 @@
 // The scrolling timeline of a chat: renders only the rows near the visible band, remembers measured heights
 // per row key, answers the keyboard, and offers the chat view its scroll commands.
-import type { Ref } from 'preact';
+import { Component, type Ref } from 'preact';
 import { useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { HighlightRun, RenderedSegment } from '../engine';
 import type { Message } from '../engine/types';
+import type { MediaRef } from '../import/archiveReader';
 import type { MediaMap } from '../import/chatLibrary';
 import { DayDivider } from './DayDivider';
 import { FloatingDay } from './FloatingDay';
@@ -13,7 +15,7 @@ import type { HeightMemory } from './rowHeights';
 import type { ShownList } from './shownList';
 import { SystemNotice } from './SystemNotice';
 import { LINE_PX, OVERSCAN } from './timelineScroller';
-import { TimelineRows, type DayKeyIds, type RowColumns } from './timelineRows';
+import { TimelineRows, type DayKeyIds, type RowColumns, type TimelineRow } from './timelineRows';
 import { useTimelineScroller } from './useTimelineScroller';
 
 export { OVERSCAN };
@@ -50,6 +52,53 @@ export interface MessageListProps {
 function isTextEntry(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
+}
+
+interface RowContentProps {
+  row: TimelineRow;
+  media: MediaRef | undefined;
+  own: boolean;
+  normQuery: string;
+  active: boolean;
+  onOpenImage: (url: string, name: string) => void;
+  segments: readonly RenderedSegment[] | undefined;
+  /** The system notice's text runs, or the sender's, while there is a query. */
+  runs: readonly HighlightRun[] | undefined;
+}
+
+// A row's content draws again only when what it shows changed: a redraw that only moves rows (measured heights,
+// the scroll offset) leaves every bubble alone.
+class RowContent extends Component<RowContentProps> {
+  shouldComponentUpdate(next: RowContentProps): boolean {
+    const now = this.props;
+    return (
+      (next.row.kind === 'msg' && now.row.kind === 'msg' ? next.row.msg !== now.row.msg : next.row.key !== now.row.key) ||
+      next.media !== now.media ||
+      next.own !== now.own ||
+      next.normQuery !== now.normQuery ||
+      next.active !== now.active ||
+      next.onOpenImage !== now.onOpenImage ||
+      next.segments !== now.segments ||
+      next.runs !== now.runs
+    );
+  }
+
+  render({ row, media, own, normQuery, active, onOpenImage, segments, runs }: RowContentProps) {
+    if (row.kind === 'day') return <DayDivider date={row.date} />;
+    if (row.msg.type === 'system') return <SystemNotice msg={row.msg} normQuery={normQuery} runs={runs} />;
+    return (
+      <MessageBubble
+        msg={row.msg}
+        media={media}
+        own={own}
+        normQuery={normQuery}
+        active={active}
+        onOpenImage={onOpenImage}
+        segments={segments}
+        senderRuns={runs}
+      />
+    );
+  }
 }
 
 export function MessageList(props: MessageListProps) {
@@ -158,22 +207,16 @@ export function MessageList(props: MessageListProps) {
                 ref={measureRef}
                 style={{ transform: `translateY(${top}px)` }}
               >
-                {row.kind === 'day' ? (
-                  <DayDivider date={row.date} />
-                ) : row.msg.type === 'system' ? (
-                  <SystemNotice msg={row.msg} normQuery={normQuery} runs={texts.marksOf(row.msg.text)} />
-                ) : (
-                  <MessageBubble
-                    msg={row.msg}
-                    media={row.msg.attachmentFileName === undefined ? undefined : mediaMap.get(row.msg.attachmentFileName)}
-                    own={meSender !== '' && row.msg.sender === meSender}
-                    normQuery={normQuery}
-                    active={row.msg.id === activeMessageId}
-                    onOpenImage={onOpenImage}
-                    segments={texts.textOf(row.msg)}
-                    senderRuns={normQuery === '' ? undefined : texts.marksOf(row.msg.sender)}
-                  />
-                )}
+                <RowContent
+                  row={row}
+                  media={row.kind === 'msg' && row.msg.attachmentFileName !== undefined ? mediaMap.get(row.msg.attachmentFileName) : undefined}
+                  own={row.kind === 'msg' && meSender !== '' && row.msg.sender === meSender}
+                  normQuery={normQuery}
+                  active={row.kind === 'msg' && row.msg.id === activeMessageId}
+                  onOpenImage={onOpenImage}
+                  segments={row.kind === 'msg' ? texts.textOf(row.msg) : undefined}
+                  runs={row.kind !== 'msg' || normQuery === '' ? undefined : texts.marksOf(row.msg.type === 'system' ? row.msg.text : row.msg.sender)}
+                />
               </div>
             );
           })}
