@@ -103,21 +103,21 @@ test-e2e:
 # Then voice notes: length before playing, bar and times while playing, speed; screenshots in $(BUILD)/voice-note-host.
 # Then everyday details under LANG=C.UTF-8 and dark sender names; screenshots in $(BUILD)/polish-host.
 test-workspace-host:
-	ui/e2e/host/run_workspace_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
+	ui/e2e/host/run_host_test.sh workspace_host_test.py --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/workspace-host
-	ui/e2e/host/run_timeline_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/timeline-host
-	ui/e2e/host/run_glance_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/glance-host
-	ui/e2e/host/run_hostile_host.sh --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/hostile-host
-	ui/e2e/host/run_voice_note_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
+	ui/e2e/host/run_host_test.sh timeline_host_test.py --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/timeline-host
+	ui/e2e/host/run_host_test.sh glance_host_test.py --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/glance-host
+	ui/e2e/host/run_host_test.sh hostile_host_test.py --app $(BUILD)/host-tests/bin/charlario-automation --out $(BUILD)/hostile-host
+	ui/e2e/host/run_host_test.sh voice_note_host_test.py --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/voice-note-host
-	ui/e2e/host/run_polish_host.sh --app $(BUILD)/host-tests/bin/charlario-automation \
+	ui/e2e/host/run_host_test.sh polish_host_test.py --app $(BUILD)/host-tests/bin/charlario-automation \
 	  --drag-source $(BUILD)/host-tests/bin/charlario-drag-source --out $(BUILD)/polish-host
 
 # The cloud library in the real host: the shipped page, and a cloud build against a fake service embedded in its own
 # automation host (tree $(BUILD)/cloud-host); screenshots in $(BUILD)/cloud-host-test.
 .PHONY: test-cloud-host
 test-cloud-host:
-	ui/e2e/host/run_cloud_host.sh --build $(BUILD) --out $(BUILD)/cloud-host-test
+	ui/e2e/host/run_host_test.sh cloud_host_test.py --build $(BUILD) --out $(BUILD)/cloud-host-test
 
 bench: build
 	@scripts/bench.sh

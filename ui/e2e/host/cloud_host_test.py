@@ -1,8 +1,8 @@
 """The cloud library in the real desktop host: the shipped build offers no sign-in and sends nothing; a cloud build
 of the page, embedded in its own automation host, signs in, uploads and ends its session against the fake service.
 
-run_cloud_host.sh prepares everything: the fake service (a node process), the cloud page built for its address,
-and the automation host that embeds that page; it also starts Xvfb and a session bus.
+The test prepares everything: the fake service (a node process), the cloud page built for its address, and the
+automation host that embeds that page; run_host_test.sh starts Xvfb and a session bus.
 """
 from __future__ import annotations
 
@@ -17,14 +17,11 @@ import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from webdriver import WebKitDriver  # noqa: E402
+from host_suite import DEMO, ROOT, parse_args, run_tests
+from webdriver import WebKitDriver
 
 ARGS: argparse.Namespace
 
-DEMO = os.path.join(ROOT, "samples", "demo-export.zip")
 DEMO_TITLE = "Asado del Sábado"
 ORIGIN = "charlario://app"
 SESSION_KEY = "charlario.session"
@@ -229,20 +226,20 @@ def build_cloud_host(fake_url: str, build: str, ui: str) -> str:
     return os.path.join(tree, "host-tests", "bin", "charlario-automation")
 
 
+def add_cloud_options(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument("--build", required=True, help="the main build tree (its automation host is the shipped page)")
+    parser.add_argument("--ui", default=os.path.join(ROOT, "ui"), help="the interface sources to build the cloud page from")
+
+
 def main() -> None:
     global ARGS, FAKE
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="the main build tree (its automation host is the shipped page)")
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--ui", default=os.path.join(ROOT, "ui"), help="the interface sources to build the cloud page from")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.out = os.path.abspath(ARGS.out)
+    ARGS, rest = parse_args(add_cloud_options, app=False)
     build = os.path.abspath(ARGS.build)
     ARGS.shipped_app = os.path.join(build, "host-tests", "bin", "charlario-automation")
     FAKE = start_fake()
     try:
         ARGS.cloud_app = build_cloud_host(FAKE.url, build, os.path.abspath(ARGS.ui))
-        program = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False)
+        program = run_tests(rest, exit=False)
     finally:
         FAKE.process.stdin.close()
         FAKE.process.wait(timeout=10)

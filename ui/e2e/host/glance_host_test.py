@@ -3,27 +3,23 @@ thumbnail, a voice note played from the panel, a link handed to the system, a do
 dialog, and screenshots of both panels in
 light and dark.
 
-Needs an X screen and a session bus; run_glance_host.sh starts both. Screenshots go to --out.
+Needs an X screen and a session bus; run_host_test.sh starts both. Screenshots go to --out.
 """
 from __future__ import annotations
 
 import argparse
 import os
 import shutil
-import sys
 import tempfile
 import time
 import unittest
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
+from host_suite import DEMO, parse_args, run_tests
+from charlario import CharlarioApp
 
 ARGS: argparse.Namespace
 
-DEMO = os.path.join(ROOT, "samples", "demo-export.zip")
 # The chat of the import on screen (the page's warm-up draws bubbles of its own in a hidden layer).
 CHAT_SHOWN = ("return !!document.querySelector('.chat-item') && !document.querySelector('.warm-up-layer')"
               " && !!document.querySelector('.app .chat-scroll .bubble')")
@@ -135,16 +131,6 @@ class GlanceInHostTest(unittest.TestCase):
             show_panels(dark, "dark")
 
 
-def main() -> None:
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.out = os.path.abspath(ARGS.out)
-    os.makedirs(ARGS.out, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    ARGS, rest = parse_args()
+    run_tests(rest)

@@ -3,7 +3,7 @@ the web and network processes together grow by at most 512 MB at their peak, and
 
     hostile_host_test.py --app charlario-automation --out DIR
 
-Needs an X screen and a session bus; run_hostile_host.sh starts both. The archives are made at test time
+Needs an X screen and a session bus; run_host_test.sh starts both. The archives are made at test time
 (scripts/fixtures/hostile.mjs); the figures of every archive go to DIR/hostile-figures.txt and standard output.
 """
 from __future__ import annotations
@@ -12,15 +12,12 @@ import argparse
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
+from host_suite import ROOT, parse_args, run_tests
+from charlario import CharlarioApp
 
 ARGS: argparse.Namespace
 
@@ -188,15 +185,6 @@ class HostileArchivesInHostTest(unittest.TestCase):
                                         ".some(e => e.textContent.includes('?bcc='))"))
 
 
-def main() -> None:
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.out = os.path.abspath(ARGS.out)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    ARGS, rest = parse_args()
+    run_tests(rest)

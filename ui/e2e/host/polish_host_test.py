@@ -2,27 +2,23 @@
 the Ctrl+ hints, the lightbox stepping to the next photo and saving it under its own name through the save dialog,
 and sender names in the dark appearance at 4.5:1 or more on their bubbles, each sender its own colour.
 
-Needs an X screen and a session bus; run_polish_host.sh starts both. Screenshots go to --out.
+Needs an X screen and a session bus; run_host_test.sh starts both. Screenshots go to --out.
 """
 from __future__ import annotations
 
 import argparse
 import os
 import shutil
-import sys
 import tempfile
 import time
 import unittest
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
+from host_suite import DEMO, parse_args, run_tests
+from charlario import CharlarioApp
 
 ARGS: argparse.Namespace
 
-DEMO = os.path.join(ROOT, "samples", "demo-export.zip")
 PHOTOS = ["IMG-20240315-WA0003.png", "IMG-20240318-WA0010.jpg"]
 CHAT_SHOWN = "return !!document.querySelector('.chat-scroll .bubble .sender')"
 DIALOG = "document.querySelector('.lightbox')"
@@ -120,17 +116,6 @@ class PolishInHostTest(unittest.TestCase):
             dark.screenshot("polish-sender-names-dark")
 
 
-def main() -> None:
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--drag-source", default=None)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.out = os.path.abspath(ARGS.out)
-    os.makedirs(ARGS.out, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    ARGS, rest = parse_args(lambda parser: parser.add_argument("--drag-source", default=None))
+    run_tests(rest)

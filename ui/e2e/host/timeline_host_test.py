@@ -1,7 +1,7 @@
 """The chat timeline in the real desktop host: real keys after a click on a bubble, jump to a date on the demo chat,
 and screenshots in light and dark.
 
-Needs an X screen and a session bus; run_timeline_host.sh starts both. Screenshots go to --out. WebKitGTK scrolls
+Needs an X screen and a session bus; run_host_test.sh starts both. Screenshots go to --out. WebKitGTK scrolls
 smoothly by default, which is what the exact landing of every key is checked against.
 """
 from __future__ import annotations
@@ -10,19 +10,15 @@ import argparse
 import datetime
 import os
 import re
-import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
-from xdisplay import key  # noqa: E402
+from host_suite import DEMO, parse_args, run_tests
+from charlario import CharlarioApp
+from xdisplay import key
 
 ARGS: argparse.Namespace
 
-DEMO = os.path.join(ROOT, "samples", "demo-export.zip")
 MONTHS = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre",
           "noviembre", "diciembre"]
 
@@ -134,15 +130,6 @@ class TimelineInHostTest(unittest.TestCase):
             dark.session.wait_for("return !document.querySelector('.floating-day')", timeout=5)
 
 
-def main() -> None:
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.out = os.path.abspath(ARGS.out)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    ARGS, rest = parse_args()
+    run_tests(rest)

@@ -2,22 +2,21 @@
 they play, and the speed shared by every view of one player.
 
 WebKitGTK's metadata-only loading of an Ogg Opus note reports about 2 s of a 4 s note; the page reads the length
-from the note's last page instead. Needs an X screen and a session bus; run_voice_note_host.sh starts both and
-writes the archive (scripts/fixtures/voiceNoteChat.mjs). Screenshots go to --out.
+from the note's last page instead. Needs an X screen and a session bus; run_host_test.sh starts both; the test
+writes its archive (scripts/fixtures/voiceNoteChat.mjs). Screenshots go to --out.
 """
 from __future__ import annotations
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
-from webdriver import ELEMENT_KEY  # noqa: E402
+from host_suite import ROOT, parse_args, run_tests
+from charlario import CharlarioApp
+from webdriver import ELEMENT_KEY
 
 ARGS: argparse.Namespace
 
@@ -158,16 +157,10 @@ class DroppedArchiveTest(VoiceNotePlayback, unittest.TestCase):
         cls.app.drop_files([ARGS.archive])
 
 
-def main() -> None:
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--archive", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    ARGS, rest = parse_args(lambda parser: parser.add_argument("--drag-source", required=True))
+    # The archive is written for this run, into --out.
+    ARGS.archive = subprocess.run(
+        ["node", os.path.join(ROOT, "scripts", "fixtures", "voiceNoteChat.mjs"), "--out", os.path.join(ARGS.out, "archive")],
+        check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
+    run_tests(rest)

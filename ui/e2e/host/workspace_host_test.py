@@ -1,6 +1,6 @@
 """The workspace in the real desktop host: imports through the file picker and through a real drag onto the window.
 
-Needs an X screen and a session bus; run_workspace_host.sh starts both. Screenshots of each step go to --out.
+Needs an X screen and a session bus; run_host_test.sh starts both. Screenshots of each step go to --out.
 The app is the automation test build of the host (the shipped host with WebDriver allowed); the page is the
 interface embedded at build time.
 """
@@ -10,21 +10,17 @@ import argparse
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from webdriver import WebKitDriver  # noqa: E402
-from charlario import CharlarioApp  # noqa: E402
-from xdisplay import DragSource, drag, find_window, screenshot, xdotool  # noqa: E402
+from host_suite import DEMO, ROOT, parse_args, run_tests
+from webdriver import WebKitDriver
+from charlario import CharlarioApp
+from xdisplay import DragSource, drag, find_window, screenshot, xdotool
 
 ARGS: argparse.Namespace
 
-DEMO = os.path.join(ROOT, "samples", "demo-export.zip")
 DEMO_TITLE = "Asado del Sábado"
 ORIGIN = "charlario://app"
 WEB_VIEW_POINT = (640, 420)  # inside the web view of a 1280 × 840 window at the origin
@@ -202,16 +198,6 @@ class WorkspaceInHostTest(unittest.TestCase):
         self.assertTrue(any(u.startswith(ORIGIN + "/__host/") for u in requested), requested)
 
 
-def main() -> None:
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.out = os.path.abspath(ARGS.out)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    ARGS, rest = parse_args(lambda parser: parser.add_argument("--drag-source", required=True))
+    run_tests(rest)
