@@ -11,14 +11,8 @@ from __future__ import annotations
 
 import argparse
 import json
-import os
-import subprocess
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
+from viewer_bench import million_archive, opened_chat, step
 
 TARGET_MS = 30
 # Queries with hits (the probe waits for "1 de …"): a letter in nearly every message, a common syllable, a word
@@ -47,21 +41,7 @@ def main() -> None:
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build-seconds", type=float, default=8, help="how long the build after paint is watched")
     args = parser.parse_args()
-    archive = os.path.join(ROOT, "build", "bench", f"million-{args.messages}.zip")
-    if not os.path.exists(archive):
-        subprocess.run(["node", "--input-type=module", "-e",
-                        "import { writeMillionArchive } from './scripts/fixtures/large.mjs';"
-                        f"writeMillionArchive({json.dumps(archive)}, {args.messages});"], cwd=ROOT, check=True)
-    with open(os.path.join(HERE, "viewer-probe.js"), encoding="utf-8") as f:
-        probe = f.read()
-
-    def step(session, call: str, timeout: float = 300):
-        script = ("const done = arguments[arguments.length - 1];"
-                  f"{call}.then(done, (e) => done({{error: String(e)}}));")
-        result = session.execute_async(script, timeout=timeout)
-        if isinstance(result, dict) and "error" in result:
-            sys.exit(result["error"])
-        return result
+    archive = million_archive(args.messages)
 
     def searches(session, when: str, runs: int) -> None:
         for query in QUERIES:
@@ -75,11 +55,7 @@ def main() -> None:
             median = times[len(times) // 2]
             print(f'{when:<16}{query:>12}{counter:>20}{times[0]:>10.1f}{median:>12.1f}{median / TARGET_MS:>16.2f}')
 
-    with CharlarioApp(app=os.path.abspath(args.app)) as app:
-        app.wait_until_settled()
-        app.session.execute(probe)
-        app.pick_files("input[type=file]", [archive])
-        step(app.session, f"window.__viewerBench.open({args.messages})", timeout=600)
+    with opened_chat(args.app, archive, args.messages) as (app, _):
         longest = app.session.execute_async(FRAMES, int(args.build_seconds * 1000), timeout=120)
         print(f"in-chat search on {args.messages:,} messages in the desktop host; median of {args.runs} runs,"
               f" target {TARGET_MS} ms")
@@ -88,11 +64,7 @@ def main() -> None:
         searches(app.session, "built", args.runs)
 
     # A fresh app, searched as soon as the chat is painted: the index's scan path (its postings not built yet).
-    with CharlarioApp(app=os.path.abspath(args.app)) as app:
-        app.wait_until_settled()
-        app.session.execute(probe)
-        app.pick_files("input[type=file]", [archive])
-        step(app.session, f"window.__viewerBench.open({args.messages})", timeout=600)
+    with opened_chat(args.app, archive, args.messages) as (app, _):
         searches(app.session, "being built", 1)
 
 

@@ -10,14 +10,8 @@ from __future__ import annotations
 
 import argparse
 import json
-import os
-import subprocess
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
-from charlario import CharlarioApp  # noqa: E402
+from viewer_bench import million_archive, opened_chat, step
 
 QUERIES = ["nota/5300", "carbon", "lucia"]
 
@@ -32,28 +26,10 @@ def main() -> None:
     parser.add_argument("--messages", type=int, default=1_000_000)
     parser.add_argument("--scroll-rows", type=int, default=10_000)
     args = parser.parse_args()
-    archive = os.path.join(ROOT, "build", "bench", f"million-{args.messages}.zip")
-    if not os.path.exists(archive):
-        subprocess.run(["node", "--input-type=module", "-e",
-                        "import { writeMillionArchive } from './scripts/fixtures/large.mjs';"
-                        f"writeMillionArchive({json.dumps(archive)}, {args.messages});"], cwd=ROOT, check=True)
-    with open(os.path.join(HERE, "viewer-probe.js"), encoding="utf-8") as f:
-        probe = f.read()
+    archive = million_archive(args.messages)
 
-    def step(session, call: str, timeout: float = 300):
-        script = ("const done = arguments[arguments.length - 1];"
-                  f"{call}.then(done, (e) => done({{error: String(e)}}));")
-        result = session.execute_async(script, timeout=timeout)
-        if isinstance(result, dict) and "error" in result:
-            sys.exit(result["error"])
-        return result
-
-    with CharlarioApp(app=os.path.abspath(args.app)) as app:
-        app.wait_until_settled()
-        app.session.execute(probe)
-        app.pick_files("input[type=file]", [archive])
+    with opened_chat(args.app, archive, args.messages) as (app, opened):
         bench = "window.__viewerBench"
-        opened = step(app.session, f"{bench}.open({args.messages})", timeout=600)
         print(f"chat view on {args.messages:,} messages in the desktop host")
         line("record ready → last message painted", opened["openMs"], "ms", 150)
         line("rows rendered beyond the visible, at open", opened["excess"], "", 20)
