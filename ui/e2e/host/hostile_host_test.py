@@ -175,7 +175,11 @@ class HostileArchivesInHostTest(unittest.TestCase):
           if (button) { window.__cancelled = button.closest('.drop-screen, .sidebar').innerText; button.click();
                         observer.disconnect(); }
         }).observe(document.body, {subtree: true, childList: true});""")
-        self.app.pick_files("input[type=file]", [os.path.join(self.tmp, n) for n in ("veinte-mil.zip", "email-hostil.zip")])
+        # A copy under its own name: the other test opens email-hostil.zip itself, and an archive already open
+        # is only selected again.
+        queued = os.path.join(self.tmp, "email-en-cola.zip")
+        shutil.copyfile(os.path.join(self.tmp, "email-hostil.zip"), queued)
+        self.app.pick_files("input[type=file]", [os.path.join(self.tmp, "veinte-mil.zip"), queued])
         session.wait_for(f"return document.querySelectorAll('.chat-item').length > {rows}", timeout=10)
         session.wait_for("return !document.querySelector('.load-status, .sidebar-job')", timeout=10)
         self.assertIn("veinte-mil.zip", session.execute("return window.__cancelled"))
