@@ -24,7 +24,7 @@ std::uint32_t referenceCrc(const Bytes& page) {
 }
 
 void putLe(Bytes& out, std::uint64_t value, int count) {
-  for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  for (int i = 0; i < count; ++i) out.push_back(i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0);
 }
 
 constexpr std::uint8_t BOS = 0x02;
