@@ -120,11 +120,11 @@ test-cloud-host:
 	ui/e2e/host/run_host_test.sh cloud_host_test.py --build $(BUILD) --out $(BUILD)/cloud-host-test
 
 bench: build
-	@scripts/bench.sh
+	@scripts/bench/bench.sh
 
 # The product in the real host under Xvfb: large import, first paint and memory, each against its baseline.
 bench-host: build
-	@BUILD=$(BUILD) scripts/bench-host.sh
+	@BUILD=$(BUILD) scripts/bench/bench-host.sh
 
 # Host binary size and cold start to first paint (median of RUNS launches, default 7).
 measure: build

@@ -15,7 +15,7 @@
 // Run: node scripts/bench/chat-text.mjs (writes the chats to build/bench), then
 // build-*/bin/search_bench [--benchmark_filter=1m|1000000|Linear]. Compare before/after a change by
 // running it on both builds; the page's figures (engine in WebAssembly against JS includes) come from
-// scripts/bench-search.ts.
+// scripts/bench/search.ts.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Search across all chats in the desktop host: ten archives of 100,000 messages picked into the real app, then
 scripts/bench/global-search-probe.js times each query from the settling of the typed text to the laid-out results,
-against the 30 ms target (the Chromium run: scripts/bench-global-search.ts, which also writes the archives).
+against the 30 ms target (the Chromium run: scripts/bench/global-search.ts, which also writes the archives).
 
     xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- \
         python3 scripts/bench/global-search-host.py --app build/host-tests/bin/charlario-automation [--runs N]
@@ -33,7 +33,7 @@ def main() -> None:
     args = parser.parse_args()
     paths = sorted(glob.glob(os.path.join(args.archives, "*.zip")))
     if len(paths) != 10:
-        sys.exit(f"expected the ten archives in {args.archives}: run scripts/bench-global-search.ts once first")
+        sys.exit(f"expected the ten archives in {args.archives}: run scripts/bench/global-search.ts once first")
     with open(os.path.join(HERE, "global-search-probe.js"), encoding="utf-8") as f:
         probe = f.read()
 

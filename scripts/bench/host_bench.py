@@ -1,5 +1,5 @@
 """The product where it runs: first paint of the app against a minimal WebKitGTK window, and the import of a large
-archive through the real host's file picker, with the web process's memory. Started by scripts/bench-host.sh on
+archive through the real host's file picker, with the web process's memory. Started by scripts/bench/bench-host.sh on
 Xvfb; prints one JSON object on standard output (progress on standard error).
 
   host_bench.py --app charlario-automation --probe charlario-paint-probe --minimal minimal-window \

@@ -8,10 +8,10 @@
 #      against the same window drawn without compositing, as the app is;
 #   3. the web process's memory growth during that import (peak resident minus before) against the chat text's
 #      size (target < 2.5×).
-#   scripts/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
+#   scripts/bench/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
 # Compare before/after a change by running it on both builds: the archive is regenerated identically.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${BUILD:-build}
 app=$build/host-tests/bin/charlario-automation
 probe=$build/host-tests/bin/charlario-paint-probe
@@ -19,13 +19,13 @@ minimal=$build/bench-host/minimal-window
 for f in "$app" "$probe"; do
   [ -x "$f" ] || { echo "bench-host: $f is missing: run make build first" >&2; exit 1; }
 done
-if [ ! -x "$minimal" ] || [ scripts/bench-host/minimal_window.c -nt "$minimal" ]; then
+if [ ! -x "$minimal" ] || [ scripts/bench/minimal_window.c -nt "$minimal" ]; then
   mkdir -p "$(dirname "$minimal")"
-  cc -O2 scripts/bench-host/minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o "$minimal"
+  cc -O2 scripts/bench/minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o "$minimal"
 fi
 
 # Each driver ends with one JSON line; anything a helper process prints before it (session bus services do) is dropped.
-node_bench() { (cd ui && npx vite-node ../scripts/bench-host/node_bench.ts -- "$@") | tail -n 1; }
+node_bench() { (cd ui && npx vite-node ../scripts/bench/node_bench.ts -- "$@") | tail -n 1; }
 archive_json=$(node_bench archive)
 archive=$(node -e 'process.stdout.write(JSON.parse(process.argv[1]).archive)' "$archive_json")
 text_bytes=$(node -e 'process.stdout.write(String(JSON.parse(process.argv[1]).textBytes))' "$archive_json")
@@ -33,7 +33,7 @@ text_bytes=$(node -e 'process.stdout.write(String(JSON.parse(process.argv[1]).te
 echo "baseline: the reference reading of the chat text in node…" >&2
 baseline=$(node_bench baseline)
 echo "the app on Xvfb (first paint, then imports through the picker)…" >&2
-host=$(scripts/with-xvfb.sh python3 scripts/bench-host/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
+host=$(scripts/with-xvfb.sh python3 scripts/bench/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
   --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-3}" | tail -n 1)
 echo "the same import in headless Chromium…" >&2
 chromium=$(node_bench chromium --runs "${CHROMIUM_RUNS:-3}")

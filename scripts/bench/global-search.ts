@@ -1,11 +1,11 @@
 // Search across all chats over ten open chats totalling 1,000,000 messages, against the 30 ms target: the time from
 // the settling of a typed query to the laid-out results.
 //
-//   (cd ui && npm run build && npx vite-node ../scripts/bench-global-search.ts) [-- --runs N] [-- --parts]
+//   (cd ui && npm run build && npx vite-node ../scripts/bench/global-search.ts) [-- --runs N] [-- --parts]
 //
 // By default the built app runs in headless Chromium: ten archives are picked, then scripts/bench/global-search-probe.js
 // types each query into the sidebar's field and times it (the desktop host runs the same probe:
-// scripts/bench/global-search-host.py). --parts instead splits the cost on a measurement page (ui/search/bench):
+// scripts/bench/global-search-host.py). --parts instead splits the cost on a measurement page (ui/bench/search):
 // the search of every chat's index, then the render and layout of the listed rows; there each query's hit count is
 // checked against a plain scan of the same texts before it is timed.
 // Compare before/after a change by running it on both commits: the chats are generated identically.
@@ -15,8 +15,8 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser } from 'playwright-core';
 import { build } from 'vite';
-import { largeChatText, writeMillionArchive } from './fixtures/large.mjs';
-import { launchBrowser, serveDist } from '../ui/e2e/support/browser';
+import { largeChatText, writeMillionArchive } from '../fixtures/large.mjs';
+import { launchBrowser, serveDist } from '../../ui/e2e/support/browser';
 
 const CHATS = 10;
 const TOTAL = 1_000_000;
@@ -32,8 +32,8 @@ const QUERIES: [string, string][] = [
   ['link part', 'nota?id=99'],
   ['no match', 'zapallito'],
 ];
-const BENCH_DIR = process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../build/bench/', import.meta.url));
-const PROBE = readFileSync(fileURLToPath(new URL('./bench/global-search-probe.js', import.meta.url)), 'utf8');
+const BENCH_DIR = process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../../build/bench/', import.meta.url));
+const PROBE = readFileSync(fileURLToPath(new URL('./global-search-probe.js', import.meta.url)), 'utf8');
 
 const cell = (c: string, i: number) => c.padStart(i === 0 ? 30 : 12);
 const line = (cells: string[]) => console.log(cells.map(cell).join(''));
@@ -74,7 +74,7 @@ async function inParts(browser: Browser) {
   const dir = mkdtempSync(join(tmpdir(), 'charlario-global-search-'));
   try {
     await build({
-      root: fileURLToPath(new URL('../ui/search/bench/', import.meta.url)),
+      root: fileURLToPath(new URL('../../ui/bench/search/', import.meta.url)),
       configFile: false,
       logLevel: 'warn',
       publicDir: false,

@@ -1,6 +1,6 @@
 // Import benchmark in headless Chromium, on the large generated archives (made on demand under build/bench).
 //
-//   cd ui && npx vite-node e2e/harness/importBench.ts [--runs N] [--only media|text]     (CHARLARIO_BENCH_DIR overrides build/bench)
+//   cd ui && npx vite-node bench/importBench.ts [--runs N] [--only media|text]     (CHARLARIO_BENCH_DIR overrides build/bench)
 //
 // Prints, for the ~1 GB / 2,000-media archive, the import time against reading and inflating the same entries with
 // DecompressionStream alone (ratio, target <= 1.3) and the renderer's peak memory against the media bytes
@@ -10,12 +10,12 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import type { Browser, CDPSession, Page } from 'playwright-core';
-import { writeMediaArchive, writeMillionArchive } from '../../../scripts/fixtures/large.mjs';
-import { launchBrowser, serveDist } from '../support/browser';
-import { buildHarness } from './build';
+import { writeMediaArchive, writeMillionArchive } from '../../scripts/fixtures/large.mjs';
+import { launchBrowser, serveDist } from '../e2e/support/browser';
+import { buildHarness } from '../e2e/harness/build';
 
 // CHARLARIO_BENCH_DIR lets a developer keep the archives elsewhere (they take about 1 GB).
-const BENCH_DIR = (process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../../../build/bench/', import.meta.url))).replace(/\/?$/, '/');
+const BENCH_DIR = (process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../../build/bench/', import.meta.url))).replace(/\/?$/, '/');
 const MILLION = `${BENCH_DIR}million.zip`;
 const MEDIA = `${BENCH_DIR}media-1gb.zip`;
 const runsIndex = process.argv.indexOf('--runs');

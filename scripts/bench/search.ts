@@ -1,14 +1,14 @@
 // Search over a whole chat in the page: the engine's index (WebAssembly) against the plain JS baseline
 // (keys normalised with toLowerCase/normalize, then `includes` on each), from 10k to 1M messages.
 // Checks that both answer the same before timing. Then a parsed chat's index as the page builds it (see below).
-// Run: (cd ui && npx vite-node ../scripts/bench-search.ts) after `make build` (it loads ui/engine/generated).
+// Run: (cd ui && npx vite-node ../scripts/bench/search.ts) after `make build` (it loads ui/engine/generated).
 import { existsSync, readFileSync } from 'node:fs';
 
-import { initEngine } from '../ui/engine/module';
-import { parseChatTextWithIndex } from '../ui/engine/parseChatText';
-import { ChatSearchIndex, setIndexSliceScheduler } from '../ui/engine/searchText';
-import { seededRandom } from '../ui/engine/testing/seededRandom';
-import type { SearchableMessage } from '../ui/engine/searchText';
+import { initEngine } from '../../ui/engine/module';
+import { parseChatTextWithIndex } from '../../ui/engine/parseChatText';
+import { ChatSearchIndex, setIndexSliceScheduler } from '../../ui/engine/searchText';
+import { seededRandom } from '../../ui/engine/testing/seededRandom';
+import type { SearchableMessage } from '../../ui/engine/searchText';
 
 const WORDS = ['hola', 'che', '¿cómo', 'andás?', 'mañana', 'nos', 'vemos', 'en', 'la', 'esquina', 'de', 'siempre',
   'canción', 'AÑO', 'qué', 'bueno', 'dale', 'jajaja', '😀', 'Pérez', 'llegué', 'tarde', 'perdón', 'después', 'te',
@@ -81,7 +81,7 @@ for (const count of (process.env.BENCH_SIZES ?? "10000,100000,1000000").split(",
 // against the chat text (target 1.0), and the queries of the search across chats as its view asks them (the count
 // and the first 20 hits) before the postings (a scan) and after, with the ratio.
 for (const size of (process.env.BENCH_CHATS ?? '100k,1m').split(',')) {
-  const chatFile = new URL(`../build/bench/chat-${size}.txt`, import.meta.url);
+  const chatFile = new URL(`../../build/bench/chat-${size}.txt`, import.meta.url);
   if (!existsSync(chatFile)) continue;
   const text = readFileSync(chatFile, 'utf8');
   const textBytes = Buffer.byteLength(text);

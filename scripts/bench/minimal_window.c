@@ -1,5 +1,5 @@
 /* The floor for the app's first paint: a GTK 3 window with a menu bar and a WebKitGTK web view showing inline
- * HTML, titled and sized like the app. Built and started by scripts/bench-host.sh, never shipped. With
+ * HTML, titled and sized like the app. Built and started by scripts/bench/bench-host.sh, never shipped. With
  * --no-compositing it draws its page like the app does (WebKitGTK's default is composited).
  *
  *   cc minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o minimal-window

@@ -5,8 +5,8 @@ import { chatTextSource, initEngine, normalizeQuery, parseChatTextWithIndex } fr
 import type { ChatRecord } from '../../import/chatLibrary';
 import { emptyMediaMap } from '../../import/archiveMedia';
 import '../../workspace/theme.css';
-import { GlobalResults } from '../GlobalResults';
-import { searchAllChats } from '../searchAllChats';
+import { GlobalResults } from '../../search/GlobalResults';
+import { searchAllChats } from '../../search/searchAllChats';
 
 interface QueryFigures {
   /** The whole cost: search, render of the results and layout. */

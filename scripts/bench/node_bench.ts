@@ -1,13 +1,13 @@
 // The node side of `make bench-host`: the large archive it imports, the baseline (the reference reading of
 // the same chat text with regular expressions, in node) and the same import in headless Chromium.
 //
-//   cd ui && npx vite-node ../scripts/bench-host/node_bench.ts -- archive|baseline|chromium [--runs N]
+//   cd ui && npx vite-node ../scripts/bench/node_bench.ts -- archive|baseline|chromium [--runs N]
 //
 // Each mode prints one JSON object on standard output. The archive is build/bench/chat-1m.zip: the chat text
 // of scripts/bench/chat-text.mjs (1,000,000 messages) as its _chat.txt, regenerated identically when missing.
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { benchChatText } from '../bench/chat-text.mjs';
+import { benchChatText } from './chat-text.mjs';
 import { buildZip } from '../fixtures/zip.mjs';
 import * as oracle from '../../ui/engine/testing/chatParserOracle';
 import { launchBrowser, serveDist } from '../../ui/e2e/support/browser';

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark; each prints its figures and its ratio against the named baseline.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 # Chat text parser: native throughput (warm allocator, then cold as one import), native peak memory, and
 # the WebAssembly engine with delivery against the reference reading with regular expressions.
@@ -18,11 +18,11 @@ build/bin/inflate_bench
 (cd ui && npx vite-node bench/inflateRaw.bench.ts)
 
 # Archive import in headless Chromium (generates ~1 GB of archives under build/bench on first use).
-(cd ui && npx vite-node e2e/harness/importBench.ts)
+(cd ui && npx vite-node bench/importBench.ts)
 
 # Search over a whole chat: the native index (1k to 1M messages), then the page's engine against JS includes.
 "${BUILD:-build}/bin/search_bench"
-(cd ui && npx vite-node ../scripts/bench-search.ts)
+(cd ui && npx vite-node ../scripts/bench/search.ts)
 
 # A chat's figures (the statistics panel), native against a per-message calendar; the desktop window's figures for
 # both glance panels come from scripts/bench/glance-host.py under scripts/with-xvfb.sh.
@@ -33,4 +33,4 @@ build/bin/inflate_bench
 (cd ui && npx vite-node bench/chatView.bench.ts)
 
 # Search across ten open chats totalling 1,000,000 messages, in Chromium (the host: scripts/bench/global-search-host.py).
-(cd ui && npx vite-node ../scripts/bench-global-search.ts)
+(cd ui && npx vite-node ../scripts/bench/global-search.ts)
