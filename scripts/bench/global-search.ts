@@ -53,24 +53,35 @@ async function inApp(browser: Browser) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
   await page.goto(`${server.url}/`);
   await page.setInputFiles('input[type=file]', paths);
-  await page.waitForFunction((n) => document.querySelectorAll('.chat-item').length === n && !document.querySelector('.sidebar-job'), CHATS, {
-    timeout: 300_000,
-  });
-  const figures = await page.evaluate(`(${PROBE})(${JSON.stringify(QUERIES.map(([, q]) => q))}, ${RUNS})`) as {
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('.chat-item').length === n && !document.querySelector('.sidebar-job'),
+    CHATS,
+    {
+      timeout: 300_000,
+    },
+  );
+  const figures = (await page.evaluate(`(${PROBE})(${JSON.stringify(QUERIES.map(([, q]) => q))}, ${RUNS})`)) as {
     query: string;
     ms: number;
     min: number;
     hits: string;
     rows: number;
   }[];
-  console.log(`the app in Chromium: ${CHATS} chats, ${TOTAL.toLocaleString('en')} messages; median of ${RUNS} runs, target ${TARGET_MS} ms`);
+  console.log(
+    `the app in Chromium: ${CHATS} chats, ${TOTAL.toLocaleString('en')} messages; median of ${RUNS} runs, target ${TARGET_MS} ms`,
+  );
   line(['query', 'hits', 'rows', 'min ms', 'median ms', 'median/target']);
-  for (const f of figures) line([`"${f.query}"`, f.hits, String(f.rows), f.min.toFixed(1), f.ms.toFixed(1), (f.ms / TARGET_MS).toFixed(2)]);
+  for (const f of figures)
+    line([`"${f.query}"`, f.hits, String(f.rows), f.min.toFixed(1), f.ms.toFixed(1), (f.ms / TARGET_MS).toFixed(2)]);
   await server.close();
 }
 
 async function inParts(browser: Browser) {
-  const jsNormalize = (s: string) => s.toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  const jsNormalize = (s: string) =>
+    s
+      .toLowerCase()
+      .normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '');
   const dir = mkdtempSync(join(tmpdir(), 'charlario-global-search-'));
   try {
     await build({
@@ -79,7 +90,13 @@ async function inParts(browser: Browser) {
       logLevel: 'warn',
       publicDir: false,
       esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
-      build: { outDir: dir, emptyOutDir: false, target: 'es2022', sourcemap: false, modulePreload: { polyfill: false } },
+      build: {
+        outDir: dir,
+        emptyOutDir: false,
+        target: 'es2022',
+        sourcemap: false,
+        modulePreload: { polyfill: false },
+      },
     });
     // One text, written ten times: each chat gets its own parse, index and message objects in the page.
     const text = largeChatText(TOTAL / CHATS);
@@ -96,18 +113,29 @@ async function inParts(browser: Browser) {
     const messages = await page.evaluate((n) => window.bench.load(n), CHATS);
     if (messages !== TOTAL) throw new Error(`expected ${TOTAL} messages, the page parsed ${messages}`);
 
-    console.log(`measurement page in Chromium: ${CHATS} chats, ${messages.toLocaleString('en')} messages; median of ${RUNS} runs, target ${TARGET_MS} ms`);
+    console.log(
+      `measurement page in Chromium: ${CHATS} chats, ${messages.toLocaleString('en')} messages; median of ${RUNS} runs, target ${TARGET_MS} ms`,
+    );
     line(['query', 'hits', 'rows', 'search ms', 'render ms', 'total ms', 'total/target']);
     for (const [, typed] of QUERIES) {
       const q = jsNormalize(typed.trim());
       const want = CHATS * keys.filter((key) => key.includes(q)).length;
       const runs = [];
       for (let r = 0; r < RUNS; r++) runs.push(await page.evaluate((t) => window.bench.query(t), typed));
-      if (runs[0].totalHits !== want) throw new Error(`"${typed}": ${runs[0].totalHits} hits, the plain scan finds ${want}`);
-      const median = (f: (x: (typeof runs)[number]) => number) => runs.map(f).sort((a, b) => a - b)[Math.floor(RUNS / 2)];
+      if (runs[0].totalHits !== want)
+        throw new Error(`"${typed}": ${runs[0].totalHits} hits, the plain scan finds ${want}`);
+      const median = (f: (x: (typeof runs)[number]) => number) =>
+        runs.map(f).sort((a, b) => a - b)[Math.floor(RUNS / 2)];
       const total = median((x) => x.ms);
-      line([`"${typed}"`, String(runs[0].totalHits), String(runs[0].rows), median((x) => x.searchMs).toFixed(1),
-        median((x) => x.renderMs).toFixed(1), total.toFixed(1), (total / TARGET_MS).toFixed(2)]);
+      line([
+        `"${typed}"`,
+        String(runs[0].totalHits),
+        String(runs[0].rows),
+        median((x) => x.searchMs).toFixed(1),
+        median((x) => x.renderMs).toFixed(1),
+        total.toFixed(1),
+        (total / TARGET_MS).toFixed(2),
+      ]);
     }
     await server.close();
   } finally {

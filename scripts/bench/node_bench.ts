@@ -30,7 +30,12 @@ function ensureArchive(): { archive: string; textBytes: number } {
 
 // The same in-page watch as the host run: the picker's change event to the first frame with the chat row.
 const WATCH_IMPORT = () => {
-  const bench = ((window as unknown as { __bench: Record<string, unknown> }).__bench = { start: 0, done: 0, row: '', error: '' });
+  const bench = ((window as unknown as { __bench: Record<string, unknown> }).__bench = {
+    start: 0,
+    done: 0,
+    row: '',
+    error: '',
+  });
   document.addEventListener('change', () => (bench.start = performance.now()), true);
   new MutationObserver(() => {
     const row = document.querySelector('.chat-item-sub');
@@ -59,11 +64,17 @@ async function chromium(archive: string): Promise<{ ms: number[]; row: string }>
       });
       await page.waitForTimeout(500);
       await page.setInputFiles('.dropzone input[type=file]', archive);
-      await page.waitForFunction(() => {
-        const b = (window as unknown as { __bench: { done: number; error: string } }).__bench;
-        return b.done > 0 || b.error !== '';
-      }, undefined, { timeout: 300_000, polling: 50 });
-      const result = await page.evaluate(() => (window as unknown as { __bench: { start: number; done: number; row: string; error: string } }).__bench);
+      await page.waitForFunction(
+        () => {
+          const b = (window as unknown as { __bench: { done: number; error: string } }).__bench;
+          return b.done > 0 || b.error !== '';
+        },
+        undefined,
+        { timeout: 300_000, polling: 50 },
+      );
+      const result = await page.evaluate(
+        () => (window as unknown as { __bench: { start: number; done: number; row: string; error: string } }).__bench,
+      );
       if (result.error) throw new Error(`import failed: ${result.error}`);
       ms.push(result.done - result.start);
       row = result.row;

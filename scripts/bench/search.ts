@@ -10,11 +10,46 @@ import { ChatSearchIndex, setIndexSliceScheduler } from '../../ui/engine/searchT
 import { seededRandom } from '../../ui/engine/testing/seededRandom';
 import type { SearchableMessage } from '../../ui/engine/searchText';
 
-const WORDS = ['hola', 'che', '¿cómo', 'andás?', 'mañana', 'nos', 'vemos', 'en', 'la', 'esquina', 'de', 'siempre',
-  'canción', 'AÑO', 'qué', 'bueno', 'dale', 'jajaja', '😀', 'Pérez', 'llegué', 'tarde', 'perdón', 'después', 'te',
-  'aviso', 'buenísimo', 'el', 'partido', 'está', 'lindo', 'día'];
+const WORDS = [
+  'hola',
+  'che',
+  '¿cómo',
+  'andás?',
+  'mañana',
+  'nos',
+  'vemos',
+  'en',
+  'la',
+  'esquina',
+  'de',
+  'siempre',
+  'canción',
+  'AÑO',
+  'qué',
+  'bueno',
+  'dale',
+  'jajaja',
+  '😀',
+  'Pérez',
+  'llegué',
+  'tarde',
+  'perdón',
+  'después',
+  'te',
+  'aviso',
+  'buenísimo',
+  'el',
+  'partido',
+  'está',
+  'lindo',
+  'día',
+];
 const SENDERS = ['Juan Pérez', 'Ana María', 'Beto', 'Mamá', 'Lucía Gómez'];
-const QUERIES: [string, string][] = [['frequent', 'cancion'], ['rare', 'zapallito'], ['sender', 'perez']];
+const QUERIES: [string, string][] = [
+  ['frequent', 'cancion'],
+  ['rare', 'zapallito'],
+  ['sender', 'perez'],
+];
 
 function makeChat(count: number): SearchableMessage[] {
   const random = seededRandom(42);
@@ -25,12 +60,20 @@ function makeChat(count: number): SearchableMessage[] {
     for (let w = 0; w < n; w++) words.push(WORDS[Math.floor(random() * WORDS.length)]);
     if (i % 9973 === 0) words.push('zapallito');
     const sender = SENDERS[Math.floor(random() * SENDERS.length)];
-    messages.push(i % 50 === 0 ? { text: words.join(' '), sender, attachmentFileName: `IMG-20240101-WA${i}.jpg` } : { text: words.join(' '), sender });
+    messages.push(
+      i % 50 === 0
+        ? { text: words.join(' '), sender, attachmentFileName: `IMG-20240101-WA${i}.jpg` }
+        : { text: words.join(' '), sender },
+    );
   }
   return messages;
 }
 
-const jsNormalize = (s: string) => s.toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+const jsNormalize = (s: string) =>
+  s
+    .toLowerCase()
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '');
 
 function time<T>(fn: () => T): [T, number] {
   const t0 = performance.now();
@@ -46,12 +89,16 @@ function median(fn: () => unknown, runs: number): number {
 }
 
 function row(cells: (string | number)[]): string {
-  return cells.map((c, i) => (typeof c === 'number' ? (Number.isInteger(c) ? String(c) : c.toFixed(1)) : c).padStart(i === 0 ? 10 : 12)).join(' ');
+  return cells
+    .map((c, i) =>
+      (typeof c === 'number' ? (Number.isInteger(c) ? String(c) : c.toFixed(1)) : c).padStart(i === 0 ? 10 : 12),
+    )
+    .join(' ');
 }
 
 await initEngine();
 console.log(row(['messages', 'what', 'engine ms', 'JS ms', 'JS/engine']));
-for (const count of (process.env.BENCH_SIZES ?? "10000,100000,1000000").split(",").map(Number)) {
+for (const count of (process.env.BENCH_SIZES ?? '10000,100000,1000000').split(',').map(Number)) {
   const messages = makeChat(count);
   const [index, engineBuild] = time(() => ChatSearchIndex.build(messages));
   const [keys, jsBuild] = time(() =>
@@ -107,7 +154,9 @@ for (const size of (process.env.BENCH_CHATS ?? '100k,1m').split(',')) {
   console.log(row(['messages', 'query', 'scan ms', 'index ms', 'scan/index']));
   queries.forEach((q, k) => {
     const { count } = index.hits(q, 20);
-    const want = chat.messages.filter((m) => `${jsNormalize(m.text)}\n${jsNormalize(m.sender)}\n${jsNormalize(m.attachmentFileName ?? '')}`.includes(q)).length;
+    const want = chat.messages.filter((m) =>
+      `${jsNormalize(m.text)}\n${jsNormalize(m.sender)}\n${jsNormalize(m.attachmentFileName ?? '')}`.includes(q),
+    ).length;
     if (count !== want) throw new Error(`the index counts ${count} messages for "${q}", the plain scan ${want}`);
     const ms = median(() => index.hits(q, 20), 9);
     console.log(row([chat.messages.length, `"${q}" (${count})`, scanned[k], ms, scanned[k] / ms]));

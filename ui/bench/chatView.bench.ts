@@ -31,7 +31,9 @@ interface ViewerProbe {
 type ProbeWindow = Window & { __viewerBench: ViewerProbe };
 
 const line = (name: string, value: number, unit: string, target: number) =>
-  console.log(`${name.padEnd(44)} ${value.toFixed(1).padStart(8)} ${unit.padEnd(3)} target ≤ ${target} (${(value / target).toFixed(2)}×)`);
+  console.log(
+    `${name.padEnd(44)} ${value.toFixed(1).padStart(8)} ${unit.padEnd(3)} target ≤ ${target} (${(value / target).toFixed(2)}×)`,
+  );
 
 async function main() {
   if (!existsSync(ARCHIVE)) writeMillionArchive(ARCHIVE, COUNT);
@@ -39,9 +41,18 @@ async function main() {
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--enable-precise-memory-info', '--js-flags=--expose-gc'],
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--enable-precise-memory-info',
+      '--js-flags=--expose-gc',
+    ],
   });
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
@@ -70,7 +81,9 @@ async function main() {
 
     const heap = async () => {
       await page.evaluate(() => (globalThis as unknown as { gc(): void }).gc());
-      return page.evaluate(() => (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize);
+      return page.evaluate(
+        () => (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize,
+      );
     };
     await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.hideTimeline(true));
     const without = await heap();

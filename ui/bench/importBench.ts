@@ -15,7 +15,9 @@ import { launchBrowser, serveDist } from '../e2e/support/browser';
 import { buildHarness } from '../e2e/harness/build';
 
 // CHARLARIO_BENCH_DIR lets a developer keep the archives elsewhere (they take about 1 GB).
-const BENCH_DIR = (process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../../build/bench/', import.meta.url))).replace(/\/?$/, '/');
+const BENCH_DIR = (
+  process.env.CHARLARIO_BENCH_DIR ?? fileURLToPath(new URL('../../build/bench/', import.meta.url))
+).replace(/\/?$/, '/');
 const MILLION = `${BENCH_DIR}million.zip`;
 const MEDIA = `${BENCH_DIR}media-1gb.zip`;
 const runsIndex = process.argv.indexOf('--runs');
@@ -85,7 +87,12 @@ const importWithLibrary = (page: Page) =>
     while (library.job !== null) await new Promise((resolve) => setTimeout(resolve, 1));
     const ms = performance.now() - started;
     const chat = library.chats[0];
-    const result = { ms, error: library.error, messages: chat?.parsed.messages.length ?? 0, media: chat?.mediaMap.size ?? 0 };
+    const result = {
+      ms,
+      error: library.error,
+      messages: chat?.parsed.messages.length ?? 0,
+      media: chat?.mediaMap.size ?? 0,
+    };
     library.dispose();
     return result;
   });

@@ -26,7 +26,9 @@ async function bestOf(runs: number, f: () => unknown): Promise<number> {
 }
 
 async function platformInflate(compressed: Uint8Array, expected: number): Promise<Uint8Array> {
-  const stream = new Blob([compressed as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  const stream = new Blob([compressed as Uint8Array<ArrayBuffer>])
+    .stream()
+    .pipeThrough(new DecompressionStream('deflate-raw'));
   const out = new Uint8Array(expected);
   let length = 0;
   for await (const chunk of stream as unknown as AsyncIterable<Uint8Array>) {
@@ -61,7 +63,11 @@ for (const size of ['10k', '1m']) {
   const engineMs = await bestOf(runs, () => engineInflate(compressed, text.length));
   const platformMs = await bestOf(runs, () => platformInflate(compressed, text.length));
   console.log(`chat-${size}.txt: ${mb.toFixed(1)} MB from ${(compressed.length / 1e6).toFixed(1)} MB deflated`);
-  console.log(`  WebAssembly inflater          ${(mb / (engineMs / 1000)).toFixed(0).padStart(6)} MB/s  (${engineMs.toFixed(1)} ms)`);
-  console.log(`  DecompressionStream           ${(mb / (platformMs / 1000)).toFixed(0).padStart(6)} MB/s  (${platformMs.toFixed(1)} ms)`);
+  console.log(
+    `  WebAssembly inflater          ${(mb / (engineMs / 1000)).toFixed(0).padStart(6)} MB/s  (${engineMs.toFixed(1)} ms)`,
+  );
+  console.log(
+    `  DecompressionStream           ${(mb / (platformMs / 1000)).toFixed(0).padStart(6)} MB/s  (${platformMs.toFixed(1)} ms)`,
+  );
   console.log(`  WebAssembly / DecompressionStream speed: ${(platformMs / engineMs).toFixed(2)}x`);
 }

@@ -28,13 +28,17 @@ function sameChat(a: ReturnType<typeof parseChatText>, b: ReturnType<typeof pars
   if (a.messages.length !== b.messages.length || a.detectedDateOrder !== b.detectedDateOrder) return false;
   return a.messages.every((m, i) => {
     const o = b.messages[i];
-    return m.text === o.text && m.sender === o.sender && m.type === o.type && m.timestamp.getTime() === o.timestamp.getTime();
+    return (
+      m.text === o.text && m.sender === o.sender && m.type === o.type && m.timestamp.getTime() === o.timestamp.getTime()
+    );
   });
 }
 
 await initEngine();
 const row = (name: string, mb: number, ms: number, n: number) =>
-  console.log(`  ${name.padEnd(24)} ${(mb / (ms / 1000)).toFixed(1).padStart(8)} MB/s ${((n / ms) * 1000 / 1e6).toFixed(2).padStart(7)} M messages/s  (${ms.toFixed(0)} ms)`);
+  console.log(
+    `  ${name.padEnd(24)} ${(mb / (ms / 1000)).toFixed(1).padStart(8)} MB/s ${(((n / ms) * 1000) / 1e6).toFixed(2).padStart(7)} M messages/s  (${ms.toFixed(0)} ms)`,
+  );
 
 for (const size of ['100k', '1m']) {
   const text = readFileSync(join(dir, `chat-${size}.txt`), 'utf8');

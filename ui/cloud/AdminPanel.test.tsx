@@ -55,7 +55,13 @@ const flush = () => advance(0);
 const text = (selector: string) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
 
 function open(fake = client(), extra: Partial<Parameters<typeof AdminPanel>[0]> = {}) {
-  const props = { onClose: vi.fn(), onOpenChat: vi.fn(), onDeleted: vi.fn(), confirm: vi.fn(() => true), save: vi.fn() };
+  const props = {
+    onClose: vi.fn(),
+    onOpenChat: vi.fn(),
+    onDeleted: vi.fn(),
+    confirm: vi.fn(() => true),
+    save: vi.fn(),
+  };
   const view = render(<AdminPanel token="tok" client={fake} {...props} {...extra} />);
   return { ...props, ...extra, fake, view };
 }
@@ -130,7 +136,12 @@ describe('AdminPanel', () => {
     fake.downloadCloudArchive.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
     fireEvent.click(buttons('Descargar')[1]);
     expect([...buttons('Ver'), ...buttons('Descargar'), ...buttons('Eliminar')].map((b) => b.disabled)).toEqual([
-      false, true, false, true, false, true,
+      false,
+      true,
+      false,
+      true,
+      false,
+      true,
     ]);
     const bytes = new Uint8Array([80, 75]);
     answer(bytes);
@@ -158,7 +169,8 @@ describe('AdminPanel', () => {
     fake.downloadCloudArchive.mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
     open(fake);
     await flush();
-    const disabled = () => (screen.getAllByRole('button', { name: 'Descargar' }) as HTMLButtonElement[]).map((b) => b.disabled);
+    const disabled = () =>
+      (screen.getAllByRole('button', { name: 'Descargar' }) as HTMLButtonElement[]).map((b) => b.disabled);
     fireEvent.click(screen.getAllByRole('button', { name: 'Descargar' })[1]);
     fireEvent.click(screen.getAllByRole('button', { name: 'Descargar' })[0]);
     expect(disabled()).toEqual([true, true]);

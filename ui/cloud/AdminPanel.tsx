@@ -40,7 +40,15 @@ const rowKey = (entry: CloudChatEntry) => `${entry.ownerSub}/${entry.id}`;
 
 const messageOf = (error: unknown) => (error instanceof Error && error.message ? error.message : String(error));
 
-export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api, confirm, save = saveArchive }: AdminPanelProps) {
+export function AdminPanel({
+  token,
+  onClose,
+  onOpenChat,
+  onDeleted,
+  client = api,
+  confirm,
+  save = saveArchive,
+}: AdminPanelProps) {
   const [overview, setOverview] = useState<{ data: AdminOverview; online: number } | null>(null);
   const [error, setError] = useState<string | null>(null);
   // Rows whose action runs: each row stays busy until its own action ends, whatever other rows do meanwhile.
@@ -115,7 +123,13 @@ export function AdminPanel({ token, onClose, onOpenChat, onDeleted, client = api
         <div class="admin-head">
           <h2>Panel de administración</h2>
           <div class="admin-head-actions">
-            <button type="button" class="btn-icon" title="Actualizar" aria-label="Actualizar" onClick={() => void load()}>
+            <button
+              type="button"
+              class="btn-icon"
+              title="Actualizar"
+              aria-label="Actualizar"
+              onClick={() => void load()}
+            >
               ⟳
             </button>
             <button type="button" class="btn-icon" title="Cerrar" aria-label="Cerrar panel" onClick={onClose}>

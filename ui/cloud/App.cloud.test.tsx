@@ -55,7 +55,9 @@ function cloudApp({ cloudEnabled = true, remote = [] as CloudChatEntry[] } = {})
   vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ users: [], chats: [], totalBytes: 0 })));
   const cloud = new CloudSync({ listCloudChats: async () => remote });
   const fake = fakeLibrary();
-  const view = render(<App library={fake.library} session={session} cloud={cloud} subscribeHostFileDrag={() => () => undefined} />);
+  const view = render(
+    <App library={fake.library} session={session} cloud={cloud} subscribeHostFileDrag={() => () => undefined} />,
+  );
   return { ...fake, view, storage, session };
 }
 

@@ -46,7 +46,9 @@ export function LoginView({
           💬
         </div>
         <h1>Charlario</h1>
-        <p class="login-hint">Iniciá sesión para guardar tus chats en tu nube y abrirlos desde cualquier dispositivo.</p>
+        <p class="login-hint">
+          Iniciá sesión para guardar tus chats en tu nube y abrirlos desde cualquier dispositivo.
+        </p>
         <div class="login-google" ref={buttonRef} />
         {unavailable ? (
           <div class="drop-error" role="alert">

@@ -68,7 +68,13 @@ describe('uploadChat', () => {
       const file = patterned(size);
       const entry = await uploadChat(token, file, 'Grupo', 12);
       expect(uploadSteps()).toEqual(steps);
-      expect(entry).toMatchObject({ ownerSub: ANA.sub, fileName: 'chat.zip', title: 'Grupo', sizeBytes: size, messageCount: 12 });
+      expect(entry).toMatchObject({
+        ownerSub: ANA.sub,
+        fileName: 'chat.zip',
+        title: 'Grupo',
+        sizeBytes: size,
+        messageCount: 12,
+      });
       expect(fake.bytesOf(entry.id)!.equals(Buffer.from(await file.arrayBuffer()))).toBe(true);
     }
   });
@@ -105,7 +111,9 @@ describe('uploadChat', () => {
   it('ends the session and fails with 401 when a slice is refused as unauthorized', async () => {
     fake.inject('upload:append', { status: 401, body: {} });
     const progress = vi.fn();
-    const failure = await uploadChat(token, patterned(UPLOAD_CHUNK_BYTES + 1), 'x', 1, progress).catch((e: unknown) => e);
+    const failure = await uploadChat(token, patterned(UPLOAD_CHUNK_BYTES + 1), 'x', 1, progress).catch(
+      (e: unknown) => e,
+    );
     expect(failure).toBeInstanceOf(ApiError);
     expect(failure).toMatchObject({ status: 401, message: 'Error 401' });
     expect(unauthorized).toHaveBeenCalledTimes(1);
@@ -132,7 +140,10 @@ describe('error mapping', () => {
     fake.revoke(token);
     let handled = false;
     setUnauthorizedHandler(() => (handled = true));
-    await expect(deleteCloudChat(token, ANA.sub, 'c1')).rejects.toMatchObject({ status: 401, message: 'Sesión vencida' });
+    await expect(deleteCloudChat(token, ANA.sub, 'c1')).rejects.toMatchObject({
+      status: 401,
+      message: 'Sesión vencida',
+    });
     expect(handled).toBe(true);
 
     handled = false;
@@ -163,7 +174,15 @@ describe('error mapping', () => {
 });
 
 describe('malformed answers', () => {
-  const entryFields = { id: 'c1', ownerSub: ANA.sub, title: 't', fileName: 'f.zip', sizeBytes: 3, messageCount: 1, uploadedAt: '' };
+  const entryFields = {
+    id: 'c1',
+    ownerSub: ANA.sub,
+    title: 't',
+    fileName: 'f.zip',
+    sizeBytes: 3,
+    messageCount: 1,
+    uploadedAt: '',
+  };
   const cases = [
     { key: 'auth', body: { profile: { name: 'Ana', email: 'a@b', admin: false } }, call: () => signIn(ANA.credential) },
     { key: 'chats', body: { chats: [entryFields, null] }, call: () => listCloudChats(token) },
@@ -208,13 +227,18 @@ describe('downloadCloudArchive', () => {
     fake.directMode = 'cors';
     fake.inject('download', { status: 200, body: '<html>no json</html>', times: 1 });
     expect(await downloadCloudArchive(token, entry)).toEqual(bytes);
-    expect(fake.requestsTo('download:proxy').map((r) => r.authorization)).toEqual([`Bearer ${token}`, `Bearer ${token}`]);
+    expect(fake.requestsTo('download:proxy').map((r) => r.authorization)).toEqual([
+      `Bearer ${token}`,
+      `Bearer ${token}`,
+    ]);
   });
 
   it('takes only http(s) download addresses, and falls back to the proxy for any other', async () => {
     for (const url of ['javascript:alert(1)', 'data:application/zip;base64,UEs=', '/relativa', '']) {
       fake.inject('download', { status: 200, body: { url }, times: 1 });
-      await expect(getDownloadUrl(token, ANA.sub, entry.id)).rejects.toThrow('El servicio no dio una dirección de descarga válida');
+      await expect(getDownloadUrl(token, ANA.sub, entry.id)).rejects.toThrow(
+        'El servicio no dio una dirección de descarga válida',
+      );
     }
     fake.inject('download', { status: 200, body: { url: 'javascript:alert(1)' }, times: 1 });
     expect(await downloadCloudArchive(token, entry)).toEqual(bytes);
@@ -224,7 +248,10 @@ describe('downloadCloudArchive', () => {
   it('names the chat when the proxy fails, and does not fall back when the address is refused', async () => {
     fake.directMode = 'missing';
     fake.inject('download:proxy', { status: 404, body: { error: 'Ese chat ya no está' } });
-    await expect(downloadCloudArchive(token, entry)).rejects.toMatchObject({ message: 'No pude descargar «Familia»', status: 404 });
+    await expect(downloadCloudArchive(token, entry)).rejects.toMatchObject({
+      message: 'No pude descargar «Familia»',
+      status: 404,
+    });
 
     fake.requests.length = 0;
     fake.inject('download', { status: 403, body: { error: 'No es tuyo' } });
@@ -242,7 +269,9 @@ describe('downloadCloudArchive', () => {
 
   it('takes no plain http address off loopback, and falls back to the proxy', async () => {
     fake.inject('download', { status: 200, body: { url: 'http://almacen.example/blob/c1' }, times: 1 });
-    await expect(getDownloadUrl(token, ANA.sub, entry.id)).rejects.toThrow('El servicio no dio una dirección de descarga válida');
+    await expect(getDownloadUrl(token, ANA.sub, entry.id)).rejects.toThrow(
+      'El servicio no dio una dirección de descarga válida',
+    );
     fake.inject('download', { status: 200, body: { url: 'http://almacen.example/blob/c1' }, times: 1 });
     expect(await downloadCloudArchive(token, entry)).toEqual(bytes);
     expect(fake.requestsTo('download:proxy')).toHaveLength(1);
@@ -296,11 +325,17 @@ describe('saveSession', () => {
     // The sign-in answer carries more than the app reads (a subject, an expiry, whatever the service adds).
     fake.inject('auth', {
       status: 200,
-      body: { token: 'secreto', expiresIn: 3600, profile: { sub: 's', name: 'Ana', email: 'ana@example.com', admin: false, phone: '1' } },
+      body: {
+        token: 'secreto',
+        expiresIn: 3600,
+        profile: { sub: 's', name: 'Ana', email: 'ana@example.com', admin: false, phone: '1' },
+      },
       times: 1,
     });
     saveSession(await signIn(ANA.credential), storage);
-    expect(JSON.parse(store.get(SESSION_KEY)!)).toEqual({ profile: { name: 'Ana', email: 'ana@example.com', admin: false } });
+    expect(JSON.parse(store.get(SESSION_KEY)!)).toEqual({
+      profile: { name: 'Ana', email: 'ana@example.com', admin: false },
+    });
     expect(store.get(SESSION_KEY)).not.toContain('secreto');
     saveSession(null, storage);
     expect(store.has(SESSION_KEY)).toBe(false);

@@ -167,7 +167,12 @@ export async function uploadChat(
   if (size <= UPLOAD_CHUNK_BYTES) {
     const answer = await apiRequest(
       'upload',
-      { method: 'POST', token, query: { action: 'single', fileName: file.name, title, messageCount }, raw: await sliceOf(file, 0, size) },
+      {
+        method: 'POST',
+        token,
+        query: { action: 'single', fileName: file.name, title, messageCount },
+        raw: await sliceOf(file, 0, size),
+      },
       CHAT_ANSWER,
     );
     onProgress?.(1);

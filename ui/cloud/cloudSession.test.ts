@@ -33,7 +33,14 @@ function standInLibrary() {
 }
 
 const openChat = (id: string, name: string) =>
-  ({ id, fileName: name, title: name, file: new File(['PK'], name), parsed: { messages: [] }, cloud: null }) as unknown as ChatRecord;
+  ({
+    id,
+    fileName: name,
+    title: name,
+    file: new File(['PK'], name),
+    parsed: { messages: [] },
+    cloud: null,
+  }) as unknown as ChatRecord;
 
 let holder: SessionState;
 afterEach(() => holder?.dispose());
@@ -53,7 +60,12 @@ describe('a 401 and the session it ends', () => {
     const { sync, library } = signedInCloud();
     await holder.loginWithCredential(ADMIN.credential);
     const old = holder.session!.token;
-    const stored = fake.addChat(ADMIN, { title: 'Familia', fileName: 'familia.zip', bytes: new Uint8Array(8), messageCount: 1 });
+    const stored = fake.addChat(ADMIN, {
+      title: 'Familia',
+      fileName: 'familia.zip',
+      bytes: new Uint8Array(8),
+      messageCount: 1,
+    });
     library.chats = [openChat('chat-1', 'uno.zip'), openChat('chat-2', 'dos.zip')];
     fake.delay('upload', 200);
     fake.delay('download', 200);

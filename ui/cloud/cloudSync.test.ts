@@ -125,7 +125,9 @@ describe('uploads', () => {
     await vi.waitFor(() => expect(uploads.calls).toHaveLength(2));
     expect(uploads.calls[1].token).toBe('tok');
     uploads.calls[1].resolve(entry('c1', 'b.zip', 1));
-    await vi.waitFor(() => expect(clouds(library)).toEqual([{ id: '', status: 'error', progress: 0, error: 'Error 401' }, synced('c1')]));
+    await vi.waitFor(() =>
+      expect(clouds(library)).toEqual([{ id: '', status: 'error', progress: 0, error: 'Error 401' }, synced('c1')]),
+    );
     // The old session's upload does not bring back a list while nobody is signed in.
     expect(sync.remote).toBeNull();
   });

@@ -32,9 +32,15 @@ describe('SyncBadge', () => {
       text: '⚠️',
       title: 'No se pudo guardar: Error 500 — click para reintentar',
     },
-    { cloud: { id: '', status: 'error', progress: 0 }, text: '⚠️', title: 'No se pudo guardar: error — click para reintentar' },
+    {
+      cloud: { id: '', status: 'error', progress: 0 },
+      text: '⚠️',
+      title: 'No se pudo guardar: error — click para reintentar',
+    },
   ] as const)('shows $text for $cloud.status', ({ cloud, text, title }) => {
-    const { container } = render(<SyncBadge chat={record('a', cloud as CloudState | null)} onRetry={() => undefined} />);
+    const { container } = render(
+      <SyncBadge chat={record('a', cloud as CloudState | null)} onRetry={() => undefined} />,
+    );
     const badge = container.querySelector('.sync-badge');
     expect(badge?.textContent ?? null).toBe(text);
     expect(badge?.getAttribute('title') ?? null).toBe(title);
@@ -125,7 +131,12 @@ describe('AccountBar', () => {
     const onOpenAdmin = vi.fn();
     const onLogout = vi.fn();
     const { container, rerender } = render(
-      <AccountBar profile={{ name: '', email: 'érica@example.com', admin: false }} onOpenAdmin={onOpenAdmin} onLogout={onLogout} floating />,
+      <AccountBar
+        profile={{ name: '', email: 'érica@example.com', admin: false }}
+        onOpenAdmin={onOpenAdmin}
+        onLogout={onLogout}
+        floating
+      />,
     );
     expect(container.firstElementChild?.className).toBe('account-bar floating');
     expect(container.querySelector('.account-avatar-fallback')?.textContent).toBe('É');
@@ -161,13 +172,22 @@ describe('LoginView', () => {
     const initialize = vi.fn();
     const onCredential = vi.fn();
     const onUseLocal = vi.fn();
-    render(<LoginView error="No pudimos validar tu cuenta" onCredential={onCredential} onUseLocal={onUseLocal} clientId="cliente-1" scriptUrl="https://idp.example/client.js" />);
+    render(
+      <LoginView
+        error="No pudimos validar tu cuenta"
+        onCredential={onCredential}
+        onUseLocal={onUseLocal}
+        clientId="cliente-1"
+        scriptUrl="https://idp.example/client.js"
+      />,
+    );
     expect(appended.map((script) => script.src)).toEqual(['https://idp.example/client.js']);
     window.google = {
       accounts: {
         id: {
           initialize,
-          renderButton: (element: HTMLElement) => element.append(Object.assign(document.createElement('button'), { textContent: 'Acceder' })),
+          renderButton: (element: HTMLElement) =>
+            element.append(Object.assign(document.createElement('button'), { textContent: 'Acceder' })),
         },
       },
     };

@@ -24,7 +24,10 @@ const userProfile: v.GenericSchema<unknown, UserProfile> = v.object({
   admin: v.optional(v.boolean(), false),
 });
 
-export const SESSION_ANSWER: v.GenericSchema<unknown, Session> = v.object({ token: nonEmptyText, profile: userProfile });
+export const SESSION_ANSWER: v.GenericSchema<unknown, Session> = v.object({
+  token: nonEmptyText,
+  profile: userProfile,
+});
 
 export const CLOUD_CHAT_ENTRY: v.GenericSchema<unknown, CloudChatEntry> = v.object({
   id: nonEmptyText,

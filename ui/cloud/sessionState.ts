@@ -62,7 +62,12 @@ export class SessionState {
   constructor(deps: Partial<SessionDeps> = {}) {
     this.deps = { ...defaultDeps(), ...deps };
     // A start never resumes a stored session: the stored copy holds no token to resume with.
-    this.current = { cloudEnabled: this.deps.cloudEnabled, session: null, localMode: this.readLocalMode(), error: null };
+    this.current = {
+      cloudEnabled: this.deps.cloudEnabled,
+      session: null,
+      localMode: this.readLocalMode(),
+      error: null,
+    };
     // Only a refusal of the current token ends the session: a call still carrying an older session's token (a
     // queued upload, a download in flight) fails on its own without ending the newer session.
     this.deps.setUnauthorizedHandler((refusedToken) => {

@@ -13,7 +13,10 @@ vi.mock('../engine', () => ({ initEngine: async () => undefined, parseChatText: 
 function watchOutgoing() {
   const seen: string[] = [];
   const record = (what: string) => () => void seen.push(what);
-  vi.stubGlobal('fetch', vi.fn(async (input: unknown) => (record(`fetch ${String(input)}`)(), new Response('{}'))));
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (input: unknown) => (record(`fetch ${String(input)}`)(), new Response('{}'))),
+  );
   vi.spyOn(XMLHttpRequest.prototype, 'open').mockImplementation(record('xhr'));
   vi.stubGlobal('WebSocket', vi.fn(record('websocket')));
   vi.stubGlobal('EventSource', vi.fn(record('event source')));

@@ -21,7 +21,10 @@ async function open(colorScheme: 'light' | 'dark'): Promise<void> {
 
 async function openDemo(colorScheme: 'light' | 'dark'): Promise<void> {
   await open(colorScheme);
-  await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+  await page
+    .locator('input[type=file]')
+    .first()
+    .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
   await page.waitForSelector('.msg-row .sender');
 }
 
@@ -76,9 +79,14 @@ describe('accessibility (axe-core)', () => {
       }));
     expect(await landmarks()).toEqual({ main: 1, h1: 1 });
     // The drop zone says what it does, then what it shows.
-    const zone = page.getByRole('button', { name: /^Cargar los zips de chats exportados Charlario Arrastrá los \.zip exportados/ });
+    const zone = page.getByRole('button', {
+      name: /^Cargar los zips de chats exportados Charlario Arrastrá los \.zip exportados/,
+    });
     expect(await zone.getAttribute('class')).toBe('dropzone');
-    await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+    await page
+      .locator('input[type=file]')
+      .first()
+      .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
     await page.waitForSelector('.msg-row');
     expect(await landmarks()).toEqual({ main: 1, h1: 1 });
   });

@@ -19,11 +19,20 @@ const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.
 const CLIENT_ID = 'charlario-e2e.apps.example';
 const SESSION_KEY = 'charlario.session';
 
-const CARLOS: FakeAccount = { credential: 'cred-carlos', sub: 'sub-carlos', name: 'Carlos', email: 'carlos@example.com', admin: false };
+const CARLOS: FakeAccount = {
+  credential: 'cred-carlos',
+  sub: 'sub-carlos',
+  name: 'Carlos',
+  email: 'carlos@example.com',
+  admin: false,
+};
 
 /** An export archive of `title` with `count` messages, and `padding` bytes of stored photo to make it large. */
 function archive(title: string, count = 3, padding = 0): Buffer {
-  const lines = Array.from({ length: count }, (_, i) => `14/3/24, 09:${String(i % 60).padStart(2, '0')} - ${i % 2 ? 'Vos' : title}: mensaje ${i}`);
+  const lines = Array.from(
+    { length: count },
+    (_, i) => `14/3/24, 09:${String(i % 60).padStart(2, '0')} - ${i % 2 ? 'Vos' : title}: mensaje ${i}`,
+  );
   const entries: ZipFixtureEntry[] = [{ name: `Chat de WhatsApp con ${title}.txt`, data: `${lines.join('\n')}\n` }];
   if (padding > 0) entries.push({ name: 'IMG-20240314-WA0001.jpg', data: randomBytes(padding) });
   return buildZip(entries.map((entry) => ({ ...entry, method: 'store' as const })));
@@ -57,14 +66,21 @@ const pick = (files: { name: string; bytes: Buffer }[]) =>
     files.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: bytes })),
   );
 const texts = (selector: string) => page.$$eval(selector, (els) => els.map((el) => el.textContent));
-const badges = () => page.$$eval('.chat-item:not(.cloud)', (rows) => rows.map((row) => row.querySelector('.sync-badge')?.textContent ?? ''));
+const badges = () =>
+  page.$$eval('.chat-item:not(.cloud)', (rows) =>
+    rows.map((row) => row.querySelector('.sync-badge')?.textContent ?? ''),
+  );
 /** The button `label` of the admin table's chat row `row`. */
-const action = (row: number, label: string) => page.locator('.admin-actions').nth(row).getByRole('button', { name: label });
+const action = (row: number, label: string) =>
+  page.locator('.admin-actions').nth(row).getByRole('button', { name: label });
 const cloudTitles = () => texts('.chat-item.cloud .chat-item-title');
 
 async function signIn(account: FakeAccount) {
   await page.waitForSelector('.login-card .fake-signin');
-  await page.evaluate((credential) => ((window as unknown as { fakeSignInCredential: string }).fakeSignInCredential = credential), account.credential);
+  await page.evaluate(
+    (credential) => ((window as unknown as { fakeSignInCredential: string }).fakeSignInCredential = credential),
+    account.credential,
+  );
   await page.click('.fake-signin');
   await page.waitForSelector('.account-bar');
 }
@@ -109,9 +125,13 @@ describe('a cloud build against the fake service', () => {
     await page.waitForSelector('.login-card .fake-signin');
     await page.screenshot({ path: `${SHOTS}cloud-login.png` });
     await signIn(ANA);
-    expect(await page.evaluate(() => (window as unknown as { fakeSignInClientId: string }).fakeSignInClientId)).toBe(CLIENT_ID);
+    expect(await page.evaluate(() => (window as unknown as { fakeSignInClientId: string }).fakeSignInClientId)).toBe(
+      CLIENT_ID,
+    );
     expect(await page.getAttribute('.account-bar', 'class')).toBe('account-bar floating');
-    expect(await page.textContent('.drop-sub')).toContain('Se guardan en tu nube para volver a abrirlos desde cualquier dispositivo.');
+    expect(await page.textContent('.drop-sub')).toContain(
+      'Se guardan en tu nube para volver a abrirlos desde cualquier dispositivo.',
+    );
     await page.screenshot({ path: `${SHOTS}cloud-drop-screen.png` });
 
     fake.delay('upload', 400);
@@ -121,7 +141,11 @@ describe('a cloud build against the fake service', () => {
       { name: 'dos.zip', bytes: archive('Dos') },
       { name: 'tres.zip', bytes: archive('Tres') },
     ]);
-    await page.waitForFunction(() => [...document.querySelectorAll('.sync-badge')].filter((b) => b.textContent === '☁️').length === 3, null, { timeout: 20_000 });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('.sync-badge')].filter((b) => b.textContent === '☁️').length === 3,
+      null,
+      { timeout: 20_000 },
+    );
     const states = await badgeStates();
     expect(states).toContain('☁️|↑ 0%|↑ 0%');
     expect(states).toContain('☁️|☁️|↑ 0%');
@@ -140,8 +164,14 @@ describe('a cloud build against the fake service', () => {
     const big = archive('Grande', 3, 6 * 1024 * 1024);
     await watchBadges();
     await pick([{ name: 'grande.zip', bytes: big }]);
-    await page.waitForFunction(() => document.querySelectorAll('.sync-badge:not(.uploading)').length === 4, null, { timeout: 30_000 });
-    expect(fake.requests.filter((r) => r.path === 'upload').map((r) => [r.query.action, r.query.offset ?? null, r.bodyBytes])).toEqual([
+    await page.waitForFunction(() => document.querySelectorAll('.sync-badge:not(.uploading)').length === 4, null, {
+      timeout: 30_000,
+    });
+    expect(
+      fake.requests
+        .filter((r) => r.path === 'upload')
+        .map((r) => [r.query.action, r.query.offset ?? null, r.bodyBytes]),
+    ).toEqual([
       ['start', null, 2],
       ['append', '0', 4194304],
       ['append', '4194304', big.length - 4194304],
@@ -208,8 +238,18 @@ describe('a cloud build against the fake service', () => {
   });
 
   it('gives administrators the panel: figures, online window and the three actions', async () => {
-    const familia = fake.addChat(ANA, { title: 'Familia', fileName: 'familia.zip', bytes: archive('Familia'), messageCount: 3 });
-    const futbol = fake.addChat(CARLOS, { title: 'Fútbol', fileName: 'futbol.zip', bytes: archive('Fútbol', 7), messageCount: 7 });
+    const familia = fake.addChat(ANA, {
+      title: 'Familia',
+      fileName: 'familia.zip',
+      bytes: archive('Familia'),
+      messageCount: 3,
+    });
+    const futbol = fake.addChat(CARLOS, {
+      title: 'Fútbol',
+      fileName: 'futbol.zip',
+      bytes: archive('Fútbol', 7),
+      messageCount: 7,
+    });
     fake.setLastSeenAgo(ANA.sub, 4 * 60_000 + 59_000);
     fake.setLastSeenAgo(CARLOS.sub, 5 * 60_000);
     fake.dropbox = null;
@@ -217,10 +257,18 @@ describe('a cloud build against the fake service', () => {
     await signIn(ADMIN);
     await page.click('[aria-label="Panel de administración"]');
     await page.waitForSelector('.admin-cards');
-    expect(await texts('.admin-card-value')).toEqual(['2', '3', '2', formatBytes(familia.sizeBytes + futbol.sizeBytes)]);
+    expect(await texts('.admin-card-value')).toEqual([
+      '2',
+      '3',
+      '2',
+      formatBytes(familia.sizeBytes + futbol.sizeBytes),
+    ]);
     expect((await texts('.admin-card-label'))[3]).toBe('usados por la app');
     const status = await page.$$eval('.admin-table', ([users]) =>
-      [...users.querySelectorAll('tbody tr')].map((row) => [row.querySelector('.admin-user-name')?.textContent, row.querySelector('.admin-status')?.textContent]),
+      [...users.querySelectorAll('tbody tr')].map((row) => [
+        row.querySelector('.admin-user-name')?.textContent,
+        row.querySelector('.admin-status')?.textContent,
+      ]),
     );
     expect(status).toEqual([
       ['Ana Pérez', '● En línea'],
@@ -257,7 +305,9 @@ describe('a cloud build against the fake service', () => {
     fake.revoke();
     await pick([{ name: 'dos.zip', bytes: archive('Dos') }]);
     await page.waitForSelector('.sync-badge.sync-error');
-    expect(await page.getAttribute('.sync-badge.sync-error', 'title')).toBe('No se pudo guardar: Sesión vencida — click para reintentar');
+    expect(await page.getAttribute('.sync-badge.sync-error', 'title')).toBe(
+      'No se pudo guardar: Sesión vencida — click para reintentar',
+    );
     await page.waitForSelector('.sidebar-login');
     expect(await page.$('.account-bar')).toBeNull();
     expect(await badges()).toEqual(['☁️', '⚠️']);
@@ -296,15 +346,17 @@ describe('the shipped build', () => {
     expect(await page.$('.account-bar')).toBeNull();
     expect(await page.$('.sync-badge')).toBeNull();
     // The page's own scripts are those of its index.html, and nothing was added to them.
-    const indexScripts = [...readFileSync(join(DIST_DIR, 'index.html'), 'utf8').matchAll(/<script\b[^>]*src="([^"]+)"/g)].map(
-      (match) => new URL(match[1], `${server.url}/`).href,
-    );
+    const indexScripts = [
+      ...readFileSync(join(DIST_DIR, 'index.html'), 'utf8').matchAll(/<script\b[^>]*src="([^"]+)"/g),
+    ].map((match) => new URL(match[1], `${server.url}/`).href);
     expect(await page.$$eval('script', (els) => els.map((el) => (el as HTMLScriptElement).src))).toEqual(indexScripts);
     // Same-origin addresses count too: only the embedded files themselves, never "/api/" or anything else.
     const ownFile = (address: string) => {
       const url = new URL(address);
       const path = decodeURIComponent(url.pathname);
-      return url.origin === server.url && !path.startsWith('/api/') && (path === '/' || existsSync(join(DIST_DIR, path)));
+      return (
+        url.origin === server.url && !path.startsWith('/api/') && (path === '/' || existsSync(join(DIST_DIR, path)))
+      );
     };
     const unexpected = requests.filter((url) => !url.startsWith('blob:') && !url.startsWith('data:') && !ownFile(url));
     expect(unexpected).toEqual([]);

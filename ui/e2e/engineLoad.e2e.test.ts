@@ -46,4 +46,3 @@ describe('the engine beside the first paint', () => {
     await page.close();
   });
 });
-

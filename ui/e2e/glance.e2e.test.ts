@@ -15,7 +15,9 @@ let page: Page;
 async function openChat(colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
   page = await newPage({ viewport: { width: 1280, height: 900 }, colorScheme });
   await page.goto(`${server.url}/`);
-  await page.setInputFiles('input[type=file]', [{ name: ARCHIVE.name, mimeType: 'application/zip', buffer: Buffer.from(ARCHIVE.bytes) }]);
+  await page.setInputFiles('input[type=file]', [
+    { name: ARCHIVE.name, mimeType: 'application/zip', buffer: Buffer.from(ARCHIVE.bytes) },
+  ]);
   await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, GLANCE_CHAT.title);
   return page;
 }
@@ -27,15 +29,23 @@ describe('the chat at a glance in Chromium', () => {
     await openChat();
     await page.getByRole('button', { name: 'Archivos del chat' }).click();
     const files = panel('Archivos del chat');
-    await expect.poll(() => files.getByRole('tab').allTextContents()).toEqual(['Fotos y videos 3', 'Audios 1', 'Documentos 1', 'Enlaces 2']);
+    await expect
+      .poll(() => files.getByRole('tab').allTextContents())
+      .toEqual(['Fotos y videos 3', 'Audios 1', 'Documentos 1', 'Enlaces 2']);
     expect(await files.locator('.gallery-month').allTextContents()).toEqual(['Febrero de 2024', 'Marzo de 2024']);
-    expect(await files.getByRole('button', { name: /^Ir al mensaje: / }).evaluateAll((els) => els.map((el) => el.getAttribute('aria-label')))).toEqual([
+    expect(
+      await files
+        .getByRole('button', { name: /^Ir al mensaje: / })
+        .evaluateAll((els) => els.map((el) => el.getAttribute('aria-label'))),
+    ).toEqual([
       `Ir al mensaje: ${GLANCE_CHAT.photo}`,
       `Ir al mensaje: ${GLANCE_CHAT.video}`,
       `Ir al mensaje: ${GLANCE_CHAT.missing}`,
     ]);
     // The photo is read when shown; the missing one says so.
-    await expect.poll(() => files.locator('.gallery-tile img').evaluate((img) => (img as HTMLImageElement).naturalWidth)).toBeGreaterThan(0);
+    await expect
+      .poll(() => files.locator('.gallery-tile img').evaluate((img) => (img as HTMLImageElement).naturalWidth))
+      .toBeGreaterThan(0);
     expect(await files.locator('.gallery-tile.missing').textContent()).toContain('No incluido en el export');
     await files.getByRole('tab', { name: /^Documentos/ }).click();
     expect(await files.getByRole('tabpanel').textContent()).toContain(GLANCE_CHAT.document);
@@ -47,13 +57,22 @@ describe('the chat at a glance in Chromium', () => {
     await openChat();
     await page.getByRole('combobox', { name: 'Filtrar por remitente' }).selectOption('Carla');
     await page.getByRole('button', { name: 'Archivos del chat' }).click();
-    await panel('Archivos del chat').getByRole('button', { name: `Ir al mensaje: ${GLANCE_CHAT.photo}` }).click();
+    await panel('Archivos del chat')
+      .getByRole('button', { name: `Ir al mensaje: ${GLANCE_CHAT.photo}` })
+      .click();
     await expect.poll(() => page.locator('.bubble.active').count()).toBe(1);
-    expect(await page.locator('.bubble.active').getByRole('button', { name: `Ver ${GLANCE_CHAT.photo}` }).count()).toBe(1);
+    expect(
+      await page
+        .locator('.bubble.active')
+        .getByRole('button', { name: `Ver ${GLANCE_CHAT.photo}` })
+        .count(),
+    ).toBe(1);
     expect(await page.locator('.filter-count').count()).toBe(0);
     expect(await panel('Archivos del chat').count()).toBe(1);
     // The second control opens the lightbox.
-    await panel('Archivos del chat').getByRole('button', { name: `Ver ${GLANCE_CHAT.photo}` }).click();
+    await panel('Archivos del chat')
+      .getByRole('button', { name: `Ver ${GLANCE_CHAT.photo}` })
+      .click();
     expect(await page.getByRole('dialog', { name: GLANCE_CHAT.photo }).count()).toBe(1);
   });
 
@@ -64,12 +83,16 @@ describe('the chat at a glance in Chromium', () => {
     await files.getByRole('tab', { name: /^Enlaces/ }).click();
     const links = files.getByRole('tabpanel').getByRole('link');
     expect(await links.allTextContents()).toEqual([...GLANCE_CHAT.links]);
-    expect(await links.evaluateAll((els) => els.map((a) => [a.getAttribute('target'), a.getAttribute('rel')]))).toEqual([
-      ['_blank', 'noopener noreferrer'],
-      ['_blank', 'noopener noreferrer'],
-    ]);
+    expect(await links.evaluateAll((els) => els.map((a) => [a.getAttribute('target'), a.getAttribute('rel')]))).toEqual(
+      [
+        ['_blank', 'noopener noreferrer'],
+        ['_blank', 'noopener noreferrer'],
+      ],
+    );
     // Chromium opens a new page for it, where the desktop host hands the address to the system browser.
-    await page.route('**/*', (route) => (route.request().url().startsWith(server.url) ? route.continue() : route.abort()));
+    await page.route('**/*', (route) =>
+      route.request().url().startsWith(server.url) ? route.continue() : route.abort(),
+    );
     const [opened] = await Promise.all([page.context().waitForEvent('page'), links.nth(1).click()]);
     expect(opened.url()).toMatch(/^https:\/\/www\.example\.com\/mate|^about:blank|^chrome-error/);
     await opened.close();
@@ -80,9 +103,11 @@ describe('the chat at a glance in Chromium', () => {
     await openChat();
     await page.getByRole('button', { name: 'Estadísticas del chat' }).click();
     const stats = panel('Estadísticas del chat');
-    const figures = await stats.locator('.stats-figure').evaluateAll((els) =>
-      els.map((el) => [el.querySelector('dt')?.textContent, el.querySelector('dd')?.textContent]),
-    );
+    const figures = await stats
+      .locator('.stats-figure')
+      .evaluateAll((els) =>
+        els.map((el) => [el.querySelector('dt')?.textContent, el.querySelector('dd')?.textContent]),
+      );
     expect(figures).toEqual([
       ['Mensajes', '10'],
       ['Participantes', '3'],
@@ -94,8 +119,17 @@ describe('the chat at a glance in Chromium', () => {
       ['Día más activo', 'Martes, 20 de febrero de 2024 · 4 mensajes'],
     ]);
     const participants = stats.getByRole('region', { name: 'Mensajes por participante' });
-    expect(await participants.locator('.sender-bar-figure').allTextContents()).toEqual(['5 · 56 %', '2 · 22 %', '2 · 22 %']);
-    expect(await participants.getByRole('table').locator('tr').evaluateAll((rows) => rows.map((r) => [...r.children].map((c) => c.textContent)))).toEqual([
+    expect(await participants.locator('.sender-bar-figure').allTextContents()).toEqual([
+      '5 · 56 %',
+      '2 · 22 %',
+      '2 · 22 %',
+    ]);
+    expect(
+      await participants
+        .getByRole('table')
+        .locator('tr')
+        .evaluateAll((rows) => rows.map((r) => [...r.children].map((c) => c.textContent))),
+    ).toEqual([
       ['Participante', 'Mensajes', '%'],
       ['Ana', '5', '56 %'],
       ['Beto', '2', '22 %'],

@@ -16,7 +16,9 @@ async function openWithChats(): Promise<Page> {
     'input[type=file]',
     ARCHIVES.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })),
   );
-  await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'));
+  await page.waitForFunction(
+    () => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'),
+  );
   return page;
 }
 
@@ -77,10 +79,12 @@ describe('search across all chats in Chromium', () => {
     await field().fill('zzzz');
     await page.locator('.chat-scroll').click();
     await page.keyboard.press('Control+K');
-    expect(await page.evaluate(() => {
-      const input = document.activeElement as HTMLInputElement;
-      return [input.getAttribute('aria-label'), input.selectionStart, input.selectionEnd];
-    })).toEqual(['Buscar en todos los chats', 0, 4]);
+    expect(
+      await page.evaluate(() => {
+        const input = document.activeElement as HTMLInputElement;
+        return [input.getAttribute('aria-label'), input.selectionStart, input.selectionEnd];
+      }),
+    ).toEqual(['Buscar en todos los chats', 0, 4]);
     await page.waitForSelector('.global-empty');
     expect(await page.textContent('.sidebar-list')).toBe('Sin coincidencias en ningún chat');
   });

@@ -78,7 +78,11 @@ describe('importing the demo archive in the built page', () => {
     });
     expect([...summary.senders].sort()).toEqual([...PEOPLE].sort());
     expect(summary.photo).toMatchObject({ type: 'image', sender: 'Caro', text: 'Así quedó la parrilla' });
-    expect(summary.mediaKeys.sort()).toEqual(ATTACHMENTS.filter((a) => !a.missing).map((a) => a.dash).sort());
+    expect(summary.mediaKeys.sort()).toEqual(
+      ATTACHMENTS.filter((a) => !a.missing)
+        .map((a) => a.dash)
+        .sort(),
+    );
 
     const media = await page.evaluate(async () => {
       const library = (window as unknown as { library: InstanceType<typeof window.harness.ChatLibrary> }).library;
@@ -144,7 +148,12 @@ describe('importing the demo archive in the built page', () => {
         body: bytes.subarray(from, to + 1),
       });
     });
-    const summary = await importInPage({ name: 'demo-export.zip', size: bytes.length, type: '', url: '/puente/abc123' });
+    const summary = await importInPage({
+      name: 'demo-export.zip',
+      size: bytes.length,
+      type: '',
+      url: '/puente/abc123',
+    });
     expect(summary).toMatchObject({ error: null, count: 1, title: 'Asado del Sábado' });
     expect(summary.mediaKeys).toHaveLength(10);
     expect(ranges.length).toBeGreaterThan(1);
@@ -197,7 +206,13 @@ describe('importing the demo archive in the built page', () => {
       };
       const { mediaMap, id } = library.chats[0];
       const photo = await (await fetch(await mediaMap.get('IMG-1.jpg')!.open())).text();
-      const note = await mediaMap.get('PTT-1.opus')!.open().then(() => 'opened', () => 'unreadable');
+      const note = await mediaMap
+        .get('PTT-1.opus')!
+        .open()
+        .then(
+          () => 'opened',
+          () => 'unreadable',
+        );
       const liveWhileOpen = live.size;
       library.removeChat(id);
       return { photo: photo.length, note, liveWhileOpen, liveAfterClose: live.size };

@@ -24,11 +24,14 @@ const shown = async () => ({
 });
 
 describe('the lightbox', () => {
-  it('steps through the chat\'s photos by its arrows and the arrow keys, and saves the one shown', async () => {
+  it("steps through the chat's photos by its arrows and the arrow keys, and saves the one shown", async () => {
     page = await newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/`);
     await page.waitForSelector('.drop-screen');
-    await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+    await page
+      .locator('input[type=file]')
+      .first()
+      .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
     await page.waitForSelector('.msg-row');
     await page.getByRole('button', { name: 'Archivos del chat' }).click();
     await page.getByRole('button', { name: `Ver ${PHOTOS[1]}` }).click();
@@ -52,7 +55,10 @@ describe('the lightbox', () => {
     await dialog().getByRole('button', { name: 'Foto siguiente' }).click();
     await at(PHOTOS[1]);
 
-    const [download] = await Promise.all([page.waitForEvent('download'), dialog().getByRole('link', { name: 'Guardar' }).click()]);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      dialog().getByRole('link', { name: 'Guardar' }).click(),
+    ]);
     expect(download.suggestedFilename()).toBe(PHOTOS[1]);
     // Saving leaves the lightbox open.
     expect(await dialog().count()).toBe(1);

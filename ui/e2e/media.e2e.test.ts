@@ -30,7 +30,9 @@ async function openWithChats(): Promise<Page> {
     'input[type=file]',
     ARCHIVES.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })),
   );
-  await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'));
+  await page.waitForFunction(
+    () => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'),
+  );
   await selectChat(MEDIA_CHAT.title);
   return page;
 }
@@ -64,7 +66,9 @@ describe('attachments in Chromium', () => {
     ]);
     // Players made only for the audio bubbles shown (here and, before, in the other chat), fetching metadata only:
     // the voice notes nothing at all, their length read from the file's last page.
-    await expect.poll(async () => (await players()).map((p) => p.preload).sort()).toEqual(['metadata', 'metadata', 'none', 'none']);
+    await expect
+      .poll(async () => (await players()).map((p) => p.preload).sort())
+      .toEqual(['metadata', 'metadata', 'none', 'none']);
     await page.waitForFunction(() =>
       [...document.querySelectorAll('.ap-times > :last-child')].every((el) => el.textContent !== '0:00'),
     );
@@ -73,9 +77,9 @@ describe('attachments in Chromium', () => {
       '0:05',
       '0:03',
     ]);
-    expect(await page.$$eval('.audio-player', (els) => els.map((el) => [...el.children].map((c) => c.className)))).toEqual(
-      Array(3).fill(['ap-toggle', 'ap-body', 'ap-rate']),
-    );
+    expect(
+      await page.$$eval('.audio-player', (els) => els.map((el) => [...el.children].map((c) => c.className))),
+    ).toEqual(Array(3).fill(['ap-toggle', 'ap-body', 'ap-rate']));
 
     const video = page.locator('video.att-video');
     expect(await video.evaluate((v: HTMLVideoElement) => [v.controls, v.preload])).toEqual([true, 'metadata']);
@@ -86,8 +90,14 @@ describe('attachments in Chromium', () => {
     ] as const) {
       const button = page.getByRole('button', { name: `Ver ${name}` });
       expect(await button.getAttribute('class')).toBe('att-image');
-      await page.waitForFunction((n) => (document.querySelector(`img[alt="${n}"]`) as HTMLImageElement)?.naturalWidth > 0, name);
-      expect(await button.locator('img').evaluate((img: HTMLImageElement) => [img.naturalWidth, img.loading])).toEqual([width, 'lazy']);
+      await page.waitForFunction(
+        (n) => (document.querySelector(`img[alt="${n}"]`) as HTMLImageElement)?.naturalWidth > 0,
+        name,
+      );
+      expect(await button.locator('img').evaluate((img: HTMLImageElement) => [img.naturalWidth, img.loading])).toEqual([
+        width,
+        'lazy',
+      ]);
     }
 
     await page.waitForSelector('.contact-stack');
@@ -105,7 +115,9 @@ describe('attachments in Chromium', () => {
       'NADIE.VCF',
       'Presupuesto asado.pdf',
     ]);
-    expect(await page.textContent('.attachment-missing')).toBe('Adjunto no incluido en el exportIMG-20240314-WA0009.jpg');
+    expect(await page.textContent('.attachment-missing')).toBe(
+      'Adjunto no incluido en el exportIMG-20240314-WA0009.jpg',
+    );
   });
 
   it('opens a picture in the lightbox and closes it by Escape, backdrop, caption and button, not by the picture', async () => {
@@ -140,7 +152,8 @@ describe('attachments in Chromium', () => {
     await voiceBubble().getByRole('button', { name: 'Pausar' }).waitFor();
     await voiceBubble().getByRole('button', { name: 'Velocidad 1×' }).click();
     const mine = (await players()).findIndex((p) => !p.paused);
-    const timeOf = (i: number) => page.evaluate((i) => (window as unknown as { players: HTMLAudioElement[] }).players[i].currentTime, i);
+    const timeOf = (i: number) =>
+      page.evaluate((i) => (window as unknown as { players: HTMLAudioElement[] }).players[i].currentTime, i);
     await expect.poll(() => timeOf(mine)).toBeGreaterThan(0.3);
 
     await selectChat(OTHER_CHAT.title);
@@ -162,7 +175,10 @@ describe('attachments in Chromium', () => {
     const other = (await players()).findIndex((p) => !p.paused);
     expect(other).not.toBe(mine);
     expect((await players())[mine].paused).toBe(true);
-    await page.locator('.chat-item', { hasText: OTHER_CHAT.title }).getByRole('button', { name: `Cerrar ${OTHER_CHAT.title}` }).click();
+    await page
+      .locator('.chat-item', { hasText: OTHER_CHAT.title })
+      .getByRole('button', { name: `Cerrar ${OTHER_CHAT.title}` })
+      .click();
     await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 1);
     const after = await players();
     expect(after[other]).toMatchObject({ paused: true, src: null });
@@ -209,9 +225,14 @@ describe('media read when shown', () => {
     await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 0));
     const photo = page.getByRole('button', { name: `Ver ${LONG_MEDIA_CHAT.photo}` });
     await photo.waitFor();
-    await page.waitForFunction((name) => (document.querySelector(`img[alt="${name}"]`) as HTMLImageElement)?.naturalWidth > 0, LONG_MEDIA_CHAT.photo);
+    await page.waitForFunction(
+      (name) => (document.querySelector(`img[alt="${name}"]`) as HTMLImageElement)?.naturalWidth > 0,
+      LONG_MEDIA_CHAT.photo,
+    );
     await page.waitForFunction(() => (document.querySelector('video.att-video') as HTMLVideoElement)?.readyState >= 1);
-    expect(await page.locator('video.att-video').evaluate((v: HTMLVideoElement) => [v.videoWidth, Math.round(v.duration)])).toEqual([240, 3]);
+    expect(
+      await page.locator('video.att-video').evaluate((v: HTMLVideoElement) => [v.videoWidth, Math.round(v.duration)]),
+    ).toEqual([240, 3]);
     const voice = page.locator('.att-audio', { has: page.getByText('🎤 Nota de voz') });
     await expect.poll(() => voice.locator('.ap-times > :last-child').textContent()).toBe('0:04');
     // Each entry was opened once: the stored photo and video as slices of the archive, the voice note inflated.
@@ -231,17 +252,26 @@ describe('media read when shown', () => {
     );
 
     const urls = await page.evaluate(
-      (sizes) => (window as unknown as { made: { url: string; size: number }[] }).made.filter((m) => sizes.includes(m.size)).map((m) => m.url),
+      (sizes) =>
+        (window as unknown as { made: { url: string; size: number }[] }).made
+          .filter((m) => sizes.includes(m.size))
+          .map((m) => m.url),
       Object.values(archive.sizes),
     );
     await page.getByRole('button', { name: `Cerrar ${LONG_MEDIA_CHAT.title}` }).click();
     await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 0);
     const released = await page.evaluate(async (mediaUrls) => {
       const { revoked } = window as unknown as { revoked: string[] };
-      const readable = await Promise.all(mediaUrls.map((url) => fetch(url).then(() => url, () => null)));
+      const readable = await Promise.all(
+        mediaUrls.map((url) =>
+          fetch(url).then(
+            () => url,
+            () => null,
+          ),
+        ),
+      );
       return { notRevoked: mediaUrls.filter((url) => !revoked.includes(url)), readable: readable.filter(Boolean) };
     }, urls);
     expect(released).toEqual({ notRevoked: [], readable: [] });
   });
 });
-

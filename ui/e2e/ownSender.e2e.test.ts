@@ -23,21 +23,29 @@ let page: Page;
 const ME = 'select[aria-label="Elegir quién sos en el chat"]';
 const me = () => page.inputValue(ME);
 const show = async (title: string) => {
-  await page.locator('.chat-item').filter({ has: page.getByText(title, { exact: true }) }).click();
+  await page
+    .locator('.chat-item')
+    .filter({ has: page.getByText(title, { exact: true }) })
+    .click();
   await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, title);
 };
 const ownSenders = () => page.$$eval('.msg-row.own', (rows) => rows.length);
 
 describe('"Vos sos" in Chromium', () => {
-  it('preselects the other person of a chat named after one, and keeps each chat\'s choice across switches', async () => {
+  it("preselects the other person of a chat named after one, and keeps each chat's choice across switches", async () => {
     page = await newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/`);
     await page.waitForSelector('.drop-screen');
-    await page.locator('input[type=file]').first().setInputFiles([
-      { name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO },
-      { name: 'Chat de WhatsApp con Ana Pérez.zip', mimeType: 'application/zip', buffer: TWO },
-    ]);
-    await page.waitForFunction(() => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'));
+    await page
+      .locator('input[type=file]')
+      .first()
+      .setInputFiles([
+        { name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO },
+        { name: 'Chat de WhatsApp con Ana Pérez.zip', mimeType: 'application/zip', buffer: TWO },
+      ]);
+    await page.waitForFunction(
+      () => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'),
+    );
 
     // The last import is on screen: the person is the sender who is not the title.
     expect(await page.textContent('.chat-id h2')).toBe('Ana Pérez');

@@ -13,11 +13,17 @@ const { server, newPage } = useBuiltPage();
 async function openDemo(platform: string | null): Promise<Page> {
   const page = await newPage({ viewport: { width: 1280, height: 840 } });
   if (platform !== null) {
-    await page.addInitScript((value) => Object.defineProperty(Navigator.prototype, 'platform', { get: () => value }), platform);
+    await page.addInitScript(
+      (value) => Object.defineProperty(Navigator.prototype, 'platform', { get: () => value }),
+      platform,
+    );
   }
   await page.goto(`${server.url}/`);
   await page.waitForSelector('.drop-screen');
-  await page.locator('input[type=file]').first().setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+  await page
+    .locator('input[type=file]')
+    .first()
+    .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
   await page.waitForSelector('.msg-row');
   return page;
 }

@@ -238,7 +238,10 @@ describe('colour tokens', () => {
     for (const c of cases) {
       await page.emulateMedia({ colorScheme: c.scheme });
       const tokens = await page.evaluate(
-        (names) => Object.fromEntries(names.map((n) => [n, getComputedStyle(document.documentElement).getPropertyValue(n).trim()])),
+        (names) =>
+          Object.fromEntries(
+            names.map((n) => [n, getComputedStyle(document.documentElement).getPropertyValue(n).trim()]),
+          ),
         Object.keys(c.tokens),
       );
       expect(tokens, c.scheme).toEqual(c.tokens);

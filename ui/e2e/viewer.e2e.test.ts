@@ -66,7 +66,6 @@ const rowOnScreen = (row: string) =>
 /** Index of the last row: one day divider per thousand messages. */
 const lastRow = async () => LARGE_COUNT + Math.ceil(LARGE_COUNT / 1000) - 1;
 
-
 describe('the demo chat', () => {
   it('reads as bubbles, notices and day dividers, with links that leave the app, in both appearances', async () => {
     for (const scheme of ['light', 'dark'] as const) {
@@ -81,7 +80,9 @@ describe('the demo chat', () => {
       const bubble = page.locator('.bubble').last();
       expect(await bubble.locator('.time').textContent()).toMatch(/^\d\d:\d\d$/);
       expect(await page.locator('.msg-row:not(.own) .bubble .sender').count()).toBeGreaterThan(0);
-      expect(await page.locator('.system-row .system-chip').count() + (await page.locator('.day-row').count())).toBeGreaterThan(0);
+      expect(
+        (await page.locator('.system-row .system-chip').count()) + (await page.locator('.day-row').count()),
+      ).toBeGreaterThan(0);
       await page.screenshot({ path: `${SHOTS}viewer-demo-${scheme}.png` });
       await page.click('button[aria-label="Ir al inicio del chat"]');
       await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
@@ -91,7 +92,11 @@ describe('the demo chat', () => {
     // Every link of a message opens outside, with neither opener nor referrer.
     await page.evaluate(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTo(0, 0));
     const links = await page.$$eval('.msg-text a', (anchors) =>
-      anchors.map((a) => ({ href: a.getAttribute('href'), target: a.getAttribute('target'), rel: a.getAttribute('rel') })),
+      anchors.map((a) => ({
+        href: a.getAttribute('href'),
+        target: a.getAttribute('target'),
+        rel: a.getAttribute('rel'),
+      })),
     );
     for (const link of links) expect(link).toMatchObject({ target: '_blank', rel: 'noopener noreferrer' });
   });
@@ -104,7 +109,9 @@ describe('the demo chat', () => {
     expect(await page.locator('.btn-reset-filters').count()).toBe(0);
 
     // "Vos sos" puts that sender's bubbles on the right without a name and sets no filter.
-    const senders = await page.$$eval('select[aria-label="Filtrar por remitente"] option', (o) => o.map((e) => e.textContent));
+    const senders = await page.$$eval('select[aria-label="Filtrar por remitente"] option', (o) =>
+      o.map((e) => e.textContent),
+    );
     expect(senders[0]).toBe('Todos');
     const me = senders[1]!;
     await page.selectOption('select[aria-label="Elegir quién sos en el chat"]', me);
@@ -206,22 +213,37 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
           const rect = r.getBoundingClientRect();
           return r.querySelector('.bubble') && rect.top <= box.top + 1 && rect.bottom > box.top + 1;
         });
-        return row ? { key: row.dataset.key!, top: row.getBoundingClientRect().top - box.top, sender: row.querySelector('.sender')?.textContent ?? '' } : null;
+        return row
+          ? {
+              key: row.dataset.key!,
+              top: row.getBoundingClientRect().top - box.top,
+              sender: row.querySelector('.sender')?.textContent ?? '',
+            }
+          : null;
       });
     const before = (await topOfView())!;
     const sender = before.sender;
     await page.evaluate((top) => void ((window as unknown as { __top: number }).__top = top), before.top);
     await page.selectOption('select[aria-label="Filtrar por remitente"]', sender);
     await page.waitForSelector('.filter-count');
-    await until((top) => {
-      const box = document.querySelector('.chat-scroll')!.getBoundingClientRect();
-      const row = document.querySelector(`.vrow[data-key="${top}"]`);
-      return !!row && Math.abs(row.getBoundingClientRect().top - box.top - (window as unknown as { __top: number }).__top) < 1;
-    }, Number(before.key), 5000).catch(async () => {
+    await until(
+      (top) => {
+        const box = document.querySelector('.chat-scroll')!.getBoundingClientRect();
+        const row = document.querySelector(`.vrow[data-key="${top}"]`);
+        return (
+          !!row &&
+          Math.abs(row.getBoundingClientRect().top - box.top - (window as unknown as { __top: number }).__top) < 1
+        );
+      },
+      Number(before.key),
+      5000,
+    ).catch(async () => {
       throw new Error(`top message ${before.key} moved: ${JSON.stringify(await topOfView())}`);
     });
     state = await scrollState();
-    expect(await page.$$eval('.msg-row .sender', (names) => [...new Set(names.map((n) => n.textContent))])).toEqual([sender]);
+    expect(await page.$$eval('.msg-row .sender', (names) => [...new Set(names.map((n) => n.textContent))])).toEqual([
+      sender,
+    ]);
     expect(state.rendered).toBeLessThanOrEqual((await visibleRows()) + 20);
   });
 
@@ -294,7 +316,7 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Mensajes');
   });
 
-  it('jumps to a date: the day\'s divider at the top and its first message outlined, within the filters', async () => {
+  it("jumps to a date: the day's divider at the top and its first message outlined, within the filters", async () => {
     await openWith('grande.zip', archive);
     await page.click('button[aria-label="Ir a una fecha"]');
     await page.fill('input[aria-label="Ir a la fecha"]', '15022021');
@@ -303,7 +325,9 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     await until(() => {
       const s = document.querySelector('.chat-scroll')!.getBoundingClientRect();
       return [...document.querySelectorAll('.vrow .day-chip')].some(
-        (chip) => /15 de febrero de 2021/.test(chip.textContent ?? '') && Math.abs(chip.closest('.vrow')!.getBoundingClientRect().top - s.top) < 2,
+        (chip) =>
+          /15 de febrero de 2021/.test(chip.textContent ?? '') &&
+          Math.abs(chip.closest('.vrow')!.getBoundingClientRect().top - s.top) < 2,
       );
     });
     await page.waitForSelector('.bubble.active');
@@ -311,7 +335,11 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     await page.fill('input[aria-label="Ir a la fecha"]', '01/01/2030');
     await page.keyboard.press('Enter');
     expect(await page.inputValue('input[aria-label="Ir a la fecha"]')).toBe('19/07/2021');
-    await until(() => [...document.querySelectorAll('.vrow .day-chip')].some((chip) => /19 de julio de 2021/.test(chip.textContent ?? '')));
+    await until(() =>
+      [...document.querySelectorAll('.vrow .day-chip')].some((chip) =>
+        /19 de julio de 2021/.test(chip.textContent ?? ''),
+      ),
+    );
     await page.keyboard.press('Escape');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Ir a una fecha');
     expect(await page.locator('input[aria-label="Ir a la fecha"]').count()).toBe(0);

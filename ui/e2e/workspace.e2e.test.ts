@@ -111,7 +111,10 @@ const activeTitle = () => page.textContent('.chat-item.active .chat-item-title')
 
 async function importAll() {
   await drag('.dropzone', ARCHIVES);
-  await page.waitForFunction((n) => document.querySelectorAll('.chat-item').length === n && !document.querySelector('.sidebar-job'), TITLES.length);
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('.chat-item').length === n && !document.querySelector('.sidebar-job'),
+    TITLES.length,
+  );
 }
 
 describe('the workspace in Chromium', () => {
@@ -159,7 +162,9 @@ describe('the workspace in Chromium', () => {
 
     await drag('.chat-item', [DAMAGED, NOT_ZIP]);
     const alert = await page.waitForSelector('.sidebar-error[role=alert]');
-    expect(await alert.textContent()).toMatch(/^⚠️ No pude leer el \.zip \(¿está dañado\?\): .+ · «notas\.txt» no es un \.zip✕$/);
+    expect(await alert.textContent()).toMatch(
+      /^⚠️ No pude leer el \.zip \(¿está dañado\?\): .+ · «notas\.txt» no es un \.zip✕$/,
+    );
     await page.screenshot({ path: `${SHOTS}workspace-error-light.png` });
     await page.getByRole('button', { name: 'Cerrar aviso' }).click();
     expect(await page.$('.sidebar-error')).toBeNull();
@@ -266,7 +271,9 @@ describe('the workspace in Chromium', () => {
       await drag('.chat-item', ARCHIVES, { drop: false });
       expect(await page.textContent('.drop-overlay')).toBe('Soltá los .zip para agregarlos');
       await page.screenshot({ path: `${SHOTS}workspace-dragging-${scheme}.png` });
-      await page.evaluate(() => document.querySelector('.chat-item')!.dispatchEvent(new DragEvent('dragleave', { bubbles: true })));
+      await page.evaluate(() =>
+        document.querySelector('.chat-item')!.dispatchEvent(new DragEvent('dragleave', { bubbles: true })),
+      );
       expect(await page.$('.drop-overlay')).toBeNull();
     });
   }

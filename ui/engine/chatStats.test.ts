@@ -72,7 +72,14 @@ describe('chatStats', () => {
         const expected = referenceStats(chat);
         expect(comparable(chatStats(chat)), `generated chat ${i} from seed ${seed}`).toEqual(expected);
         const plain = plainChat(
-          chat.messages.map(({ id, timestamp, sender, type, text, attachmentFileName }) => ({ id, timestamp, sender, type, text, attachmentFileName })),
+          chat.messages.map(({ id, timestamp, sender, type, text, attachmentFileName }) => ({
+            id,
+            timestamp,
+            sender,
+            type,
+            text,
+            attachmentFileName,
+          })),
           { senders: chat.senders },
         );
         expect(comparable(chatStats(plain)), `plain chat ${i} from seed ${seed}`).toEqual(expected);

@@ -71,7 +71,12 @@ export function chatStats(chat: ParsedChat): ChatStats {
   if (result !== 0) {
     const h = result >>> 2;
     const u32 = module.HEAPU32;
-    return countRecords(module, u32[h + PARSE_RESULT.messages], u32[h + PARSE_RESULT.messageCount], u32[h + PARSE_RESULT.senderCount]);
+    return countRecords(
+      module,
+      u32[h + PARSE_RESULT.messages],
+      u32[h + PARSE_RESULT.messageCount],
+      u32[h + PARSE_RESULT.senderCount],
+    );
   }
   const count = chat.messages.length;
   const records = module._malloc(count * MESSAGE_BYTES);
@@ -90,7 +95,10 @@ function countRecords(module: EngineModule, records: number, count: number, send
     const head = module.HEAPF64.subarray(block >>> 3, (block >>> 3) + HEAD_WORDS);
     const senders = head[HEAD.senderCount];
     const months = head[HEAD.monthCount];
-    const words = module.HEAPF64.slice((block >>> 3) + HEAD_WORDS, (block >>> 3) + HEAD_WORDS + WEEK_HOURS + senders + months);
+    const words = module.HEAPF64.slice(
+      (block >>> 3) + HEAD_WORDS,
+      (block >>> 3) + HEAD_WORDS + WEEK_HOURS + senders + months,
+    );
     return {
       messageCount: head[HEAD.messages],
       imageCount: head[HEAD.images],

@@ -56,7 +56,8 @@ export interface ChatTextSource {
 /** The source of a text held as a string, its UTF-8 bytes, or its deflated archive entry. */
 export function chatTextSource(text: string | Uint8Array | DeflatedChatText): ChatTextSource {
   return {
-    decode: () => (typeof text === 'string' ? text : text instanceof Uint8Array ? utf8.decode(text) : decodeDeflated(text)),
+    decode: () =>
+      typeof text === 'string' ? text : text instanceof Uint8Array ? utf8.decode(text) : decodeDeflated(text),
     parse: (order) => {
       const { chat, index } = parseChatTextWithIndex(text, order === undefined ? {} : { dateOrder: order });
       return { parsed: chat, searchIndex: index };

@@ -53,7 +53,9 @@ describe('inflateIntoEngine', () => {
       const compressed = deflateRawSync(data, options);
       // The exact claim, a short one (the block grows) and a long one (it is cut to the data).
       for (const expected of [data.length, 10, data.length * 2]) {
-        expect(Buffer.from(inflated(compressed, expected)).equals(Buffer.from(data)), JSON.stringify(options)).toBe(true);
+        expect(Buffer.from(inflated(compressed, expected)).equals(Buffer.from(data)), JSON.stringify(options)).toBe(
+          true,
+        );
       }
     }
   });

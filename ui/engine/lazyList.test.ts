@@ -24,7 +24,8 @@ describe('lazyList', () => {
     expect(Object.keys(list)).toEqual(['0', '1', '2', '3']);
     expect(JSON.stringify(list)).toBe(JSON.stringify(plain));
     // Keys that look like positions but are none of them.
-    for (const key of ['4', '-1', '01', '1.5', '1e0', ' 1']) expect((list as unknown as Record<string, unknown>)[key]).toBeUndefined();
+    for (const key of ['4', '-1', '01', '1.5', '1e0', ' 1'])
+      expect((list as unknown as Record<string, unknown>)[key]).toBeUndefined();
   });
 
   it('refuses writes', () => {

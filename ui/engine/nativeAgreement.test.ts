@@ -67,7 +67,10 @@ function nativeSearch(text: string, query: string, name: string): number[] {
 }
 
 /** The page's index of `text` asked for each query, before its build and once built; with the key-by-key answer. */
-function pageSearch(text: string, queries: readonly string[]): { reference: number[]; before: number[]; after: number[] }[] {
+function pageSearch(
+  text: string,
+  queries: readonly string[],
+): { reference: number[]; before: number[]; after: number[] }[] {
   const { chat, index } = parseChatTextWithIndex(text);
   const slices: (() => void)[] = [];
   setIndexSliceScheduler((slice) => slices.push(slice));
@@ -151,7 +154,14 @@ describe('native and WebAssembly search indexes', () => {
         const { reference, before, after } = page[k];
         const native = nativeSearch(text, q, `search-${i}.txt`);
         if (JSON.stringify([before, after, native]) !== JSON.stringify([reference, reference, reference])) {
-          expect({ seed, i, q, before, after, native }).toEqual({ seed, i, q, before: reference, after: reference, native: reference });
+          expect({ seed, i, q, before, after, native }).toEqual({
+            seed,
+            i,
+            q,
+            before: reference,
+            after: reference,
+            native: reference,
+          });
         }
       });
     }
@@ -161,7 +171,9 @@ describe('native and WebAssembly search indexes', () => {
 describe(`native and WebAssembly parsers under TZ=${process.env.TZ ?? '(system zone)'}`, () => {
   it('agree across the clock changes of both zones', () => {
     for (const order of [undefined, 'DMY', 'MDY'] as const) {
-      expect(asDump(parseChatText(CLOCK_CHANGES, order ? { dateOrder: order } : {}))).toEqual(native(CLOCK_CHANGES, order, 'clock.txt'));
+      expect(asDump(parseChatText(CLOCK_CHANGES, order ? { dateOrder: order } : {}))).toEqual(
+        native(CLOCK_CHANGES, order, 'clock.txt'),
+      );
     }
   });
 

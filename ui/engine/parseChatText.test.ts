@@ -3,7 +3,16 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { deflateRawSync } from 'node:zlib';
-import { ChatSearchIndex, containsLink, DeflatedChatText, EngineChatBytes, initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex } from './index';
+import {
+  ChatSearchIndex,
+  containsLink,
+  DeflatedChatText,
+  EngineChatBytes,
+  initEngine,
+  normalizeQuery,
+  parseChatText,
+  parseChatTextWithIndex,
+} from './index';
 import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
 import { MESSAGE_TYPES } from './types';
 import type { ParsedChat } from './types';
@@ -70,13 +79,16 @@ describe('parseChatText', () => {
   });
 
   it('builds the same search index in the parse call as from the delivered messages', () => {
-    const text = '12/03/20, 10:15 - Juan: Hola ÁRBOL\n12/03/20, 10:16 - Ana: <adjunto: arbol.jpg>\n12/03/20, 10:17 - Ana: nada\n';
+    const text =
+      '12/03/20, 10:15 - Juan: Hola ÁRBOL\n12/03/20, 10:16 - Ana: <adjunto: arbol.jpg>\n12/03/20, 10:17 - Ana: nada\n';
     const { chat, index } = parseChatTextWithIndex(text);
     const fromMessages = ChatSearchIndex.build(chat.messages);
     try {
       expect(comparable(chat)).toEqual(comparable(parseChatText(text)));
       for (const query of ['arbol', 'ana', 'juan', 'zzz']) {
-        expect(Array.from(index.find(normalizeQuery(query)))).toEqual(Array.from(fromMessages.find(normalizeQuery(query))));
+        expect(Array.from(index.find(normalizeQuery(query)))).toEqual(
+          Array.from(fromMessages.find(normalizeQuery(query))),
+        );
       }
       expect(Array.from(index.find('arbol'))).toEqual([0, 1]);
     } finally {
@@ -128,7 +140,9 @@ describe('parseChatText', () => {
       index.dispose();
     }
     const damaged = new DeflatedChatText(new Uint8Array([0xff, 0xff]), 5, '_chat.txt');
-    expect(() => parseChatTextWithIndex(damaged)).toThrow('No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados');
+    expect(() => parseChatTextWithIndex(damaged)).toThrow(
+      'No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados',
+    );
     // Data longer than the archive claims is refused, not read past its claim.
     const lying = new DeflatedChatText(deflateRawSync(text), length - 1, '_chat.txt');
     expect(() => parseChatTextWithIndex(lying)).toThrow(EngineMemoryError);
@@ -155,7 +169,11 @@ describe('parseChatText', () => {
         ];
         for (const { sender, type, from, to } of wanted) {
           const expected = messages
-            .filter((m) => (sender === undefined || senders.indexOf(m.sender) === sender) && (type === undefined || MESSAGE_TYPES[type] === m.type))
+            .filter(
+              (m) =>
+                (sender === undefined || senders.indexOf(m.sender) === sender) &&
+                (type === undefined || MESSAGE_TYPES[type] === m.type),
+            )
             .filter((m) => m.timestamp.getTime() >= from && m.timestamp.getTime() <= to)
             .map((m) => m.id);
           expect(Array.from(idsWhere(sender, type, from, to))).toEqual(expected);
@@ -176,11 +194,21 @@ describe('the engine boundary', () => {
   it('parses the raw bytes of an archive entry like their decoded text, malformed UTF-8 and byte-order mark included', () => {
     const encoded = new TextEncoder().encode('\uFEFF12/03/20, 10:15 - Juan: hola\n12/03/20, 10:16 - Ana: a');
     // 0xFF and a truncated 3-byte sequence (E2 82) are malformed; each reads as one U+FFFD.
-    const bytes = new Uint8Array([...encoded, 0xff, 0x62, 0xe2, 0x82, 0x0a, ...new TextEncoder().encode('13/03/20, 09:00 - Juan: ñ')]);
+    const bytes = new Uint8Array([
+      ...encoded,
+      0xff,
+      0x62,
+      0xe2,
+      0x82,
+      0x0a,
+      ...new TextEncoder().encode('13/03/20, 09:00 - Juan: ñ'),
+    ]);
     const decoded = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
     expect(comparable(parseChatText(bytes))).toEqual(comparable(parseChatText(decoded)));
     expect(parseChatText(bytes).messages[1].text).toBe('a\uFFFDb\uFFFD');
-    expect(comparable(parseChatText(bytes, { dateOrder: 'MDY' }))).toEqual(comparable(parseChatText(decoded, { dateOrder: 'MDY' })));
+    expect(comparable(parseChatText(bytes, { dateOrder: 'MDY' }))).toEqual(
+      comparable(parseChatText(decoded, { dateOrder: 'MDY' })),
+    );
   });
 
   it('never lets a failed or oversized allocation through to a write', () => {

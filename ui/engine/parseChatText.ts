@@ -42,7 +42,10 @@ export function parseChatText(text: ChatTextInput, options: ParseOptions = {}): 
  * the chat goes. The messages read their texts from the engine's memory until then (no copy of a long chat's
  * texts is made), and empty texts after.
  */
-export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOptions = {}): { chat: ParsedChat; index: ChatSearchIndex } {
+export function parseChatTextWithIndex(
+  text: ChatTextInput,
+  options: ParseOptions = {},
+): { chat: ParsedChat; index: ChatSearchIndex } {
   const module = engineModule();
   const result = parseInEngine(module, text, options, SEARCH_INDEX_LATER);
   // The chat keeps its text's bytes as long as its texts, so it can be parsed again from them.
@@ -57,7 +60,11 @@ export function parseChatTextWithIndex(text: ChatTextInput, options: ParseOption
   };
   // The index owns the result from here, so a failure to deliver releases it.
   const messageCount = module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount];
-  const index = ChatSearchIndex.deferred(() => module._charlario_build_search_index(result) >>> 0, messageCount, release);
+  const index = ChatSearchIndex.deferred(
+    () => module._charlario_build_search_index(result) >>> 0,
+    messageCount,
+    release,
+  );
   try {
     columns = engineColumns(module, result);
     const chat = deliver(module, result, columns);
@@ -262,7 +269,10 @@ class ChatMessage implements Message {
     // The field exists only where there is an attachment, as on every message of the interface.
     if (columns.byte(id, MESSAGE_BYTE.hasAttachment) !== 0) {
       const start = columns.word(id, MESSAGE_WORD.attachmentOffset);
-      (this as { attachmentFileName?: string }).attachmentFileName = columns.text(start, start + columns.word(id, MESSAGE_WORD.attachmentLength));
+      (this as { attachmentFileName?: string }).attachmentFileName = columns.text(
+        start,
+        start + columns.word(id, MESSAGE_WORD.attachmentLength),
+      );
     }
   }
 

@@ -122,7 +122,8 @@ describe('agreement with the literal reading on generated texts', () => {
       const text = generateText(random);
       texts.push(text);
       const fixed = ['a', 'cancion', 'ano', 'i', 'ß', 'ss', '\u1161\u1100', 'οδος', 'www', '😀', '.', 'x x'];
-      const q = random() < 0.7 ? queryFrom(random, text, ref.normalizeForSearch) : fixed[Math.floor(random() * fixed.length)];
+      const q =
+        random() < 0.7 ? queryFrom(random, text, ref.normalizeForSearch) : fixed[Math.floor(random() * fixed.length)];
       queries.push(q);
     }
     const links = splitAllLinks(texts);
@@ -147,7 +148,10 @@ describe('agreement with the literal reading on generated texts', () => {
       const snippets = q === '' ? [] : snippetsAround(texts, q);
       texts.forEach((text, i) => {
         const where = `seed ${seed + 1}, text ${JSON.stringify(text)}, query ${JSON.stringify(q)}`;
-        expect(rendered[i].map((s) => ({ ...s })), where).toEqual(ref.renderMessageText(text, q));
+        expect(
+          rendered[i].map((s) => ({ ...s })),
+          where,
+        ).toEqual(ref.renderMessageText(text, q));
         if (q !== '') expect(snippets[i], where).toBe(ref.snippetAround(text, q));
       });
     }
@@ -165,7 +169,10 @@ describe('highlight runs in JS strings', () => {
 
   it('answers a batch with one list of runs per text', () => {
     expect(highlightAllMatches(['Canción de cuna', '', 'nada'], 'cancion')).toEqual([
-      [{ text: 'Canción', mark: true }, { text: ' de cuna', mark: false }],
+      [
+        { text: 'Canción', mark: true },
+        { text: ' de cuna', mark: false },
+      ],
       [{ text: '', mark: false }],
       [{ text: 'nada', mark: false }],
     ]);
@@ -199,7 +206,9 @@ describe('ChatSearchIndex', () => {
   });
 
   it('counts every hit and lists the first ones in one call', () => {
-    const messages = ['che', 'nada', 'CHE', 'Che, vení', 'x'].map((text, i) => message(i, text, i === 4 ? 'Checho' : 'Ana'));
+    const messages = ['che', 'nada', 'CHE', 'Che, vení', 'x'].map((text, i) =>
+      message(i, text, i === 4 ? 'Checho' : 'Ana'),
+    );
     const index = ChatSearchIndex.build(messages);
     expect(index.ready).toBe(true);
     const cases: [string, number, number[]][] = [
@@ -232,7 +241,10 @@ describe('ChatSearchIndex', () => {
       const check = (when: string) => {
         for (const [q, ids] of expected) {
           expect(Array.from(index.find(q)), `${when}: ${q}`).toEqual(ids);
-          expect(index.hits(q, 20), `${when}: ${q}`).toEqual({ count: ids.length, first: new Uint32Array(ids.slice(0, 20)) });
+          expect(index.hits(q, 20), `${when}: ${q}`).toEqual({
+            count: ids.length,
+            first: new Uint32Array(ids.slice(0, 20)),
+          });
         }
       };
       index.prepare();

@@ -178,7 +178,9 @@ export function renderMessageTexts(texts: readonly string[], query: string): Ren
       const prefixed = words[at + 3] === 1;
       const { runs, next } = runsFrom(text, words, at + 4);
       at = next;
-      segments.push(link ? { link, value, target: prefixed ? `https://${value}` : value, runs } : { link, value, runs });
+      segments.push(
+        link ? { link, value, target: prefixed ? `https://${value}` : value, runs } : { link, value, runs },
+      );
     }
     return segments;
   });

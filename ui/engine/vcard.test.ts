@@ -14,7 +14,11 @@ describe('parseVCards', () => {
         'TEL;CELL:+54 9 11 1234-5678\r\nTEL;PREF:011 4444-5555\r\nEND:VCARD\r\n',
     );
     expect(contacts).toEqual([
-      { name: 'José Pérez', phones: [{ label: 'celular', value: '+54 9 11 1234-5678' }, { value: '011 4444-5555' }], emails: [] },
+      {
+        name: 'José Pérez',
+        phones: [{ label: 'celular', value: '+54 9 11 1234-5678' }, { value: '011 4444-5555' }],
+        emails: [],
+      },
     ]);
     expect(contacts[0]).not.toHaveProperty('org');
     expect(contacts[0]).not.toHaveProperty('photoDataUri');
@@ -22,7 +26,9 @@ describe('parseVCards', () => {
   });
 
   it('keeps texts outside the BMP and escapes intact through the boundary', () => {
-    const [c] = parseVCards('BEGIN:VCARD\nFN:Ana 😀 "la\\nJefa"\nORG:A\\;B;C\nPHOTO;ENCODING=b;TYPE=PNG:iVBO\n RwAA\nEND:VCARD');
+    const [c] = parseVCards(
+      'BEGIN:VCARD\nFN:Ana 😀 "la\\nJefa"\nORG:A\\;B;C\nPHOTO;ENCODING=b;TYPE=PNG:iVBO\n RwAA\nEND:VCARD',
+    );
     expect(c).toEqual({
       name: 'Ana 😀 "la\nJefa"',
       org: 'A;B · C',

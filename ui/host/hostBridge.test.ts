@@ -1,11 +1,19 @@
 // The page's side of the host's file-drop bridge: the events the host dispatches, read back.
 import { describe, expect, it } from 'vitest';
 import {
-  bridgedSliceUrl, HOST_FILE_DRAG_EVENT, readHostFileDrag, subscribeHostFileDrag, type HostFileDrag,
+  bridgedSliceUrl,
+  HOST_FILE_DRAG_EVENT,
+  readHostFileDrag,
+  subscribeHostFileDrag,
+  type HostFileDrag,
 } from './hostBridge';
 
-const FILE = { name: 'Chat de "Ana" ñandú.zip', size: 2560, type: 'application/zip',
-  url: 'charlario://app/__host/drop/' + 'ab'.repeat(32) };
+const FILE = {
+  name: 'Chat de "Ana" ñandú.zip',
+  size: 2560,
+  type: 'application/zip',
+  url: 'charlario://app/__host/drop/' + 'ab'.repeat(32),
+};
 
 function dispatch(target: EventTarget, detail: unknown): void {
   target.dispatchEvent(new CustomEvent(HOST_FILE_DRAG_EVENT, { detail }));
@@ -20,7 +28,12 @@ describe('subscribeHostFileDrag', () => {
     dispatch(target, { phase: 'leave' });
     dispatch(target, { phase: 'enter' });
     dispatch(target, { phase: 'drop', files: [FILE] });
-    expect(seen).toEqual([{ phase: 'enter' }, { phase: 'leave' }, { phase: 'enter' }, { phase: 'drop', files: [FILE] }]);
+    expect(seen).toEqual([
+      { phase: 'enter' },
+      { phase: 'leave' },
+      { phase: 'enter' },
+      { phase: 'drop', files: [FILE] },
+    ]);
   });
 
   it('reads the script the host runs, quoted strings and all', () => {
@@ -28,8 +41,11 @@ describe('subscribeHostFileDrag', () => {
     const seen: HostFileDrag[] = [];
     subscribeHostFileDrag((drag) => seen.push(drag), target);
     // The exact text the host evaluates (fileDragScript in host/src/file_drop_bridge.cc), with `window` renamed.
-    const script = 'window.dispatchEvent(new CustomEvent("charlario:file-drag",{detail:{"phase":"drop","files":[' +
-      '{"name":"Chat de \\"Ana\\" ñandú.zip","size":2560,"type":"application/zip","url":"' + FILE.url + '"}]}}));';
+    const script =
+      'window.dispatchEvent(new CustomEvent("charlario:file-drag",{detail:{"phase":"drop","files":[' +
+      '{"name":"Chat de \\"Ana\\" ñandú.zip","size":2560,"type":"application/zip","url":"' +
+      FILE.url +
+      '"}]}}));';
     new Function('window', script)(target);
     expect(seen).toEqual([{ phase: 'drop', files: [FILE] }]);
   });
@@ -48,21 +64,30 @@ describe('subscribeHostFileDrag', () => {
     expect(readHostFileDrag('enter')).toBeNull();
     expect(readHostFileDrag({ phase: 'over' })).toBeNull();
     expect(readHostFileDrag({ phase: 'drop' })).toBeNull();
-    expect(readHostFileDrag({ phase: 'drop', files: [FILE, { name: 'x' }, null, { ...FILE, size: -1 }] }))
-      .toEqual({ phase: 'drop', files: [FILE] });
+    expect(readHostFileDrag({ phase: 'drop', files: [FILE, { name: 'x' }, null, { ...FILE, size: -1 }] })).toEqual({
+      phase: 'drop',
+      files: [FILE],
+    });
     expect(readHostFileDrag({ phase: 'drop', files: [] })).toEqual({ phase: 'drop', files: [] });
   });
 });
 
 describe('bridgedSliceUrl', () => {
-  it('addresses a slice under the file\'s token, its name encoded as one path segment', () => {
-    expect(bridgedSliceUrl(FILE, 100, 2560, 'VID-2021 #1 ñ/..mp4'))
-      .toBe(FILE.url + '/100-2560/VID-2021%20%231%20%C3%B1%2F..mp4');
+  it("addresses a slice under the file's token, its name encoded as one path segment", () => {
+    expect(bridgedSliceUrl(FILE, 100, 2560, 'VID-2021 #1 ñ/..mp4')).toBe(
+      FILE.url + '/100-2560/VID-2021%20%231%20%C3%B1%2F..mp4',
+    );
     expect(bridgedSliceUrl(FILE, 0, 0, 'a.opus')).toBe(FILE.url + '/0-0/a.opus');
   });
 
   it('refuses slices outside the file', () => {
-    for (const [start, end] of [[-1, 10], [10, 9], [0, 2561], [0.5, 10], [0, Number.NaN]]) {
+    for (const [start, end] of [
+      [-1, 10],
+      [10, 9],
+      [0, 2561],
+      [0.5, 10],
+      [0, Number.NaN],
+    ]) {
       expect(() => bridgedSliceUrl(FILE, start, end, 'a.mp4'), `${start}-${end}`).toThrow(RangeError);
     }
   });

@@ -64,8 +64,13 @@ export const HOST_FILE_DRAG_EVENT = 'charlario:file-drag';
 function isBridgedFile(value: unknown): value is BridgedFile {
   if (typeof value !== 'object' || value === null) return false;
   const f = value as Record<string, unknown>;
-  return typeof f.name === 'string' && typeof f.size === 'number' && f.size >= 0 && typeof f.type === 'string' &&
-    typeof f.url === 'string';
+  return (
+    typeof f.name === 'string' &&
+    typeof f.size === 'number' &&
+    f.size >= 0 &&
+    typeof f.type === 'string' &&
+    typeof f.url === 'string'
+  );
 }
 
 /** The event detail as a `HostFileDrag`, or null when it is not one (malformed details are ignored). */
@@ -84,10 +89,7 @@ export function readHostFileDrag(detail: unknown): HostFileDrag | null {
  * Calls `handler` for every file drag the host reports on `target` (the window); returns the function that
  * stops listening. Harmless where there is no host: nothing is ever reported.
  */
-export function subscribeHostFileDrag(
-  handler: (drag: HostFileDrag) => void,
-  target: EventTarget = window,
-): () => void {
+export function subscribeHostFileDrag(handler: (drag: HostFileDrag) => void, target: EventTarget = window): () => void {
   const listener = (event: Event) => {
     const drag = readHostFileDrag((event as CustomEvent<unknown>).detail);
     if (drag) handler(drag);

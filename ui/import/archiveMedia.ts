@@ -228,7 +228,9 @@ async function inflatedBlob(
   });
   let blob: Blob;
   try {
-    blob = await new Response(compressed.pipeThrough(inSmallSlices()).pipeThrough(inflater).pipeThrough(bounded)).blob();
+    blob = await new Response(
+      compressed.pipeThrough(inSmallSlices()).pipeThrough(inflater).pipeThrough(bounded),
+    ).blob();
   } catch (error) {
     throw refusal ?? new MediaUnreadableError(error instanceof Error ? error.message : String(error));
   }

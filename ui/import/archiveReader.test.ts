@@ -122,38 +122,40 @@ describe('names and media types', () => {
   });
 });
 
-
 describe('readExportArchive on the generated group chats', () => {
   let media: Record<string, Buffer>;
   beforeAll(() => {
     media = makeMedia();
   });
 
-  it.each(['dash', 'bracket'] as const)('reads the %s layout, every media kind opening to its bytes and type', async (layout) => {
-    const file = new File([buildZip(groupArchiveEntries(layout, media))], ARCHIVE_NAMES[layout]);
-    const onProgress = vi.fn();
-    const archive = await readExportArchive(file, onProgress);
+  it.each(['dash', 'bracket'] as const)(
+    'reads the %s layout, every media kind opening to its bytes and type',
+    async (layout) => {
+      const file = new File([buildZip(groupArchiveEntries(layout, media))], ARCHIVE_NAMES[layout]);
+      const onProgress = vi.fn();
+      const archive = await readExportArchive(file, onProgress);
 
-    expect(archive.chatText.decode()).toBe(groupChatText(layout));
-    expect(archive.txtFileName).toBe(TEXT_NAMES[layout]);
-    const expectedKeys = ATTACHMENTS.filter((a) => !a.missing).map((a) => a[layout]);
-    expect([...archive.mediaMap.keys()].sort()).toEqual(expectedKeys.sort());
-    expect(archive.mediaMap.size).toBe(expectedKeys.length);
-    // Nothing is read or made for the media at import.
-    expect(blobs.size).toBe(0);
-    expect(onProgress).not.toHaveBeenCalled();
+      expect(archive.chatText.decode()).toBe(groupChatText(layout));
+      expect(archive.txtFileName).toBe(TEXT_NAMES[layout]);
+      const expectedKeys = ATTACHMENTS.filter((a) => !a.missing).map((a) => a[layout]);
+      expect([...archive.mediaMap.keys()].sort()).toEqual(expectedKeys.sort());
+      expect(archive.mediaMap.size).toBe(expectedKeys.length);
+      // Nothing is read or made for the media at import.
+      expect(blobs.size).toBe(0);
+      expect(onProgress).not.toHaveBeenCalled();
 
-    for (const attachment of ATTACHMENTS.filter((a) => !a.missing)) {
-      const opened = await mediaOf(archive, attachment[layout]);
-      expect(opened.type).toBe(MEDIA_MIME_TYPES.get(extensionOf(attachment[layout])) ?? '');
-      expect(opened.bytes.equals(media[attachment.file])).toBe(true);
-    }
-    expect(liveUrls().sort()).toEqual(archive.mediaMap.urls().sort());
+      for (const attachment of ATTACHMENTS.filter((a) => !a.missing)) {
+        const opened = await mediaOf(archive, attachment[layout]);
+        expect(opened.type).toBe(MEDIA_MIME_TYPES.get(extensionOf(attachment[layout])) ?? '');
+        expect(opened.bytes.equals(media[attachment.file])).toBe(true);
+      }
+      expect(liveUrls().sort()).toEqual(archive.mediaMap.urls().sort());
 
-    releaseMediaMap(archive.mediaMap);
-    expect(archive.mediaMap.size).toBe(0);
-    expect(liveUrls()).toEqual([]);
-  });
+      releaseMediaMap(archive.mediaMap);
+      expect(archive.mediaMap.size).toBe(0);
+      expect(liveUrls()).toEqual([]);
+    },
+  );
 
   it('keeps the duplicated entry of the later folder', async () => {
     const entries = groupArchiveEntries('dash', media);
@@ -186,7 +188,13 @@ describe('readExportArchive rows', () => {
   });
 
   it.each([
-    ['only a __MACOSX chat text', [{ name: '__MACOSX/._chat.txt', data: 'x' }, { name: 'IMG-1.jpg', data: 'x' }]],
+    [
+      'only a __MACOSX chat text',
+      [
+        { name: '__MACOSX/._chat.txt', data: 'x' },
+        { name: 'IMG-1.jpg', data: 'x' },
+      ],
+    ],
     ['no .txt at all', [{ name: 'IMG-1.jpg', data: 'x' }]],
     ['an empty archive', []],
   ])('fails for %s', async (_, entries) => {
@@ -196,7 +204,13 @@ describe('readExportArchive rows', () => {
 
   it('decodes malformed UTF-8 as U+FFFD and keeps the byte-order mark', async () => {
     // EF BB BF = U+FEFF; a lone FF and a cut-off C3 are malformed.
-    const text = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('hola '), Buffer.from([0xff]), Buffer.from(' año '), Buffer.from([0xc3])]);
+    const text = Buffer.concat([
+      Buffer.from([0xef, 0xbb, 0xbf]),
+      Buffer.from('hola '),
+      Buffer.from([0xff]),
+      Buffer.from(' año '),
+      Buffer.from([0xc3]),
+    ]);
     for (const method of ['deflate', 'store'] as const) {
       const archive = await readExportArchive(zipFile([{ name: '_chat.txt', data: text, method }]));
       expect(archive.chatText.decode()).toBe('\uFEFFhola \uFFFD año \uFFFD');
@@ -229,7 +243,15 @@ describe('readExportArchive rows', () => {
 
   it('reads ZIP64 records and UTF-8 names', async () => {
     const file = new File(
-      [buildZip([{ name: '_chat.txt', data: 'hola' }, { name: 'Tío Rubén.vcf', data: 'BEGIN:VCARD' }], { zip64: true })],
+      [
+        buildZip(
+          [
+            { name: '_chat.txt', data: 'hola' },
+            { name: 'Tío Rubén.vcf', data: 'BEGIN:VCARD' },
+          ],
+          { zip64: true },
+        ),
+      ],
       'grande.zip',
     );
     const archive = await readExportArchive(file);
@@ -262,7 +284,10 @@ describe('media read when shown', () => {
     const file = new CountedFile([bytes], 'export.zip');
     const archive = await readExportArchive(file);
     archive.chatText.decode();
-    const chatEnd = 30 + '_chat.txt'.length + (await import('node:zlib')).deflateRawSync(Buffer.from('14/3/24, 10:15 - Ana: hola\n'.repeat(100))).length;
+    const chatEnd =
+      30 +
+      '_chat.txt'.length +
+      (await import('node:zlib')).deflateRawSync(Buffer.from('14/3/24, 10:15 - Ana: hola\n'.repeat(100))).length;
     for (const [start, end] of file.reads) {
       const inDirectory = start >= directoryStart && end <= bytes.length;
       const inChatText = start >= 0 && end <= chatEnd;
@@ -315,22 +340,42 @@ describe('entries that are not read', () => {
   }
 
   it.each<[string, (zip: ZipBuilder) => void]>([
-    ['inflates past its declared size', (zip) => zip.addPrepared('bomba.jpg', { ...preparePayload(Buffer.alloc(100_000)), size: 1024 })],
+    [
+      'inflates past its declared size',
+      (zip) => zip.addPrepared('bomba.jpg', { ...preparePayload(Buffer.alloc(100_000)), size: 1024 }),
+    ],
     [
       `claims more than ${MAX_RATIO} times its compressed size above 16 MiB`,
       (zip) => zip.addPrepared('ceros.mp4', { ...preparePayload(Buffer.alloc(1000)), size: RATIO_FREE_BYTES + 1 }),
     ],
-    ['is stored with two different sizes', (zip) => zip.addPrepared('raro.jpg', { ...preparePayload(Buffer.alloc(100), { method: 'store' }), size: 50 })],
-    ['runs into the next entry', (zip) => {
-      zip.addPrepared('largo.jpg', { ...preparePayload(Buffer.alloc(100), { method: 'store' }), compressed: Buffer.alloc(100), size: 100 });
-      // The directory is told the data is longer than what lies before the next header.
-      (zip as unknown as { central: { payload: { compressed: Buffer; size: number } }[] }).central.at(-1)!.payload = {
-        ...preparePayload(Buffer.alloc(400), { method: 'store' }),
-      };
-      zip.add('siguiente.jpg', 'x');
-    }],
-    ['has damaged compressed data', (zip) => zip.addPrepared('roto.jpg', { ...preparePayload(Buffer.alloc(5000, 1)), compressed: Buffer.alloc(60, 0xff) })],
-    ['uses a compression method other than store and deflate', (zip) => zip.addPrepared('bz.jpg', { ...preparePayload(Buffer.alloc(100, 1)), method: 12 })],
+    [
+      'is stored with two different sizes',
+      (zip) => zip.addPrepared('raro.jpg', { ...preparePayload(Buffer.alloc(100), { method: 'store' }), size: 50 }),
+    ],
+    [
+      'runs into the next entry',
+      (zip) => {
+        zip.addPrepared('largo.jpg', {
+          ...preparePayload(Buffer.alloc(100), { method: 'store' }),
+          compressed: Buffer.alloc(100),
+          size: 100,
+        });
+        // The directory is told the data is longer than what lies before the next header.
+        (zip as unknown as { central: { payload: { compressed: Buffer; size: number } }[] }).central.at(-1)!.payload = {
+          ...preparePayload(Buffer.alloc(400), { method: 'store' }),
+        };
+        zip.add('siguiente.jpg', 'x');
+      },
+    ],
+    [
+      'has damaged compressed data',
+      (zip) =>
+        zip.addPrepared('roto.jpg', { ...preparePayload(Buffer.alloc(5000, 1)), compressed: Buffer.alloc(60, 0xff) }),
+    ],
+    [
+      'uses a compression method other than store and deflate',
+      (zip) => zip.addPrepared('bz.jpg', { ...preparePayload(Buffer.alloc(100, 1)), method: 12 }),
+    ],
   ])('leaves an entry that %s unread, and the chat opens', async (_, add) => {
     const archive = await readExportArchive(archiveOf(add));
     expect(archive.chatText.decode()).toBe(chatText.data);
@@ -345,7 +390,8 @@ describe('entries that are not read', () => {
     const file = archiveOf((zip) => {
       zip.add('video.mp4', Buffer.alloc(50_000, 9), { method: 'store' });
       const central = (zip as unknown as { central: object[] }).central;
-      for (let copy = 1; copy <= 5; copy += 1) central.push({ ...central.at(-1)!, nameBytes: Buffer.from(`copia-${copy}.mp4`) });
+      for (let copy = 1; copy <= 5; copy += 1)
+        central.push({ ...central.at(-1)!, nameBytes: Buffer.from(`copia-${copy}.mp4`) });
     });
     const archive = await readExportArchive(file);
     expect(archive.mediaMap.size).toBe(6);
@@ -408,7 +454,9 @@ describe('readExportArchive on a bridged file', () => {
     const archive = await readExportArchive(file);
     expect(archive.chatText.decode()).toBe('hola\n'.repeat(2000));
     const start = bytes.indexOf(photo.subarray(0, 1000));
-    expect(await openMedia(archive, 'IMG-1.jpg')).toBe(`charlario://app/__host/abc/${start}-${start + photo.length}/IMG-1.jpg`);
+    expect(await openMedia(archive, 'IMG-1.jpg')).toBe(
+      `charlario://app/__host/abc/${start}-${start + photo.length}/IMG-1.jpg`,
+    );
     const clip = await mediaOf(archive, 'VID-1.mp4');
     expect(clip.type).toBe('video/mp4');
     expect(clip.bytes.equals(video)).toBe(true);

@@ -88,7 +88,8 @@ export async function readExportArchive(
   }
   const entries: number[] = [];
   for (let index = 0; index < directory.count; index += 1) {
-    if (!(directory.kinds[index] & ENTRY_IS_FOLDER) && !directory.names[index].startsWith('__MACOSX')) entries.push(index);
+    if (!(directory.kinds[index] & ENTRY_IS_FOLDER) && !directory.names[index].startsWith('__MACOSX'))
+      entries.push(index);
   }
   const chatPosition = chatTextPosition(entries.length, (i) => directory.names[entries[i]]);
   if (chatPosition < 0) throw new Error(NO_CHAT_TEXT_MESSAGE);

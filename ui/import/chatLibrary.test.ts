@@ -150,7 +150,9 @@ describe('ChatLibrary import queue', () => {
     ]);
     await finish('vacio.zip', '', ['IMG-1.jpg']);
     expect(library.error).toBeNull();
-    reads.get('roto.zip')!.reject(new Error('No pude leer el .zip (¿está dañado?): End of central directory not found'));
+    reads
+      .get('roto.zip')!
+      .reject(new Error('No pude leer el .zip (¿está dañado?): End of central directory not found'));
     await flush();
     await finish('bueno.zip');
     reads.get('raro.zip')!.reject('sin mensaje');
@@ -301,7 +303,11 @@ describe('ChatLibrary records', () => {
     library.chooseOwnSender(ana, '');
     library.chooseOwnSender(other, 'Ana');
     library.chooseOwnSender('nope', 'Ana');
-    expect([library.ownSenderOf(ana), library.ownSenderOf(other), library.ownSenderOf('nope')]).toEqual(['', 'Ana', '']);
+    expect([library.ownSenderOf(ana), library.ownSenderOf(other), library.ownSenderOf('nope')]).toEqual([
+      '',
+      'Ana',
+      '',
+    ]);
     library.setDateOrder(other, 'DMY');
     expect(library.ownSenderOf(other)).toBe('Ana');
     library.removeChat(other);

@@ -349,8 +349,10 @@ export class ChatLibrary {
     const { file } = pending;
     let archive: ExportArchive;
     try {
-      archive = await untilAborted(this.deps.readArchive(file, (progress) => this.reportProgress(progress), signal), signal, (late) =>
-        this.deps.releaseMedia(late.mediaMap),
+      archive = await untilAborted(
+        this.deps.readArchive(file, (progress) => this.reportProgress(progress), signal),
+        signal,
+        (late) => this.deps.releaseMedia(late.mediaMap),
       );
       performance.mark(ARCHIVE_READ_MARK);
     } catch (error) {

@@ -48,13 +48,18 @@ async function outcomeOf(name: string): Promise<Outcome> {
     unreadable: [],
   };
   for (const message of parsed.messages) {
-    const media = message.attachmentFileName === undefined ? undefined : archive.mediaMap.get(message.attachmentFileName);
+    const media =
+      message.attachmentFileName === undefined ? undefined : archive.mediaMap.get(message.attachmentFileName);
     if (media === undefined) continue;
     const url = await media.open().catch(() => null);
     (url === null ? outcome.unreadable : outcome.readable).push(media.name);
     if (url !== null && media.name.endsWith('.vcf') && outcome.cards === undefined) {
       const { contacts, moreCards } = parseFirstVCards(await blobs.get(url)!.text(), 200);
-      outcome.cards = { shown: contacts.length, more: moreCards, mailto: contacts.flatMap((c) => c.emails.map(mailtoHref)) };
+      outcome.cards = {
+        shown: contacts.length,
+        more: moreCards,
+        mailto: contacts.flatMap((c) => c.emails.map(mailtoHref)),
+      };
     }
   }
   searchIndex.dispose();
@@ -71,16 +76,30 @@ describe('hostile archives', () => {
     ['seis-comparten.zip', { chat: 8, media: 6, readable: [], unreadable: videos(1, 2, 3, 4, 5, 6) }],
     [
       'veinte-mil.zip',
-      { chat: 5, media: 20_000, readable: ['IMG-20240314-WA00000.jpg', 'IMG-20240314-WA00001.jpg', 'IMG-20240314-WA00002.jpg'], unreadable: [] },
+      {
+        chat: 5,
+        media: 20_000,
+        readable: ['IMG-20240314-WA00000.jpg', 'IMG-20240314-WA00001.jpg', 'IMG-20240314-WA00002.jpg'],
+        unreadable: [],
+      },
     ],
     ['chat-3-5-gib.zip', { chat: 'demasiado grande' }],
     ['chat-miente-chico.zip', { chat: 'demasiado grande' }],
     ['chat-miente-grande.zip', { chat: 'demasiado grande' }],
     [
       'cien-mil-contactos.zip',
-      { chat: 3, media: 1, readable: ['contactos.vcf'], unreadable: [], cards: { shown: 200, more: 99_800, mailto: [] } },
+      {
+        chat: 3,
+        media: 1,
+        readable: ['contactos.vcf'],
+        unreadable: [],
+        cards: { shown: 200, more: 99_800, mailto: [] },
+      },
     ],
-    ['email-hostil.zip', { chat: 3, media: 1, readable: ['amigo.vcf'], unreadable: [], cards: { shown: 1, more: 0, mailto: [null] } }],
+    [
+      'email-hostil.zip',
+      { chat: 3, media: 1, readable: ['amigo.vcf'], unreadable: [], cards: { shown: 1, more: 0, mailto: [null] } },
+    ],
   ])('%s', async (name, expected) => {
     expect(await outcomeOf(name)).toEqual(expected);
   });

@@ -68,13 +68,21 @@ describe('readZipDirectory', () => {
   });
 
   it('reads ZIP64 records, UTF-8 names and an archive comment', async () => {
-    const zip64 = buildZip([{ name: '_chat.txt', data: 'hola' }, { name: 'Tío Rubén.vcf', data: 'BEGIN:VCARD' }], { zip64: true });
+    const zip64 = buildZip(
+      [
+        { name: '_chat.txt', data: 'hola' },
+        { name: 'Tío Rubén.vcf', data: 'BEGIN:VCARD' },
+      ],
+      { zip64: true },
+    );
     const directory = await read(zip64);
     expect(directory.names).toEqual(['_chat.txt', 'Tío Rubén.vcf']);
     expect(directory.uncompressedSizes[1]).toBe(11);
 
     const comment = Buffer.from('exportado por alguien');
-    const commented = changed(Buffer.concat([TWO, comment]), (view) => view.setUint16(TWO.length - 2, comment.length, true));
+    const commented = changed(Buffer.concat([TWO, comment]), (view) =>
+      view.setUint16(TWO.length - 2, comment.length, true),
+    );
     expect((await read(commented)).names).toHaveLength(3);
   });
 
@@ -86,16 +94,21 @@ describe('readZipDirectory', () => {
     ]);
     const central = lastSignature(bytes, END) - (46 * 3 + '_chat.txt'.length + 'a.jpg'.length + 'b.jpg'.length);
     const bRecord = central + 46 + '_chat.txt'.length + 46 + 'a.jpg'.length;
-    const aOffset = new DataView(bytes.buffer, bytes.byteOffset).getUint32(central + 46 + '_chat.txt'.length + 42, true);
+    const aOffset = new DataView(bytes.buffer, bytes.byteOffset).getUint32(
+      central + 46 + '_chat.txt'.length + 42,
+      true,
+    );
     const shared = await read(changed(bytes, (view) => view.setUint32(bRecord + 42, aOffset, true)));
     expect([...shared.dataLimits].slice(1)).toEqual([-1, -1]);
 
     // b's header first in the directory's listing but last in the file: limits follow the file's order.
     const chatOffset = 0;
-    const swapped = await read(changed(bytes, (view) => {
-      view.setUint32(central + 42, aOffset, true);
-      view.setUint32(central + 46 + '_chat.txt'.length + 42, chatOffset, true);
-    }));
+    const swapped = await read(
+      changed(bytes, (view) => {
+        view.setUint32(central + 42, aOffset, true);
+        view.setUint32(central + 46 + '_chat.txt'.length + 42, chatOffset, true);
+      }),
+    );
     expect(swapped.dataLimits[1]).toBe(aOffset);
     expect(swapped.dataLimits[0]).toBe(swapped.localOffsets[2]);
   });
@@ -111,20 +124,44 @@ describe('readZipDirectory', () => {
     ['an empty file', new Uint8Array(0), /no es un archivo/],
     ['a file shorter than an end record', new Uint8Array(21), /no es un archivo/],
     ['text without any end record', Buffer.from('esto no es un zip\n'.repeat(50)), /no encontré el final/],
-    ['an end record whose comment passes the file', changed(TWO, (v) => v.setUint16(end + 20, 500, true)), /no encontré el final/],
-    ['a directory that lies past the end record', changed(TWO, (v) => v.setUint32(end + 16, end, true)), /fuera del archivo/],
-    ['a directory bigger than the file', changed(TWO, (v) => v.setUint32(end + 12, 0x7fffffff, true)), /fuera del archivo/],
+    [
+      'an end record whose comment passes the file',
+      changed(TWO, (v) => v.setUint16(end + 20, 500, true)),
+      /no encontré el final/,
+    ],
+    [
+      'a directory that lies past the end record',
+      changed(TWO, (v) => v.setUint32(end + 16, end, true)),
+      /fuera del archivo/,
+    ],
+    [
+      'a directory bigger than the file',
+      changed(TWO, (v) => v.setUint32(end + 12, 0x7fffffff, true)),
+      /fuera del archivo/,
+    ],
     ['more entries than the directory can hold', changed(TWO, (v) => v.setUint16(end + 10, 900, true)), /cortado/],
     ['a damaged directory record', changed(TWO, (v) => v.setUint32(firstCentral, 0x12345678, true)), /dañado/],
     ['a name that runs past the directory', changed(TWO, (v) => v.setUint16(central + 28, 0xfff0, true)), /cortado/],
     ['a saturated count without ZIP64 records', changed(TWO, (v) => v.setUint16(end + 10, 0xffff, true)), /ZIP64/],
     ['a ZIP64 locator pointing past itself', changed(zip64, (v) => v.setUint32(locator + 8, locator, true)), /ZIP64/],
     ['a damaged ZIP64 end record', changed(zip64, (v) => v.setUint32(zip64End, 0, true)), /ZIP64/],
-    ['a ZIP64 offset beyond what a double holds', changed(zip64, (v) => v.setUint32(locator + 12, 0xffffffff, true)), /ZIP64/],
-    ['a ZIP64 count beyond the limit', changed(zip64, (v) => v.setUint32(zip64End + 32, MAX_ZIP_ENTRIES + 1, true)), /demasiados archivos/],
-    ['a saturated size without its ZIP64 field', changed(TWO, (v) => {
-      v.setUint32(firstCentral + 24, 0xffffffff, true);
-    }), /ZIP64/],
+    [
+      'a ZIP64 offset beyond what a double holds',
+      changed(zip64, (v) => v.setUint32(locator + 12, 0xffffffff, true)),
+      /ZIP64/,
+    ],
+    [
+      'a ZIP64 count beyond the limit',
+      changed(zip64, (v) => v.setUint32(zip64End + 32, MAX_ZIP_ENTRIES + 1, true)),
+      /demasiados archivos/,
+    ],
+    [
+      'a saturated size without its ZIP64 field',
+      changed(TWO, (v) => {
+        v.setUint32(firstCentral + 24, 0xffffffff, true);
+      }),
+      /ZIP64/,
+    ],
   ])('refuses %s with a reason', async (_, bytes, reason) => {
     const outcome = await read(bytes).then(
       (directory) => directory,
@@ -137,7 +174,11 @@ describe('readZipDirectory', () => {
   it('never fails otherwise than with a reason on damaged copies of real archives', async () => {
     const seed = Math.floor(Math.random() * 2 ** 31);
     const random = seededRandom(seed);
-    const originals = [TWO, zip64, buildZip(Array.from({ length: 40 }, (_, i) => ({ name: `d/${i}.jpg`, data: `${i}` })))];
+    const originals = [
+      TWO,
+      zip64,
+      buildZip(Array.from({ length: 40 }, (_, i) => ({ name: `d/${i}.jpg`, data: `${i}` }))),
+    ];
     for (let round = 0; round < 600; round += 1) {
       const original = originals[round % originals.length];
       const bytes = Uint8Array.from(original);

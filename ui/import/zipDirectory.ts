@@ -105,7 +105,11 @@ export async function readZipDirectory(source: ByteSource, size: number): Promis
 }
 
 /** The last `length` bytes of the file, or all of it when shorter. */
-async function readTail(source: ByteSource, size: number, length: number): Promise<{ tail: Uint8Array; tailStart: number }> {
+async function readTail(
+  source: ByteSource,
+  size: number,
+  length: number,
+): Promise<{ tail: Uint8Array; tailStart: number }> {
   const tailLength = Math.min(size, length);
   const tailStart = size - tailLength;
   const tail = await source.read(tailStart, tailLength);
@@ -120,7 +124,10 @@ function viewOf(bytes: Uint8Array): DataView {
 /** Position of the end record in `tail`: the last signature whose comment ends within the tail; -1 when none. */
 function findEndRecord(tail: DataView): number {
   for (let at = tail.byteLength - END_SIZE; at >= 0; at -= 1) {
-    if (tail.getUint32(at, true) === END_SIGNATURE && at + END_SIZE + tail.getUint16(at + 20, true) <= tail.byteLength) {
+    if (
+      tail.getUint32(at, true) === END_SIGNATURE &&
+      at + END_SIZE + tail.getUint16(at + 20, true) <= tail.byteLength
+    ) {
       return at;
     }
   }
@@ -167,7 +174,8 @@ function parseDirectory(bytes: Uint8Array, count: number, directoryOffset: numbe
       if (wide < 0) throw new ZipDirectoryError('falta el campo ZIP64 de una entrada');
       let field = wide;
       const take = (): number => {
-        if (field + 8 > extraStart + extraLength) throw new ZipDirectoryError('el campo ZIP64 de una entrada está cortado');
+        if (field + 8 > extraStart + extraLength)
+          throw new ZipDirectoryError('el campo ZIP64 de una entrada está cortado');
         const value = safeUint64(view, field);
         field += 8;
         if (value < 0) throw new ZipDirectoryError('una entrada declara un tamaño imposible');

@@ -15,7 +15,13 @@ beforeAll(() => initEngine());
 function show(chats: ChatRecord[], normQuery: string, nextToken: () => number = () => 1) {
   const onIntent = vi.fn();
   const view = render(
-    <GlobalResults chats={chats} normQuery={normQuery} results={searchAllChats(chats, normQuery)} onIntent={onIntent} nextToken={nextToken} />,
+    <GlobalResults
+      chats={chats}
+      normQuery={normQuery}
+      results={searchAllChats(chats, normQuery)}
+      onIntent={onIntent}
+      nextToken={nextToken}
+    />,
   );
   return { ...view, onIntent };
 }
@@ -46,8 +52,14 @@ describe('GlobalResults', () => {
   });
 
   it('lists 20 hits of a chat, then the count of the others; the heading counts them all', async () => {
-    const a = chatRecord('A', rows(25, (i) => ['Ana', `mate ${i}`]));
-    const b = chatRecord('B', rows(3, (i) => ['Beto', `mate ${i}`]));
+    const a = chatRecord(
+      'A',
+      rows(25, (i) => ['Ana', `mate ${i}`]),
+    );
+    const b = chatRecord(
+      'B',
+      rows(3, (i) => ['Beto', `mate ${i}`]),
+    );
     // Groups follow the chat list, not the order of the hits.
     show([b, a].reverse(), 'mate');
     await nextFrame();
@@ -60,7 +72,15 @@ describe('GlobalResults', () => {
   });
 
   it('formats the total with the "es" grouping from five digits on', async () => {
-    show([chatRecord('A', rows(12345, () => ['Ana', 'x']))], 'x');
+    show(
+      [
+        chatRecord(
+          'A',
+          rows(12345, () => ['Ana', 'x']),
+        ),
+      ],
+      'x',
+    );
     await nextFrame();
     expect(texts('.global-count')).toEqual(['12.345']);
     expect(texts('.global-more')).toEqual(['+12.325 más en este chat']);
@@ -68,7 +88,12 @@ describe('GlobalResults', () => {
 
   it('shows a hit\'s sender or "sistema", its date, and a snippet of the text or else the file name', () => {
     const long = `${'x'.repeat(50)} Canción ${'y'.repeat(50)}`;
-    const a = chatRecord('A', [['', 'Canción fijada'], ['Ana', '', 'cancion.opus'], ['Beto', long], ['Canciones Bot', 'hola']]);
+    const a = chatRecord('A', [
+      ['', 'Canción fijada'],
+      ['Ana', '', 'cancion.opus'],
+      ['Beto', long],
+      ['Canciones Bot', 'hola'],
+    ]);
     const { onIntent } = show([a], 'cancion');
     const hits = [...document.querySelectorAll('.hit-row')];
     expect(hits.map((h) => h.querySelector('.hit-meta > :first-child')?.textContent)).toEqual([
@@ -90,15 +115,25 @@ describe('GlobalResults', () => {
   });
 
   it('draws the first screenful at once and the rest on the next frame, in the same order and counts', async () => {
-    const a = chatRecord('A', rows(25, (i) => ['Ana', `mate ${i}`]));
-    const b = chatRecord('B', rows(3, (i) => ['Beto', `mate ${i}`]));
-    const c = chatRecord('C', rows(30, (i) => ['Caro', `mate ${i}`]));
+    const a = chatRecord(
+      'A',
+      rows(25, (i) => ['Ana', `mate ${i}`]),
+    );
+    const b = chatRecord(
+      'B',
+      rows(3, (i) => ['Beto', `mate ${i}`]),
+    );
+    const c = chatRecord(
+      'C',
+      rows(30, (i) => ['Caro', `mate ${i}`]),
+    );
     const results = searchAllChats([a, b, c], 'mate');
-    const meta = () => [...document.querySelectorAll('.global-chat-group')].map((g) => [
-      g.querySelector('h4')?.textContent,
-      [...g.querySelectorAll('.hit-snippet')].map((el) => el.textContent),
-      g.querySelector('.global-more')?.textContent,
-    ]);
+    const meta = () =>
+      [...document.querySelectorAll('.global-chat-group')].map((g) => [
+        g.querySelector('h4')?.textContent,
+        [...g.querySelectorAll('.hit-snippet')].map((el) => el.textContent),
+        g.querySelector('.global-more')?.textContent,
+      ]);
     const hits = (n: number, from = 0) => Array.from({ length: n }, (_, i) => `mate ${from + i}`);
     show([a, b, c], 'mate');
     expect(FIRST_SCREEN_ROWS).toBeLessThan(20);

@@ -36,7 +36,10 @@ function snippetSource(msg: Message): string {
 }
 
 /** The listed hits of each chat, in the order of the chat list. */
-function listGroups(chats: readonly ChatRecord[], results: GlobalSearchResult): { groups: ListedGroup[]; rows: number } {
+function listGroups(
+  chats: readonly ChatRecord[],
+  results: GlobalSearchResult,
+): { groups: ListedGroup[]; rows: number } {
   const hitsOf = new Map(results.byChat.map((group) => [group.chat, group]));
   const groups: ListedGroup[] = [];
   let rows = 0;

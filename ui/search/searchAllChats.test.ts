@@ -8,8 +8,14 @@ beforeAll(() => initEngine());
 
 describe('searchAllChats', () => {
   it('groups people by the name exactly as written, chats in library order', () => {
-    const a = chatRecord('Familia', [['Juan Pérez', 'hola'], ['Ana María', 'chau']]);
-    const b = chatRecord('Fútbol', [['juan perez', 'gol'], ['Juan Pérez', 'dale']]);
+    const a = chatRecord('Familia', [
+      ['Juan Pérez', 'hola'],
+      ['Ana María', 'chau'],
+    ]);
+    const b = chatRecord('Fútbol', [
+      ['juan perez', 'gol'],
+      ['Juan Pérez', 'dale'],
+    ]);
     for (const typed of ['JUAN', 'juan', 'Juán']) {
       const { people } = searchAllChats([a, b], normalizeQuery(typed));
       expect(people.map((p) => [p.sender, p.chats.map((c) => c.title)])).toEqual([
@@ -21,12 +27,27 @@ describe('searchAllChats', () => {
   });
 
   it('finds messages by text, sender and attachment name, system notices included, in chat then message order', () => {
-    const a = chatRecord('A', [['', 'Se creó el grupo'], ['Beto', 'el grupo de los martes'], ['Ana', 'nada']]);
-    const b = chatRecord('B', [['Grupo Scout', 'hola'], ['Ana', '', 'grupo.pdf']]);
+    const a = chatRecord('A', [
+      ['', 'Se creó el grupo'],
+      ['Beto', 'el grupo de los martes'],
+      ['Ana', 'nada'],
+    ]);
+    const b = chatRecord('B', [
+      ['Grupo Scout', 'hola'],
+      ['Ana', '', 'grupo.pdf'],
+    ]);
     const result = searchAllChats([a, b], 'grupo');
     expect(result.totalHits).toBe(4);
-    expect(result.hits.map((h) => [h.chat.title, h.msg.id])).toEqual([['A', 0], ['A', 1], ['B', 0], ['B', 1]]);
-    expect(result.byChat.map((g) => [g.chat.title, g.count, Array.from(g.listed)])).toEqual([['A', 2, [0, 1]], ['B', 2, [0, 1]]]);
+    expect(result.hits.map((h) => [h.chat.title, h.msg.id])).toEqual([
+      ['A', 0],
+      ['A', 1],
+      ['B', 0],
+      ['B', 1],
+    ]);
+    expect(result.byChat.map((g) => [g.chat.title, g.count, Array.from(g.listed)])).toEqual([
+      ['A', 2, [0, 1]],
+      ['B', 2, [0, 1]],
+    ]);
   });
 
   it('searches nothing for the empty query, and nothing in a chat that has been closed', () => {

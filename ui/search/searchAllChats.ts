@@ -52,7 +52,10 @@ function normalizedSendersOf(senders: readonly string[]): readonly string[] {
 }
 
 /** What a chat's index answers: the count and the first hits, in one engine call where the index can. */
-function hitsOf(index: MessageSearchIndex & { hits?: (query: string, limit: number) => ChatHitList }, query: string): ChatHitList {
+function hitsOf(
+  index: MessageSearchIndex & { hits?: (query: string, limit: number) => ChatHitList },
+  query: string,
+): ChatHitList {
   if (index.hits !== undefined) return index.hits(query, HITS_PER_CHAT);
   const all = index.find(query);
   return { count: all.length, first: all.subarray(0, HITS_PER_CHAT) };

@@ -25,13 +25,17 @@ vi.mock('./MessageList', () => ({
   MessageList: (props: MessageListProps) => {
     list = props;
     const shown = props.shown.messages;
-    useImperativeHandle(props.listRef ?? null, () => ({
-      scrollToMessage: (position: number) => log.push(`message ${shown[position]?.id}`),
-      scrollToDayOf: (position: number) => log.push(`day of ${shown[position]?.id}`),
-      positionOfDay: (day: string) => (day === '2024-01-04' ? shown.findIndex((m) => m.id >= 3) : -1),
-      scrollToStart: () => log.push('start'),
-      scrollToEnd: () => log.push('end'),
-    }), [shown]);
+    useImperativeHandle(
+      props.listRef ?? null,
+      () => ({
+        scrollToMessage: (position: number) => log.push(`message ${shown[position]?.id}`),
+        scrollToDayOf: (position: number) => log.push(`day of ${shown[position]?.id}`),
+        positionOfDay: (day: string) => (day === '2024-01-04' ? shown.findIndex((m) => m.id >= 3) : -1),
+        scrollToStart: () => log.push('start'),
+        scrollToEnd: () => log.push('end'),
+      }),
+      [shown],
+    );
     useLayoutEffect(() => void log.push('end'), [props.chatKey]);
     return null;
   },
@@ -69,7 +73,8 @@ const type = (query: string) => {
   fireEvent.input(screen.getByRole('textbox', { name: 'Buscar en el chat' }), { target: { value: query } });
   act(() => void vi.advanceTimersByTime(SEARCH_DELAY_MS));
 };
-const choose = (name: string, value: string) => fireEvent.change(screen.getByRole('combobox', { name }), { target: { value } });
+const choose = (name: string, value: string) =>
+  fireEvent.change(screen.getByRole('combobox', { name }), { target: { value } });
 
 describe('ChatView', () => {
   beforeEach(() => {

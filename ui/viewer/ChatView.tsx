@@ -180,7 +180,10 @@ export function ChatView({
       <SenderColorContext.Provider value={colorOfSender}>
         <div class={glance === null ? 'chat-main' : 'chat-main with-panel'}>
           {shownCount === 0 ? (
-            <EmptyState title="No hay mensajes que mostrar" hint="Probá aflojar los filtros de remitente, tipo o fechas." />
+            <EmptyState
+              title="No hay mensajes que mostrar"
+              hint="Probá aflojar los filtros de remitente, tipo o fechas."
+            />
           ) : (
             <>
               <ErrorBoundary part="los mensajes">

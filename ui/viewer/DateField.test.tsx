@@ -43,7 +43,15 @@ describe('DateField', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Elegir en el calendario' }));
     // Opens on the chat's last month: before 10 June and after 5 July nothing can be chosen.
     expect(screen.getByText('julio de 2021')).toBeTruthy();
-    expect(screen.getAllByRole('columnheader').map((h) => h.textContent)).toEqual(['lu', 'ma', 'mi', 'ju', 'vi', 'sá', 'do']);
+    expect(screen.getAllByRole('columnheader').map((h) => h.textContent)).toEqual([
+      'lu',
+      'ma',
+      'mi',
+      'ju',
+      'vi',
+      'sá',
+      'do',
+    ]);
     expect((screen.getByRole('button', { name: '6 de julio de 2021' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('button', { name: 'Mes siguiente' }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: 'Mes anterior' }));

@@ -33,7 +33,11 @@ export function FilterBar(props: FilterBarProps) {
   const filtered = senderFilter !== '' || typeFilter !== '' || dateFrom !== '' || dateTo !== '';
   return (
     <div class="filterbar">
-      <select aria-label="Filtrar por remitente" value={senderFilter} onChange={(e) => props.onSenderFilter(valueOf(e))}>
+      <select
+        aria-label="Filtrar por remitente"
+        value={senderFilter}
+        onChange={(e) => props.onSenderFilter(valueOf(e))}
+      >
         <option value="">Todos</option>
         {senders.map((sender) => (
           <option key={sender} value={sender}>
@@ -62,7 +66,11 @@ export function FilterBar(props: FilterBarProps) {
       </label>
       <label class="me-select">
         Vos sos
-        <select aria-label="Elegir quién sos en el chat" value={meSender} onChange={(e) => props.onMeSender(valueOf(e))}>
+        <select
+          aria-label="Elegir quién sos en el chat"
+          value={meSender}
+          onChange={(e) => props.onMeSender(valueOf(e))}
+        >
           <option value="">—</option>
           {senders.map((sender) => (
             <option key={sender} value={sender}>
@@ -72,7 +80,12 @@ export function FilterBar(props: FilterBarProps) {
         </select>
       </label>
       {filtered ? (
-        <button type="button" class="btn-reset-filters" title="Volver a mostrar todos los mensajes" onClick={props.onReset}>
+        <button
+          type="button"
+          class="btn-reset-filters"
+          title="Volver a mostrar todos los mensajes"
+          onClick={props.onReset}
+        >
           ✕ Limpiar filtros
         </button>
       ) : null}

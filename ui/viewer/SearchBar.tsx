@@ -51,10 +51,22 @@ export function SearchBar(props: SearchBarProps) {
           {none ? 'Sin coincidencias' : `${currentResult + 1} de ${resultCount}`}
         </span>
       ) : null}
-      <button type="button" title="Resultado anterior (Shift+Enter)" aria-label="Resultado anterior" disabled={none} onClick={props.onPrev}>
+      <button
+        type="button"
+        title="Resultado anterior (Shift+Enter)"
+        aria-label="Resultado anterior"
+        disabled={none}
+        onClick={props.onPrev}
+      >
         ↑
       </button>
-      <button type="button" title="Resultado siguiente (Enter)" aria-label="Resultado siguiente" disabled={none} onClick={props.onNext}>
+      <button
+        type="button"
+        title="Resultado siguiente (Enter)"
+        aria-label="Resultado siguiente"
+        disabled={none}
+        onClick={props.onNext}
+      >
         ↓
       </button>
       {typed ? (

@@ -8,7 +8,13 @@ import { positionOfId, wholeChatList } from './shownList';
 
 vi.mock('../engine', () => ({ normalizeQuery: (typed: string) => typed.trim().toLowerCase() }));
 
-const msg = (id: number, sender: string, type: MessageType, timestamp: Date, text = ''): PlainMessage => ({ id, sender, type, timestamp, text });
+const msg = (id: number, sender: string, type: MessageType, timestamp: Date, text = ''): PlainMessage => ({
+  id,
+  sender,
+  type,
+  timestamp,
+  text,
+});
 
 // Run under several zones by `make test-ui`: the bounds are local calendar days wherever the machine is.
 describe('filters', () => {
@@ -20,7 +26,8 @@ describe('filters', () => {
     msg(4, 'Ana', 'text', new Date(2024, 2, 6, 0, 0, 0)),
   ]);
   const whole = wholeChatList(chat);
-  const shownIds = (filters: Partial<ChatFilters>) => Array.from(filterChat(chat, { ...NO_FILTERS, ...filters }, whole).ids);
+  const shownIds = (filters: Partial<ChatFilters>) =>
+    Array.from(filterChat(chat, { ...NO_FILTERS, ...filters }, whole).ids);
 
   it('with no filter gives the whole list itself', () => {
     expect(filterChat(chat, NO_FILTERS, whole)).toBe(whole);
@@ -65,7 +72,13 @@ describe('filters with search', () => {
     Array.from({ length: 40 }, (_, id) =>
       id % 10 === 0
         ? msg(id, '', 'system', new Date(2024, 0, 1 + Math.floor(id / 8), 9), 'Ana creó el grupo hola')
-        : msg(id, id % 3 === 0 ? 'Beto' : 'Ana', id % 4 === 0 ? 'image' : 'text', new Date(2024, 0, 1 + Math.floor(id / 8), 10 + (id % 8)), words[id % 4]),
+        : msg(
+            id,
+            id % 3 === 0 ? 'Beto' : 'Ana',
+            id % 4 === 0 ? 'image' : 'text',
+            new Date(2024, 0, 1 + Math.floor(id / 8), 10 + (id % 8)),
+            words[id % 4],
+          ),
     ),
   );
   const whole = wholeChatList(chat);

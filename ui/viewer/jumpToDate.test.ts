@@ -44,7 +44,12 @@ describe('jump to a date', () => {
   });
 
   it('finds the first shown message of the day even when the times are out of order', () => {
-    const shuffled = plainChat([at(0, 'Ana', 2024, 5, 2), at(1, 'Ana', 2024, 5, 1), at(2, 'Ana', 2024, 5, 3), at(3, 'Ana', 2024, 5, 1, 8)]);
+    const shuffled = plainChat([
+      at(0, 'Ana', 2024, 5, 2),
+      at(1, 'Ana', 2024, 5, 1),
+      at(2, 'Ana', 2024, 5, 3),
+      at(3, 'Ana', 2024, 5, 1, 8),
+    ]);
     const rows = new TimelineRows(wholeChatList(shuffled), shuffled.columns);
     expect(positionForDay(rows, '2024-06-01')).toBe(1);
     expect(positionForDay(rows, '2030-06-01')).toBe(2);

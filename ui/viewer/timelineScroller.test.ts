@@ -76,7 +76,10 @@ describe('TimelineScroller', () => {
     scroller.scrollBy(LINE_PX);
     if (count > 20) {
       expect(scroller.offset - before).toBeCloseTo(LINE_PX, 6);
-      expect(scroller.elementTop - beforeTop).toBeCloseTo((LINE_PX * scroller.contentHeight) / Math.max(total, scroller.contentHeight), 0);
+      expect(scroller.elementTop - beforeTop).toBeCloseTo(
+        (LINE_PX * scroller.contentHeight) / Math.max(total, scroller.contentHeight),
+        0,
+      );
       scroller.scrollBy(-VIEW);
       expect(scroller.offset - before).toBeCloseTo(LINE_PX - VIEW, 6);
       scroller.scrolled(maxTop / 4);
@@ -124,7 +127,12 @@ describe('TimelineScroller', () => {
     expect(scroller.offset).toBe(scroller.total - VIEW + 100);
     scroller.setViewport(VIEW);
     scroller.scrolled(scroller.contentHeight - VIEW);
-    scroller.measure(scroller.rowsToRender().slice(-5).map(({ index }) => [index, 120]));
+    scroller.measure(
+      scroller
+        .rowsToRender()
+        .slice(-5)
+        .map(({ index }) => [index, 120]),
+    );
     expect(scroller.offset).toBe(scroller.total - VIEW);
     const moves = scroller.moves;
     expect(scroller.scrolled(scroller.elementTop)).toBe(false);
@@ -151,8 +159,18 @@ describe('TimelineScroller', () => {
   const range = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => from + i);
 
   it.each([
-    { name: 'the top message still shown keeps its place', next: range(0, 1000).filter((id) => id % 2 === 0), top: 500, screenTop: -30 },
-    { name: 'a hidden top message gives the top to the next one shown', next: range(0, 1000).filter((id) => id % 2 === 1), top: 501, screenTop: 0 },
+    {
+      name: 'the top message still shown keeps its place',
+      next: range(0, 1000).filter((id) => id % 2 === 0),
+      top: 500,
+      screenTop: -30,
+    },
+    {
+      name: 'a hidden top message gives the top to the next one shown',
+      next: range(0, 1000).filter((id) => id % 2 === 1),
+      top: 501,
+      screenTop: 0,
+    },
     { name: 'a wider list keeps the top message too', next: range(0, 2000), top: 500, screenTop: -30 },
     { name: 'nothing shown after it: the end', next: range(0, 300), top: 299, screenTop: VIEW - ROW },
   ])('keeps the reader’s place when the shown list changes: $name', ({ next, top, screenTop }) => {

@@ -203,7 +203,8 @@ export class TimelineScroller {
     const firstSeen = heights.rowAt(position);
     let lastSeen = firstSeen;
     let at = heights.start(firstSeen);
-    while (lastSeen < count - 1 && at + heights.height(lastSeen) < position + viewport) at += heights.height(lastSeen++);
+    while (lastSeen < count - 1 && at + heights.height(lastSeen) < position + viewport)
+      at += heights.height(lastSeen++);
     const first = Math.max(0, firstSeen - OVERSCAN);
     const last = Math.min(count - 1, lastSeen + OVERSCAN);
     const placed: PlacedRow[] = [];

@@ -34,7 +34,7 @@ vi.mock('../viewer/ChatView', async () => {
 const shown = () => columns[columns.length - 1];
 
 describe('routing of intents', () => {
-  it('puts the intent\'s chat on screen with the intent; a row choice drops it; a new token replaces it', async () => {
+  it("puts the intent's chat on screen with the intent; a row choice drops it; a new token replaces it", async () => {
     const fake = fakeLibrary();
     render(<App library={fake.library} />);
     act(() => fake.library.addFiles([zipFile('a.zip'), zipFile('b.zip')]));

@@ -12,7 +12,7 @@ vi.mock('../engine', () => ({ initEngine: async () => undefined, parseChatText: 
 vi.mock('../viewer/ChatView', () => ({ ChatView: () => <main class="app" /> }));
 
 describe('"Abrir chats…" from the host menu', () => {
-  it('opens the archives\' file dialog on either screen, and imports what is picked', async () => {
+  it("opens the archives' file dialog on either screen, and imports what is picked", async () => {
     const fake = fakeLibrary();
     render(<App library={fake.library} />);
     const opened: HTMLInputElement[] = [];
@@ -21,7 +21,9 @@ describe('"Abrir chats…" from the host menu', () => {
     });
     try {
       act(() => void window.dispatchEvent(new CustomEvent(HOST_OPEN_CHATS_EVENT)));
-      expect(opened.map((input) => [input.type, input.accept, input.multiple])).toEqual([['file', ARCHIVE_ACCEPT, true]]);
+      expect(opened.map((input) => [input.type, input.accept, input.multiple])).toEqual([
+        ['file', ARCHIVE_ACCEPT, true],
+      ]);
       Object.defineProperty(opened[0], 'files', { value: [zipFile('Familia.zip')], configurable: true });
       fireEvent.change(opened[0]);
       await act(() => fake.finish('Familia.zip', 'Familia', ['Ana: hola']));

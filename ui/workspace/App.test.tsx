@@ -57,7 +57,10 @@ describe('choice of screen', () => {
     expect(screen.getByRole('button', { name: /^Cargar los zips de chats exportados / })).toBeTruthy();
     expect(view.container.querySelector('.layout')).toBeNull();
 
-    pick(pickerOf(view.container), ['uno.zip', 'dos.zip', 'tres.zip'].map((name) => new File(['PK'], name)));
+    pick(
+      pickerOf(view.container),
+      ['uno.zip', 'dos.zip', 'tres.zip'].map((name) => new File(['PK'], name)),
+    );
     await waitFor(() => expect(document.querySelector('.load-name')?.textContent).toBe('uno.zip'));
     expect(document.querySelector('.dropzone .load-label')?.textContent).toBe('Leyendo el zip… · 2 en cola');
     expect(pickerOf(view.container).value).toBe('');
@@ -74,7 +77,8 @@ describe('choice of screen', () => {
     await waitFor(() => expect(document.querySelector('.sidebar-job')).toBeNull());
     expect(activeTitle()).toBe('Tres');
 
-    for (const title of ['Tres', 'Uno', 'Dos']) fireEvent.click(screen.getByRole('button', { name: `Cerrar ${title}` }));
+    for (const title of ['Tres', 'Uno', 'Dos'])
+      fireEvent.click(screen.getByRole('button', { name: `Cerrar ${title}` }));
     expect(document.querySelector('.drop-screen')).not.toBeNull();
   });
 
@@ -194,7 +198,10 @@ describe('pickers and the keyboard', () => {
     expect(press({ key: 'j', ctrlKey: true }).defaultPrevented).toBe(false);
     expect(sidebar().classList.contains('open')).toBe(false);
 
-    for (const init of [{ key: 'k', ctrlKey: true }, { key: 'K', metaKey: true, shiftKey: true }]) {
+    for (const init of [
+      { key: 'k', ctrlKey: true },
+      { key: 'K', metaKey: true, shiftKey: true },
+    ]) {
       expect(press(init).defaultPrevented).toBe(true);
       expect(sidebar().classList.contains('open')).toBe(true);
       fireEvent.click(rowOf('Uno'));
@@ -260,7 +267,7 @@ describe('the chat list', () => {
     expect(document.querySelector('.sidebar-title')?.textContent).toBe('Chats');
   });
 
-  it('shows a run\'s failures in the sidebar until its close button, and clears them when the next run starts', async () => {
+  it("shows a run's failures in the sidebar until its close button, and clears them when the next run starts", async () => {
     const { library, fail, finish } = await workspaceWith(['Uno']);
     act(() => library.addFiles([zipFile('roto.zip'), new File(['x'], 'notas.txt')]));
     await act(() => fail('roto.zip', 'No pude leer el .zip (¿está dañado?): corto'));

@@ -99,7 +99,9 @@ export function App({
           cloudActive={profile !== null}
           onCancelImport={() => library.cancelImport(job)}
         />
-        {profile ? <AccountBar profile={profile} floating onOpenAdmin={cloud.openAdmin} onLogout={cloud.logout} /> : null}
+        {profile ? (
+          <AccountBar profile={profile} floating onOpenAdmin={cloud.openAdmin} onLogout={cloud.logout} />
+        ) : null}
         <CloudAdminLayer cloud={cloud} sync={sync} />
         <FilePicker inputRef={pickerRef} onPick={addFiles} />
       </>

@@ -19,8 +19,7 @@ export function Credits({ compact }: CreditsProps) {
       {/* The spaces keep the shown words apart in the link's text; the flex box draws none. */}
       <span class="credits-label">desarrollo</span>{' '}
       <img class="credits-logo on-light" src={LOGO_ON_LIGHT} alt="solandria" />
-      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" />{' '}
-      <span class="credits-url">{host}</span>
+      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" /> <span class="credits-url">{host}</span>
     </a>
   );
 }

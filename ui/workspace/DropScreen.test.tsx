@@ -32,7 +32,9 @@ describe('DropScreen', () => {
     expect(container.querySelector('.credits:not(.compact)')).not.toBeNull();
 
     rerender(<DropScreen {...props({ cloudActive: true })} />);
-    expect(sub.textContent).toMatch(/elegirlos\.Se guardan en tu nube para volver a abrirlos desde cualquier dispositivo\.$/);
+    expect(sub.textContent).toMatch(
+      /elegirlos\.Se guardan en tu nube para volver a abrirlos desde cualquier dispositivo\.$/,
+    );
   });
 
   it('shows the job instead of the invitation, with a sliding bar until progress is known', () => {
@@ -45,7 +47,9 @@ describe('DropScreen', () => {
     expect(container.querySelector('.bar')?.childElementCount).toBe(0);
     expect(container.querySelector('.load-label')?.textContent).toBe('Leyendo el zip… · 2 en cola');
 
-    rerender(<DropScreen {...props({ job: { ...job, progress: { loadedFiles: 1, totalFiles: 8, currentFile: 'a' } } })} />);
+    rerender(
+      <DropScreen {...props({ job: { ...job, progress: { loadedFiles: 1, totalFiles: 8, currentFile: 'a' } } })} />,
+    );
     expect(container.querySelector('.bar')?.className).toBe('bar');
     expect(container.querySelector<HTMLElement>('.bar-fill')?.style.width).toBe('13%');
     expect(container.querySelector('.load-label')?.textContent).toBe('Descomprimiendo archivos 1/8 · 2 en cola');

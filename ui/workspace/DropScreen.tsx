@@ -52,8 +52,7 @@ export function DropScreen({ job, error, dragging, onPick, cloudActive, onCancel
         <h1>Charlario</h1>{' '}
         {job ? (
           <div class="load-status">
-            <div class="load-name">{job.fileName}</div>{' '}
-            <ImportBar job={job} />{' '}
+            <div class="load-name">{job.fileName}</div> <ImportBar job={job} />{' '}
             <div class="load-label">{dropScreenLoadLabel(job)}</div>
           </div>
         ) : (

@@ -34,7 +34,10 @@ describe('ErrorBoundary', () => {
     expect(screen.getByRole('alert').textContent).toContain('⚠️ Algo falló al mostrar esta parte.');
     expect(screen.getByText('lista')).toBeTruthy();
     expect(screen.queryByText('vista')).toBeNull();
-    expect(logged).toHaveBeenCalledWith('No se pudo mostrar la vista:', expect.objectContaining({ message: 'falla vista' }));
+    expect(logged).toHaveBeenCalledWith(
+      'No se pudo mostrar la vista:',
+      expect.objectContaining({ message: 'falla vista' }),
+    );
 
     // A part that fails again shows the notice again; once it draws, it is back.
     failures = 1;

@@ -61,7 +61,13 @@ export function Sidebar(props: SidebarProps) {
     <aside class={open ? 'sidebar open' : 'sidebar'}>
       <div class="sidebar-head">
         <h2 class="sidebar-title">Chats</h2>
-        <button type="button" class="btn-icon" title="Agregar chats (.zip)" aria-label="Agregar chats" onClick={props.onAdd}>
+        <button
+          type="button"
+          class="btn-icon"
+          title="Agregar chats (.zip)"
+          aria-label="Agregar chats"
+          onClick={props.onAdd}
+        >
           ＋
         </button>
       </div>

@@ -24,5 +24,13 @@ export function showRecoveryNoticeIfRecovered(): void {
   if (!takeRecoveredFlag()) return;
   const host = document.createElement('div');
   document.body.prepend(host);
-  render(<RecoveryNotice onClose={() => { render(null, host); host.remove(); }} />, host);
+  render(
+    <RecoveryNotice
+      onClose={() => {
+        render(null, host);
+        host.remove();
+      }}
+    />,
+    host,
+  );
 }

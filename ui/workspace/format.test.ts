@@ -38,8 +38,18 @@ describe('date formats in local time', () => {
   it('names every month in lower case, with septiembre', () => {
     const months = Array.from({ length: 12 }, (_, m) => formatDayLabel(new Date(2023, m, 15)).split(' de ')[1]);
     expect(months).toEqual([
-      'enero', 'febrero', 'marzo', 'abril', 'mayo', 'junio',
-      'julio', 'agosto', 'septiembre', 'octubre', 'noviembre', 'diciembre',
+      'enero',
+      'febrero',
+      'marzo',
+      'abril',
+      'mayo',
+      'junio',
+      'julio',
+      'agosto',
+      'septiembre',
+      'octubre',
+      'noviembre',
+      'diciembre',
     ]);
   });
 

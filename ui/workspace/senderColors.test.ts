@@ -48,9 +48,12 @@ describe('senderColors', () => {
     expect(colorOf('Nadie')).toMatch(/^var\(--sender-(\d|1[01])\)$/);
   });
 
-  it('has twelve tokens in each appearance, each at least 4.5:1 on that appearance\'s bubble', () => {
+  it("has twelve tokens in each appearance, each at least 4.5:1 on that appearance's bubble", () => {
     const { light, dark } = tokenSets();
-    for (const [name, set] of [['light', light], ['dark', dark]] as const) {
+    for (const [name, set] of [
+      ['light', light],
+      ['dark', dark],
+    ] as const) {
       const bubble = set.get('--bubble')!;
       const colours = Array.from({ length: SENDER_COLOR_COUNT }, (_, i) => set.get(`--sender-${i}`)!);
       expect(new Set(colours).size, name).toBe(SENDER_COLOR_COUNT);

@@ -21,7 +21,9 @@ class Counter implements Holder<{ readonly count: number }> {
 describe('useHolder', () => {
   it('follows its holder from the first render to the unmount, and switches to another one', () => {
     const first = new Counter();
-    const { result, rerender, unmount } = renderHook(({ holder }) => useHolder(holder), { initialProps: { holder: first } });
+    const { result, rerender, unmount } = renderHook(({ holder }) => useHolder(holder), {
+      initialProps: { holder: first },
+    });
     act(() => first.bump());
     expect(result.current).toBe(first.state);
 

@@ -56,14 +56,27 @@ function query(typed: string): QueryFigures {
   const results = searchAllChats(chats, normQuery);
   const t1 = performance.now();
   render(
-    <GlobalResults chats={chats} normQuery={normQuery} results={results} onIntent={() => undefined} nextToken={() => ++tokens} />,
+    <GlobalResults
+      chats={chats}
+      normQuery={normQuery}
+      results={results}
+      onIntent={() => undefined}
+      nextToken={() => ++tokens}
+    />,
     list,
   );
   const t2 = performance.now();
   // Reading a size makes the engine lay the new rows out now, inside the measured span.
   void list.offsetHeight;
   const t3 = performance.now();
-  return { ms: t3 - t0, searchMs: t1 - t0, renderMs: t2 - t1, totalHits: results.totalHits, people: results.people.length, rows: list.querySelectorAll('.hit-row').length };
+  return {
+    ms: t3 - t0,
+    searchMs: t1 - t0,
+    renderMs: t2 - t1,
+    totalHits: results.totalHits,
+    people: results.people.length,
+    rows: list.querySelectorAll('.hit-row').length,
+  };
 }
 
 const bench = { load, query };

@@ -18,7 +18,13 @@ export interface FakeAccount {
   readonly admin: boolean;
 }
 
-export const ANA: FakeAccount = { credential: 'cred-ana', sub: 'sub-ana', name: 'Ana Pérez', email: 'ana@example.com', admin: false };
+export const ANA: FakeAccount = {
+  credential: 'cred-ana',
+  sub: 'sub-ana',
+  name: 'Ana Pérez',
+  email: 'ana@example.com',
+  admin: false,
+};
 export const ADMIN: FakeAccount = {
   credential: 'cred-admin',
   sub: 'sub-admin',
@@ -90,7 +96,10 @@ export interface FakeCloud {
   chats(): CloudChatEntry[];
   bytesOf(id: string): Buffer | undefined;
   /** Stores a chat directly, as if uploaded earlier. */
-  addChat(owner: FakeAccount, fields: { title: string; fileName: string; bytes: Uint8Array; messageCount: number; uploadedAt?: string }): CloudChatEntry;
+  addChat(
+    owner: FakeAccount,
+    fields: { title: string; fileName: string; bytes: Uint8Array; messageCount: number; uploadedAt?: string },
+  ): CloudChatEntry;
   setLastSeen(sub: string, iso: string): void;
   /** Makes a user's `lastSeenAt` lie `ms` before the moment each overview is answered. */
   setLastSeenAgo(sub: string, ms: number): void;
@@ -178,7 +187,12 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
   const requests: RecordedRequest[] = [];
   let nextChat = 1;
 
-  const storeChat = (owner: string, bytes: Buffer, q: Record<string, string>, uploadedAt = new Date().toISOString()) => {
+  const storeChat = (
+    owner: string,
+    bytes: Buffer,
+    q: Record<string, string>,
+    uploadedAt = new Date().toISOString(),
+  ) => {
     const entry: CloudChatEntry = {
       id: `c${nextChat++}`,
       ownerSub: owner,
@@ -268,7 +282,8 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
     }
 
     const expectType = (wanted: string | undefined) => {
-      if (contentType !== wanted) throw new BadRequest(`content-type ${contentType ?? 'ninguno'} en vez de ${wanted ?? 'ninguno'}`);
+      if (contentType !== wanted)
+        throw new BadRequest(`content-type ${contentType ?? 'ninguno'} en vez de ${wanted ?? 'ninguno'}`);
     };
 
     try {
@@ -297,7 +312,9 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
       }
       if (path === 'chats' && req.method === 'GET') {
         expectType(undefined);
-        return sendJson(res, 200, { chats: stored.filter((chat) => chat.entry.ownerSub === sub).map((chat) => chat.entry) });
+        return sendJson(res, 200, {
+          chats: stored.filter((chat) => chat.entry.ownerSub === sub).map((chat) => chat.entry),
+        });
       }
       if (path === 'chats' && req.method === 'DELETE') {
         expectType(undefined);
@@ -325,7 +342,11 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
         });
         const chats = stored.map((chat) => chat.entry);
         const totalBytes = stored.reduce((sum, chat) => sum + chat.bytes.length, 0);
-        return sendJson(res, 200, fake.dropbox ? { users, chats, totalBytes, dropbox: fake.dropbox } : { users, chats, totalBytes });
+        return sendJson(
+          res,
+          200,
+          fake.dropbox ? { users, chats, totalBytes, dropbox: fake.dropbox } : { users, chats, totalBytes },
+        );
       }
       if (path === 'download' && req.method === 'GET') {
         expectType(undefined);
@@ -422,7 +443,12 @@ export async function startFakeCloud(options: FakeCloudOptions = {}): Promise<Fa
     bytesOf: (id) => stored.find((chat) => chat.entry.id === id)?.bytes,
     addChat(owner, fields) {
       const { bytes, uploadedAt, ...rest } = fields;
-      return storeChat(owner.sub, Buffer.from(bytes), { ...rest, messageCount: String(fields.messageCount) }, uploadedAt);
+      return storeChat(
+        owner.sub,
+        Buffer.from(bytes),
+        { ...rest, messageCount: String(fields.messageCount) },
+        uploadedAt,
+      );
     },
     setLastSeen: (sub, iso) => void lastSeen.set(sub, iso),
     setLastSeenAgo: (sub, ms) => void lastSeen.set(sub, ms),

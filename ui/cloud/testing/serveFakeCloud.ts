@@ -23,6 +23,10 @@ lines.on('line', (line) => {
   if (command.unrevoke) fake.unrevoke();
   if (command.reset) fake.reset();
   if (typeof command.credential === 'string') fake.providerCredential = command.credential;
-  say({ ok: true, requests: command.requests ? fake.requests : undefined, chats: command.chats ? fake.chats() : undefined });
+  say({
+    ok: true,
+    requests: command.requests ? fake.requests : undefined,
+    chats: command.chats ? fake.chats() : undefined,
+  });
 });
 lines.on('close', () => void fake.close().then(() => process.exit(0)));

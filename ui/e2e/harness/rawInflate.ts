@@ -30,7 +30,10 @@ export async function inflateEntriesOnly(file: Blob): Promise<{ ms: number; byte
   let bytes = 0;
   for (const span of spans) {
     let stream = file.slice(span.start, span.start + span.size).stream() as ReadableStream<Uint8Array>;
-    if (span.deflated) stream = stream.pipeThrough(new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>);
+    if (span.deflated)
+      stream = stream.pipeThrough(
+        new DecompressionStream('deflate-raw') as ReadableWritablePair<Uint8Array, Uint8Array>,
+      );
     const reader = stream.getReader();
     for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) bytes += chunk.value.length;
   }

@@ -86,7 +86,10 @@ function classifyAttachment(fileName: string): MessageType {
 }
 
 function parseClock(time: string): [number, number, number] {
-  const m = time.replace(/\./g, '').trim().match(/^(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([ap])?\s*m?$/i);
+  const m = time
+    .replace(/\./g, '')
+    .trim()
+    .match(/^(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([ap])?\s*m?$/i);
   if (!m) return [0, 0, 0];
   let hh = Number(m[1]);
   const half = m[4]?.toLowerCase();

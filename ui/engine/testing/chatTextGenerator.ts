@@ -8,8 +8,37 @@ const int = (r: Random, lo: number, hi: number) => lo + Math.floor(r() * (hi - l
 
 const SPACES = [' ', ' ', ' ', '\u00A0', '\u202F', '\t', '\u2009', '\u3000'];
 const MARKS = ['\u200B', '\u200E', '\u200F', '\u202A', '\u202C', '\u2066', '\u2069', '\uFEFF'];
-const NAMES = ['Juan', 'Ana', 'María José', 'Dr', 'Lu 🌻', 'Ñandú', 'Ω', ' Pedro ', 'Grupo', 'x: y', '+54 9 11 5555-0000'];
-const WORDS = ['hola', 'che', 'mirá', 'acá', 'ÁRBOL', 'qué', 'sí', '😀', '한국', 'İstanbul', 'ß', 'e\u0301', 'fin.', '12:30', 'a:b', ':'];
+const NAMES = [
+  'Juan',
+  'Ana',
+  'María José',
+  'Dr',
+  'Lu 🌻',
+  'Ñandú',
+  'Ω',
+  ' Pedro ',
+  'Grupo',
+  'x: y',
+  '+54 9 11 5555-0000',
+];
+const WORDS = [
+  'hola',
+  'che',
+  'mirá',
+  'acá',
+  'ÁRBOL',
+  'qué',
+  'sí',
+  '😀',
+  '한국',
+  'İstanbul',
+  'ß',
+  'e\u0301',
+  'fin.',
+  '12:30',
+  'a:b',
+  ':',
+];
 const NOTICES = [
   'Los mensajes y las llamadas están cifrados de extremo a extremo.',
   'Messages are end-to-end encrypted',
@@ -35,7 +64,18 @@ const NOTICES = [
   'ahora es admin',
   'se unió mediante el enlace de invitación',
 ];
-const ATTACH_WORDS = ['adjunto', 'attached', 'Attachment', 'anexado', 'ANEXO', 'allegato', 'Anhang', 'pièce jointe', 'PIECE JOINTE', 'adjuntado'];
+const ATTACH_WORDS = [
+  'adjunto',
+  'attached',
+  'Attachment',
+  'anexado',
+  'ANEXO',
+  'allegato',
+  'Anhang',
+  'pièce jointe',
+  'PIECE JOINTE',
+  'adjuntado',
+];
 const FILE_NAMES = [
   '00000012-PHOTO-2020-03-12-10-15-30.jpg',
   'IMG-20200312-WA0001.jpeg',
@@ -53,7 +93,15 @@ const FILE_NAMES = [
   'DOC x',
   'x.TIFF',
 ];
-const LINKS = ['http://ejemplo.com', 'https://x.org/a?b=1', 'www.ejemplo.com.ar', 'WWW.X', 'https://', 'http://<x>', 'ftp://x'];
+const LINKS = [
+  'http://ejemplo.com',
+  'https://x.org/a?b=1',
+  'www.ejemplo.com.ar',
+  'WWW.X',
+  'https://',
+  'http://<x>',
+  'ftp://x',
+];
 
 function spaces(r: Random, min = 1): string {
   let s = '';
@@ -70,7 +118,18 @@ function sprinkle(r: Random, s: string): string {
 }
 
 function date(r: Random): string {
-  const special = ['29/03/20', '25/10/20', '19/10/08', '15/3/09', '3/29/20', '2020-03-29', '31/04/20', '00/00/00', '12/13/20', '13/12/20'];
+  const special = [
+    '29/03/20',
+    '25/10/20',
+    '19/10/08',
+    '15/3/09',
+    '3/29/20',
+    '2020-03-29',
+    '31/04/20',
+    '00/00/00',
+    '12/13/20',
+    '13/12/20',
+  ];
   if (chance(r, 0.2)) return pick(r, special);
   const sep = () => pick(r, ['/', '/', '.', '-']);
   const n = (max: number, digits: number) => String(int(r, 0, max)).padStart(chance(r, 0.5) ? digits : 1, '0');
@@ -84,21 +143,29 @@ function time(r: Random): string {
   if (chance(r, 0.35)) {
     const half = pick(r, ['a', 'p', 'A', 'P']);
     const sp = () => (chance(r, 0.5) ? pick(r, [' ', '\u202F', '\u00A0']) : '');
-    t += sp() + half + (chance(r, 0.5) ? '.' : '') + sp() + (chance(r, 0.9) ? pick(r, ['m', 'M']) : '') + (chance(r, 0.5) ? '.' : '');
+    t +=
+      sp() +
+      half +
+      (chance(r, 0.5) ? '.' : '') +
+      sp() +
+      (chance(r, 0.9) ? pick(r, ['m', 'M']) : '') +
+      (chance(r, 0.5) ? '.' : '');
   }
   return t;
 }
 
 function header(r: Random): string {
   const comma = chance(r, 0.8) ? ',' : '';
-  if (chance(r, 0.5)) return `[${date(r)}${comma}${spaces(r)}${time(r)}]${chance(r, 0.8) ? ' ' : chance(r, 0.5) ? '' : '  '}`;
+  if (chance(r, 0.5))
+    return `[${date(r)}${comma}${spaces(r)}${time(r)}]${chance(r, 0.8) ? ' ' : chance(r, 0.5) ? '' : '  '}`;
   return `${date(r)}${comma}${spaces(r)}${time(r)}${spaces(r)}${pick(r, ['-', '-', '–', '—'])}${chance(r, 0.95) ? spaces(r) : ''}`;
 }
 
 function phrase(r: Random): string {
   const n = int(r, 1, 6);
   const parts: string[] = [];
-  for (let i = 0; i < n; i++) parts.push(chance(r, 0.1) ? pick(r, LINKS) + pick(r, ['', '.', ')', ',']) : pick(r, WORDS));
+  for (let i = 0; i < n; i++)
+    parts.push(chance(r, 0.1) ? pick(r, LINKS) + pick(r, ['', '.', ')', ',']) : pick(r, WORDS));
   return sprinkle(r, parts.join(chance(r, 0.9) ? ' ' : pick(r, SPACES)));
 }
 

@@ -26,7 +26,10 @@ export interface RefRendered {
 
 /** The platform's own: lower case, NFD, U+0300–U+036F removed. */
 export function normalizeForSearch(text: string): string {
-  return text.toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  return text
+    .toLowerCase()
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '');
 }
 
 /** Whether the capital sigma at `i` ends a word, as the platform's lower-casing of the whole text decides. */
@@ -126,7 +129,8 @@ export function highlightMatches(text: string, query: string): RefRun[] {
 
 export function renderMessageText(text: string, query: string): RefRendered[] {
   const segments = splitLinks(text);
-  if (segments.length === 1 && !segments[0].url) return [{ link: false, value: text, runs: highlightMatches(text, query) }];
+  if (segments.length === 1 && !segments[0].url)
+    return [{ link: false, value: text, runs: highlightMatches(text, query) }];
   return segments.map((s) =>
     s.url
       ? {

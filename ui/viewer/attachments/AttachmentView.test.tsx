@@ -18,10 +18,23 @@ vi.mock('./ContactCards', () => ({
 beforeAll(() => initEngine());
 
 function msg(type: MessageType, attachmentFileName: string): Message {
-  return { id: 0, timestamp: new Date(2024, 2, 5), timestampMs: new Date(2024, 2, 5).getTime(), sender: 'Ana', type, text: '', attachmentFileName };
+  return {
+    id: 0,
+    timestamp: new Date(2024, 2, 5),
+    timestampMs: new Date(2024, 2, 5).getTime(),
+    sender: 'Ana',
+    type,
+    text: '',
+    attachmentFileName,
+  };
 }
 
-function show(type: MessageType, name: string, media: MediaRef | undefined = mediaMapOf([[name, 'blob:x']]).get(name), onOpenImage = vi.fn()) {
+function show(
+  type: MessageType,
+  name: string,
+  media: MediaRef | undefined = mediaMapOf([[name, 'blob:x']]).get(name),
+  onOpenImage = vi.fn(),
+) {
   const fake = fakeAudioFactory();
   const view = render(
     <AudioRegistryContext.Provider value={new AudioRegistry(fake.create)}>
@@ -51,7 +64,9 @@ describe('AttachmentView', () => {
     const { onOpenImage } = show('image', 'IMG-1.jpg');
     const button = screen.getByRole('button', { name: 'Ver IMG-1.jpg' });
     expect(button.className).toBe('att-image');
-    await waitFor(() => expect(button.querySelector('img')).toMatchObject({ alt: 'IMG-1.jpg', loading: 'lazy', src: 'blob:x' }));
+    await waitFor(() =>
+      expect(button.querySelector('img')).toMatchObject({ alt: 'IMG-1.jpg', loading: 'lazy', src: 'blob:x' }),
+    );
     fireEvent.click(button);
     expect(onOpenImage).toHaveBeenCalledWith('blob:x', 'IMG-1.jpg');
   });
@@ -76,9 +91,13 @@ describe('AttachmentView', () => {
 
   it('sends .vcf in any case to the contact cards, and saves other documents under their name', async () => {
     const cards = show('doc', 'AGENDA.VCF').container;
-    await waitFor(() => expect(cards.querySelector('[data-contacts]')?.getAttribute('data-contacts')).toBe('blob:x AGENDA.VCF'));
+    await waitFor(() =>
+      expect(cards.querySelector('[data-contacts]')?.getAttribute('data-contacts')).toBe('blob:x AGENDA.VCF'),
+    );
     const link = show('doc', 'informe.pdf').container.querySelector('a.att-doc')!;
-    await waitFor(() => expect([link.getAttribute('href'), link.getAttribute('download')]).toEqual(['blob:x', 'informe.pdf']));
+    await waitFor(() =>
+      expect([link.getAttribute('href'), link.getAttribute('download')]).toEqual(['blob:x', 'informe.pdf']),
+    );
     expect(link.querySelector('.att-doc-icon')?.getAttribute('aria-hidden')).toBe('true');
   });
 
@@ -103,7 +122,9 @@ describe('AttachmentView', () => {
   it('shows an entry that cannot be read as missing', async () => {
     for (const type of ['image', 'audio', 'video', 'doc'] as const) {
       const { container } = show(type, `roto.${type}`, unopened(`roto.${type}`, new Error('se superpone')));
-      await waitFor(() => expect(container.querySelector('.attachment-missing .att-name')?.textContent).toBe(`roto.${type}`));
+      await waitFor(() =>
+        expect(container.querySelector('.attachment-missing .att-name')?.textContent).toBe(`roto.${type}`),
+      );
     }
   });
 

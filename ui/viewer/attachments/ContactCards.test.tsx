@@ -15,10 +15,12 @@ const read = vi.mocked(readMediaText);
 beforeAll(() => initEngine());
 afterEach(() => read.mockReset());
 
-const CARD = 'BEGIN:VCARD\nVERSION:3.0\nFN:José Pérez\nORG:Club\nTEL;TYPE=CELL:+54 (11) 4444-5555\nEMAIL:jose@example.com\nEND:VCARD\n';
+const CARD =
+  'BEGIN:VCARD\nVERSION:3.0\nFN:José Pérez\nORG:Club\nTEL;TYPE=CELL:+54 (11) 4444-5555\nEMAIL:jose@example.com\nEND:VCARD\n';
 
 /** A vCard attachment of its own: the cards are read once per attachment. */
-const media = (name = 'x.vcf') => ({ name, type: 'text/vcard', url: undefined, open: async () => 'blob:x' }) as MediaRef;
+const media = (name = 'x.vcf') =>
+  ({ name, type: 'text/vcard', url: undefined, open: async () => 'blob:x' }) as MediaRef;
 
 function deferred() {
   let resolve!: (text: string) => void;
@@ -97,7 +99,9 @@ describe('ContactCards bounds and cache', () => {
   });
 
   it('shows an e-mail that is not a plain address as text, with no link', async () => {
-    read.mockResolvedValue('BEGIN:VCARD\nFN:Amigo\nEMAIL:amigo@ejemplo.com?bcc=otro@ejemplo.net&attach=/etc/passwd&body=hola\nEND:VCARD\n');
+    read.mockResolvedValue(
+      'BEGIN:VCARD\nFN:Amigo\nEMAIL:amigo@ejemplo.com?bcc=otro@ejemplo.net&attach=/etc/passwd&body=hola\nEND:VCARD\n',
+    );
     render(<ContactCards media={media()} url="blob:e" fileName="amigo.vcf" normQuery="" />);
     const line = await screen.findByText('amigo@ejemplo.com?bcc=otro@ejemplo.net&attach=/etc/passwd&body=hola');
     expect(line.tagName).toBe('SPAN');

@@ -27,7 +27,9 @@ function useContacts(media: MediaRef, url: string): { cards: FirstContacts | nul
   useEffect(() => {
     let current = true;
     readContacts(media, url).then(
-      (cards) => current && setRead({ media, cards: cards.contacts.length > 0 ? cards : null, failed: cards.contacts.length === 0 }),
+      (cards) =>
+        current &&
+        setRead({ media, cards: cards.contacts.length > 0 ? cards : null, failed: cards.contacts.length === 0 }),
       () => current && setRead({ media, cards: null, failed: true }),
     );
     return () => {

@@ -41,12 +41,24 @@ export function Lightbox({ url, name, onClose, detail, onPrev, onNext }: Lightbo
       {detail ? <div class="lightbox-detail">{detail}</div> : null}
       <div class="lightbox-name">{name}</div>
       {onPrev ? (
-        <button type="button" class="lightbox-step prev" aria-label="Foto anterior" title="Foto anterior (←)" onClick={own(onPrev)}>
+        <button
+          type="button"
+          class="lightbox-step prev"
+          aria-label="Foto anterior"
+          title="Foto anterior (←)"
+          onClick={own(onPrev)}
+        >
           ‹
         </button>
       ) : null}
       {onNext ? (
-        <button type="button" class="lightbox-step next" aria-label="Foto siguiente" title="Foto siguiente (→)" onClick={own(onNext)}>
+        <button
+          type="button"
+          class="lightbox-step next"
+          aria-label="Foto siguiente"
+          title="Foto siguiente (→)"
+          onClick={own(onNext)}
+        >
           ›
         </button>
       ) : null}

@@ -22,7 +22,9 @@ const TEXT = [
 
 function show(start: string) {
   const { chat: parsed } = parseChatTextWithIndex(TEXT);
-  const mediaMap = mediaMapOf(['IMG-1.jpg', 'IMG-2.jpg', 'VID-1.mp4', 'IMG-4.jpg'].map((n) => [n, `blob:${n}`] as const));
+  const mediaMap = mediaMapOf(
+    ['IMG-1.jpg', 'IMG-2.jpg', 'VID-1.mp4', 'IMG-4.jpg'].map((n) => [n, `blob:${n}`] as const),
+  );
   const chat = { id: 'c', parsed, mediaMap } as unknown as ChatRecord;
   const onClose = vi.fn();
   render(<PhotoViewer chat={chat} start={{ url: `blob:${start}`, name: start }} onClose={onClose} />);
@@ -40,7 +42,13 @@ const shown = () => ({
 describe('PhotoViewer', () => {
   it('steps through the photos the archive has, in message order, by buttons and arrow keys', async () => {
     const onClose = show('IMG-2.jpg');
-    expect(shown()).toEqual({ name: 'IMG-2.jpg', src: 'blob:IMG-2.jpg', detail: 'Beto · 04/03/24 09:05', prev: true, next: true });
+    expect(shown()).toEqual({
+      name: 'IMG-2.jpg',
+      src: 'blob:IMG-2.jpg',
+      detail: 'Beto · 04/03/24 09:05',
+      prev: true,
+      next: true,
+    });
 
     fireEvent.click(screen.getByRole('button', { name: 'Foto siguiente' }));
     await waitFor(() => expect(shown().src).toBe('blob:IMG-4.jpg'));
@@ -59,7 +67,7 @@ describe('PhotoViewer', () => {
     expect([save.getAttribute('href'), save.getAttribute('download')]).toEqual(['blob:IMG-4.jpg', 'IMG-4.jpg']);
   });
 
-  it('shows a picture that is none of the chat\'s photos alone', () => {
+  it("shows a picture that is none of the chat's photos alone", () => {
     show('otra.jpg');
     expect(shown()).toEqual({ name: 'otra.jpg', src: 'blob:otra.jpg', detail: undefined, prev: false, next: false });
   });

@@ -178,4 +178,3 @@ describe('AudioPlayer', () => {
     expect(times()[0]).toBe('0:300:47');
   });
 });
-

@@ -86,9 +86,17 @@ describe('AudioRegistry', () => {
     const [ptt, song] = [registry.playerFor('blob:ptt'), registry.playerFor('blob:song')];
     const failing = new AudioRegistry(fakeAudioFactory().create, () => Promise.reject(new Error('no se pudo leer')));
     const unread = failing.playerFor('blob:x');
-    expect(await Promise.all([registry.whenStreamLength(ptt), registry.whenStreamLength(song)])).toEqual([47, undefined]);
+    expect(await Promise.all([registry.whenStreamLength(ptt), registry.whenStreamLength(song)])).toEqual([
+      47,
+      undefined,
+    ]);
     await failing.whenStreamLength(unread);
-    expect([registry.streamLength(ptt), ptt.preload, song.preload, unread.preload]).toEqual([47, 'none', 'metadata', 'metadata']);
+    expect([registry.streamLength(ptt), ptt.preload, song.preload, unread.preload]).toEqual([
+      47,
+      'none',
+      'metadata',
+      'metadata',
+    ]);
   });
 
   it('leaves a player released before its length was read alone', async () => {
@@ -100,4 +108,3 @@ describe('AudioRegistry', () => {
     expect(player.preload).toBe('none');
   });
 });
-

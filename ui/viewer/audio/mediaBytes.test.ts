@@ -22,7 +22,10 @@ afterEach(() => vi.unstubAllGlobals());
 describe('urlBytes', () => {
   it('keeps the first or last bytes of a file sent whole, however it is cut', async () => {
     for (const chunk of [1, 7, 300, 5000]) {
-      vi.stubGlobal('fetch', vi.fn(async () => streamed(FILE, chunk)));
+      vi.stubGlobal(
+        'fetch',
+        vi.fn(async () => streamed(FILE, chunk)),
+      );
       const bytes = urlBytes('blob:file');
       expect([...(await bytes.head(10))], `chunk ${chunk}`).toEqual([...FILE.slice(0, 10)]);
       expect([...(await bytes.tail(64))], `chunk ${chunk}`).toEqual([...FILE.slice(-64)]);
@@ -39,7 +42,10 @@ describe('urlBytes', () => {
   });
 
   it('fails on an error answer, so the media element is trusted instead', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('', { status: 404 })),
+    );
     await expect(urlBytes('charlario://app/x').head(4)).rejects.toThrow('404');
   });
 });

@@ -27,7 +27,15 @@ export function AudioRows({ chat, ids, mediaMap, onGoToMessage }: AudioRowsProps
   );
 }
 
-function AudioRow({ msg, mediaMap, onGoToMessage }: { msg: Message; mediaMap: MediaMap; onGoToMessage: (id: number) => void }) {
+function AudioRow({
+  msg,
+  mediaMap,
+  onGoToMessage,
+}: {
+  msg: Message;
+  mediaMap: MediaMap;
+  onGoToMessage: (id: number) => void;
+}) {
   const name = msg.attachmentFileName ?? '';
   const url = useMediaUrl(mediaMap.get(name));
   return (
@@ -37,7 +45,11 @@ function AudioRow({ msg, mediaMap, onGoToMessage }: { msg: Message; mediaMap: Me
         <EntryMeta sender={msg.sender} time={msg.timestamp} />
         <GoToMessage name={name} id={msg.id} onGoToMessage={onGoToMessage} />
       </div>
-      {url === null ? <span class="gallery-missing-label">Adjunto no incluido en el export</span> : url === undefined ? null : <AudioPlayer url={url} />}
+      {url === null ? (
+        <span class="gallery-missing-label">Adjunto no incluido en el export</span>
+      ) : url === undefined ? null : (
+        <AudioPlayer url={url} />
+      )}
     </div>
   );
 }

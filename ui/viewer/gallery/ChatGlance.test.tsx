@@ -19,20 +19,27 @@ vi.mock('../MessageList', () => ({
   MessageList: (props: MessageListProps) => {
     list = props;
     const { ids } = props.shown;
-    useImperativeHandle(props.listRef ?? null, () => ({
-      scrollToMessage: (position: number) => log.push(`message ${ids[position]}`),
-      scrollToDayOf: () => undefined,
-      positionOfDay: () => -1,
-      scrollToStart: () => undefined,
-      scrollToEnd: () => undefined,
-    }), [ids]);
+    useImperativeHandle(
+      props.listRef ?? null,
+      () => ({
+        scrollToMessage: (position: number) => log.push(`message ${ids[position]}`),
+        scrollToDayOf: () => undefined,
+        positionOfDay: () => -1,
+        scrollToStart: () => undefined,
+        scrollToEnd: () => undefined,
+      }),
+      [ids],
+    );
     return null;
   },
 }));
 
 beforeAll(async () => {
   await initEngine();
-  for (const [property, px] of [['clientHeight', 600], ['clientWidth', 340]] as const) {
+  for (const [property, px] of [
+    ['clientHeight', 600],
+    ['clientWidth', 340],
+  ] as const) {
     Object.defineProperty(HTMLElement.prototype, property, { configurable: true, get: () => px });
   }
 });
@@ -55,7 +62,10 @@ function record(): ChatRecord {
     title: 'Prueba',
     parsed: chat,
     searchIndex: plainSearchIndex(chat.messages),
-    mediaMap: mediaMapOf([['IMG-1.jpg', 'blob:1'], ['IMG-4.jpg', 'blob:4']]),
+    mediaMap: mediaMapOf([
+      ['IMG-1.jpg', 'blob:1'],
+      ['IMG-4.jpg', 'blob:4'],
+    ]),
     dateOrder: 'DMY',
   } as unknown as ChatRecord;
 }
@@ -83,7 +93,7 @@ describe('ChatView glance panels', () => {
     expect(panel('Archivos del chat')).toBeNull();
   });
 
-  it('goes to a gallery item\'s message and outlines it, keeping filters that show it and clearing those that hide it', () => {
+  it("goes to a gallery item's message and outlines it, keeping filters that show it and clearing those that hide it", () => {
     render(<ChatView chat={record()} intent={null} onDateOrderChange={() => {}} onToggleSidebar={() => {}} />);
     fireEvent.change(screen.getByRole('combobox', { name: 'Filtrar por remitente' }), { target: { value: 'Ana' } });
     fireEvent.click(button('Archivos del chat'));

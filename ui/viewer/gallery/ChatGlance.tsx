@@ -57,7 +57,13 @@ export function GlancePanel({ open, chat, onGoToMessage, onOpenImage, onClose }:
   if (open === 'stats') return <StatsPanel chat={chat.parsed} onClose={onClose} />;
   if (open === 'gallery')
     return (
-      <GalleryPanel chat={chat.parsed} mediaMap={chat.mediaMap} onGoToMessage={onGoToMessage} onOpenImage={onOpenImage} onClose={onClose} />
+      <GalleryPanel
+        chat={chat.parsed}
+        mediaMap={chat.mediaMap}
+        onGoToMessage={onGoToMessage}
+        onOpenImage={onOpenImage}
+        onClose={onClose}
+      />
     );
   return null;
 }

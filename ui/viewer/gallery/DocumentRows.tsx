@@ -33,7 +33,15 @@ async function save(media: NonNullable<ReturnType<MediaMap['get']>>, name: strin
   link.click();
 }
 
-function DocumentRow({ msg, mediaMap, onGoToMessage }: { msg: Message; mediaMap: MediaMap; onGoToMessage: (id: number) => void }) {
+function DocumentRow({
+  msg,
+  mediaMap,
+  onGoToMessage,
+}: {
+  msg: Message;
+  mediaMap: MediaMap;
+  onGoToMessage: (id: number) => void;
+}) {
   const name = msg.attachmentFileName ?? '';
   const media = mediaMap.get(name);
   const [unreadable, setUnreadable] = useState(false);
@@ -47,9 +55,16 @@ function DocumentRow({ msg, mediaMap, onGoToMessage }: { msg: Message; mediaMap:
         <EntryMeta sender={msg.sender} time={msg.timestamp} />
       </div>
       {media === undefined || unreadable ? (
-        <span class="gallery-missing-label">{unreadable ? '⚠️ No pude leer el archivo' : 'No incluido en el export'}</span>
+        <span class="gallery-missing-label">
+          {unreadable ? '⚠️ No pude leer el archivo' : 'No incluido en el export'}
+        </span>
       ) : (
-        <button type="button" class="gallery-save" aria-label={`Guardar ${name}`} onClick={() => void save(media, name).catch(() => setUnreadable(true))}>
+        <button
+          type="button"
+          class="gallery-save"
+          aria-label={`Guardar ${name}`}
+          onClick={() => void save(media, name).catch(() => setUnreadable(true))}
+        >
           Guardar
         </button>
       )}

@@ -11,7 +11,10 @@ import { GalleryPanel } from './GalleryPanel';
 beforeAll(async () => {
   await initEngine();
   // happy-dom lays nothing out: the lists' viewports get a size, so the virtualizer renders their first rows.
-  for (const [property, px] of [['clientHeight', 600], ['clientWidth', 340]] as const) {
+  for (const [property, px] of [
+    ['clientHeight', 600],
+    ['clientWidth', 340],
+  ] as const) {
     Object.defineProperty(HTMLElement.prototype, property, { configurable: true, get: () => px });
   }
 });
@@ -32,7 +35,9 @@ const TEXT = [
 
 function show(overrides: Partial<Parameters<typeof GalleryPanel>[0]> = {}) {
   const { chat } = parseChatTextWithIndex(TEXT);
-  const media = mediaMapOf(['IMG-1.jpg', 'IMG-2.jpg', 'IMG-3.jpg', 'PTT-1.opus', 'informe.pdf'].map((n) => [n, `blob:${n}`] as const));
+  const media = mediaMapOf(
+    ['IMG-1.jpg', 'IMG-2.jpg', 'IMG-3.jpg', 'PTT-1.opus', 'informe.pdf'].map((n) => [n, `blob:${n}`] as const),
+  );
   const props = { chat, mediaMap: media, onGoToMessage: vi.fn(), onOpenImage: vi.fn(), onClose: vi.fn(), ...overrides };
   render(<GalleryPanel {...props} />);
   return props;
@@ -45,14 +50,22 @@ describe('GalleryPanel', () => {
     show();
     expect(screen.getByRole('complementary', { name: 'Archivos del chat' })).toBeTruthy();
     await act(() => new Promise((resolve) => setTimeout(resolve, 5)));
-    expect(screen.getAllByRole('tab').map((t) => t.textContent)).toEqual(['Fotos y videos 4', 'Audios 1', 'Documentos 1', 'Enlaces 3']);
+    expect(screen.getAllByRole('tab').map((t) => t.textContent)).toEqual([
+      'Fotos y videos 4',
+      'Audios 1',
+      'Documentos 1',
+      'Enlaces 3',
+    ]);
     expect(tab(/^Fotos y videos/).getAttribute('aria-selected')).toBe('true');
   });
 
   it('lists photos and videos in message order under month headers; an item goes to its message, a second control opens the lightbox', async () => {
     const props = show();
     const grid = screen.getByRole('tabpanel');
-    expect([...grid.querySelectorAll('.gallery-month')].map((h) => h.textContent)).toEqual(['Marzo de 2024', 'Mayo de 2024']);
+    expect([...grid.querySelectorAll('.gallery-month')].map((h) => h.textContent)).toEqual([
+      'Marzo de 2024',
+      'Mayo de 2024',
+    ]);
     const items = within(grid).getAllByRole('button', { name: /^Ir al mensaje: / });
     expect(items.map((b) => b.getAttribute('aria-label'))).toEqual([
       'Ir al mensaje: IMG-1.jpg',
@@ -84,13 +97,23 @@ describe('GalleryPanel', () => {
       ['http://example.net', 'http://example.net', '_blank'],
       ['https://example.com/a', 'https://example.com/a', '_blank'],
     ]);
-    fireEvent.click(within(screen.getByRole('tabpanel')).getByRole('button', { name: 'Ir al mensaje: https://example.com/a' }));
+    fireEvent.click(
+      within(screen.getByRole('tabpanel')).getByRole('button', { name: 'Ir al mensaje: https://example.com/a' }),
+    );
     expect(props.onGoToMessage).toHaveBeenCalledWith(0);
   });
 
   it('moves between tabs with the arrow keys and shows an empty tab as such', () => {
     const { chat } = parseChatTextWithIndex('04/03/24, 09:00 - Ana: hola');
-    render(<GalleryPanel chat={chat} mediaMap={mediaMapOf()} onGoToMessage={vi.fn()} onOpenImage={vi.fn()} onClose={vi.fn()} />);
+    render(
+      <GalleryPanel
+        chat={chat}
+        mediaMap={mediaMapOf()}
+        onGoToMessage={vi.fn()}
+        onOpenImage={vi.fn()}
+        onClose={vi.fn()}
+      />,
+    );
     expect(screen.getByText('No hay fotos ni videos en este chat')).toBeTruthy();
     fireEvent.keyDown(tab(/^Fotos/), { key: 'ArrowRight' });
     expect(tab(/^Audios/).getAttribute('aria-selected')).toBe('true');

@@ -72,9 +72,19 @@ function GalleryTabs({ chat, mediaMap, onGoToMessage, onOpenImage }: GalleryPane
   let body;
   if (counts[tab] === 0) body = <EmptyState title={current.empty} />;
   else if (tab === 'media')
-    body = <MediaGrid chat={chat} ids={ids.media} mediaMap={mediaMap} onGoToMessage={onGoToMessage} onOpenImage={onOpenImage} />;
-  else if (tab === 'audio') body = <AudioRows chat={chat} ids={ids.audio} mediaMap={mediaMap} onGoToMessage={onGoToMessage} />;
-  else if (tab === 'docs') body = <DocumentRows chat={chat} ids={ids.docs} mediaMap={mediaMap} onGoToMessage={onGoToMessage} />;
+    body = (
+      <MediaGrid
+        chat={chat}
+        ids={ids.media}
+        mediaMap={mediaMap}
+        onGoToMessage={onGoToMessage}
+        onOpenImage={onOpenImage}
+      />
+    );
+  else if (tab === 'audio')
+    body = <AudioRows chat={chat} ids={ids.audio} mediaMap={mediaMap} onGoToMessage={onGoToMessage} />;
+  else if (tab === 'docs')
+    body = <DocumentRows chat={chat} ids={ids.docs} mediaMap={mediaMap} onGoToMessage={onGoToMessage} />;
   else body = links === null ? null : <LinkRows chat={chat} links={links} onGoToMessage={onGoToMessage} />;
 
   return (
@@ -93,7 +103,9 @@ function GalleryTabs({ chat, mediaMap, onGoToMessage, onOpenImage }: GalleryPane
             onClick={() => setTab(t.tab)}
           >
             {t.name}
-            {counts[t.tab] === null ? null : <span class="gallery-tab-count">{` ${formatCount(counts[t.tab] ?? 0)}`}</span>}
+            {counts[t.tab] === null ? null : (
+              <span class="gallery-tab-count">{` ${formatCount(counts[t.tab] ?? 0)}`}</span>
+            )}
           </button>
         ))}
       </div>

@@ -57,7 +57,10 @@ export function MediaGrid({ chat, ids, mediaMap, onGoToMessage, onOpenImage }: M
               {row.kind === 'month' ? (
                 <h4 class="gallery-month">{row.label}</h4>
               ) : (
-                <div class="gallery-tiles" style={{ gridTemplateColumns: `repeat(${perRow}, ${tile}px)`, height: `${tile}px` }}>
+                <div
+                  class="gallery-tiles"
+                  style={{ gridTemplateColumns: `repeat(${perRow}, ${tile}px)`, height: `${tile}px` }}
+                >
                   {Array.from({ length: row.end - row.start }, (_, k) => {
                     const msg = chat.messages[ids[row.start + k]];
                     return (

@@ -17,7 +17,13 @@ export function MediaTile({ msg, media, onGoToMessage, onOpenImage }: MediaTileP
   const video = msg.type === 'video';
   return (
     <div class={url === null ? 'gallery-tile missing' : 'gallery-tile'}>
-      <button type="button" class="gallery-go" aria-label={`Ir al mensaje: ${name}`} title={name} onClick={() => onGoToMessage(msg.id)}>
+      <button
+        type="button"
+        class="gallery-go"
+        aria-label={`Ir al mensaje: ${name}`}
+        title={name}
+        onClick={() => onGoToMessage(msg.id)}
+      >
         {url === null || url === undefined ? null : video ? (
           // The fragment asks for the frame just past the start: the first picture, without playing.
           <video src={`${url}#t=0.1`} preload="metadata" muted playsInline />
@@ -35,7 +41,13 @@ export function MediaTile({ msg, media, onGoToMessage, onOpenImage }: MediaTileP
         <span class="gallery-missing-label gallery-missing-over">No incluido en el export</span>
       ) : null}
       {!video && typeof url === 'string' ? (
-        <button type="button" class="gallery-zoom" aria-label={`Ver ${name}`} title="Ver en grande" onClick={() => onOpenImage(url, name)}>
+        <button
+          type="button"
+          class="gallery-zoom"
+          aria-label={`Ver ${name}`}
+          title="Ver en grande"
+          onClick={() => onOpenImage(url, name)}
+        >
           ⤢
         </button>
       ) : null}

@@ -25,7 +25,11 @@ export function WindowedRows({ count, rowPx, row, label }: WindowedRowsProps) {
     <div class="gallery-scroll" ref={scroll}>
       <ul class="gallery-inner" aria-label={label} style={{ height: `${virtualizer.getTotalSize()}px` }}>
         {virtualizer.getVirtualItems().map((item) => (
-          <li key={item.key} class="gallery-row gallery-entry" style={{ transform: `translateY(${item.start}px)`, height: `${rowPx}px` }}>
+          <li
+            key={item.key}
+            class="gallery-row gallery-entry"
+            style={{ transform: `translateY(${item.start}px)`, height: `${rowPx}px` }}
+          >
             {row(item.index)}
           </li>
         ))}
@@ -45,9 +49,23 @@ export function EntryMeta({ sender, time }: { sender: string; time: Date }) {
 }
 
 /** The small button of a row that goes to its message. */
-export function GoToMessage({ name, id, onGoToMessage }: { name: string; id: number; onGoToMessage: (id: number) => void }) {
+export function GoToMessage({
+  name,
+  id,
+  onGoToMessage,
+}: {
+  name: string;
+  id: number;
+  onGoToMessage: (id: number) => void;
+}) {
   return (
-    <button type="button" class="btn-icon gallery-go-row" aria-label={`Ir al mensaje: ${name}`} title="Ir al mensaje" onClick={() => onGoToMessage(id)}>
+    <button
+      type="button"
+      class="btn-icon gallery-go-row"
+      aria-label={`Ir al mensaje: ${name}`}
+      title="Ir al mensaje"
+      onClick={() => onGoToMessage(id)}
+    >
       ↗
     </button>
   );

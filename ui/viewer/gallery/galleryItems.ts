@@ -53,7 +53,8 @@ export function gridRows(ids: Uint32Array, timeAt: (id: number) => number, perRo
   let to = -Infinity;
   let runStart = 0;
   const closeRun = (end: number) => {
-    for (let s = runStart; s < end; s += perRow) rows.push({ kind: 'items', key: `i${s}`, start: s, end: Math.min(s + perRow, end) });
+    for (let s = runStart; s < end; s += perRow)
+      rows.push({ kind: 'items', key: `i${s}`, start: s, end: Math.min(s + perRow, end) });
   };
   for (let i = 0; i < ids.length; i++) {
     const t = timeAt(ids[i]);

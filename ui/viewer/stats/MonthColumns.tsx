@@ -23,14 +23,22 @@ function chartOptions(element: HTMLElement, width: number, firstMonth: number, m
   const accent = themeColour(element, '--accent');
   const muted = themeColour(element, '--muted');
   const border = themeColour(element, '--border');
-  const axis = { stroke: muted, grid: { stroke: border, width: 1 }, ticks: { stroke: border, width: 1 }, font: '11px system-ui, sans-serif' };
+  const axis = {
+    stroke: muted,
+    grid: { stroke: border, width: 1 },
+    ticks: { stroke: border, width: 1 },
+    font: '11px system-ui, sans-serif',
+  };
   return {
     width,
     height: HEIGHT,
     legend: { show: false },
     cursor: { show: false },
     // The months are evenly spaced columns (x is the month's position), half a column of room at either end.
-    scales: { x: { time: false, range: () => [-0.5, months - 0.5] }, y: { range: (_u, _min, max) => [0, Math.max(1, max)] } },
+    scales: {
+      x: { time: false, range: () => [-0.5, months - 0.5] },
+      y: { range: (_u, _min, max) => [0, Math.max(1, max)] },
+    },
     axes: [
       {
         ...axis,
@@ -40,7 +48,16 @@ function chartOptions(element: HTMLElement, width: number, firstMonth: number, m
       },
       { ...axis, size: 44, values: (_u, splits) => splits.map((v) => (Number.isInteger(v) ? formatCount(v) : '')) },
     ],
-    series: [{}, { stroke: accent, fill: accent, width: 0, points: { show: false }, paths: uPlot.paths.bars?.({ size: [0.7, 48] }) }],
+    series: [
+      {},
+      {
+        stroke: accent,
+        fill: accent,
+        width: 0,
+        points: { show: false },
+        paths: uPlot.paths.bars?.({ size: [0.7, 48] }),
+      },
+    ],
   };
 }
 
@@ -62,13 +79,19 @@ export function MonthColumns({ firstMonth, perMonth }: MonthColumnsProps) {
       chart?.destroy();
       chart = undefined;
       try {
-        chart = new uPlot(chartOptions(element, Math.max(element.clientWidth, 200), firstMonth, perMonth.length), data, element);
+        chart = new uPlot(
+          chartOptions(element, Math.max(element.clientWidth, 200), firstMonth, perMonth.length),
+          data,
+          element,
+        );
       } catch {
         setFailed(true);
       }
     };
     draw();
-    const resize = new ResizeObserver(() => chart?.setSize({ width: Math.max(element.clientWidth, 200), height: HEIGHT }));
+    const resize = new ResizeObserver(() =>
+      chart?.setSize({ width: Math.max(element.clientWidth, 200), height: HEIGHT }),
+    );
     resize.observe(element);
     const scheme = window.matchMedia('(prefers-color-scheme: dark)');
     scheme.addEventListener('change', draw);

@@ -31,7 +31,13 @@ export function SidePanel({ title, onClose, children }: SidePanelProps) {
     <aside class="side-panel" aria-label={title}>
       <div class="side-panel-head">
         <h3>{title}</h3>
-        <button type="button" class="btn-icon" aria-label={`Cerrar ${title}`} title="Cerrar (Esc)" onClick={() => close.current()}>
+        <button
+          type="button"
+          class="btn-icon"
+          aria-label={`Cerrar ${title}`}
+          title="Cerrar (Esc)"
+          onClick={() => close.current()}
+        >
           ✕
         </button>
       </div>

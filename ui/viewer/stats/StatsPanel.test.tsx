@@ -63,7 +63,9 @@ describe('StatsPanel', () => {
     const toggle = within(months).getByRole('button', { name: 'Ver como tabla' });
     fireEvent.click(toggle);
     expect(toggle.getAttribute('aria-pressed')).toBe('true');
-    const cells = within(months).getAllByRole('rowheader').map((c) => [c.textContent, c.nextElementSibling?.textContent]);
+    const cells = within(months)
+      .getAllByRole('rowheader')
+      .map((c) => [c.textContent, c.nextElementSibling?.textContent]);
     expect(cells).toEqual([
       [formatMonth(2024 * 12 + 2), '4'],
       [formatMonth(2024 * 12 + 3), '0'],
@@ -73,7 +75,9 @@ describe('StatsPanel', () => {
     const week = within(screen.getByRole('region', { name: 'Actividad por día y hora' })).getByRole('table');
     // 4 March and 6 May 2024 were Mondays: the notice at 08, two at 09, three at 10, one at 21, one at 23.
     const monday = within(week).getByRole('rowheader', { name: 'Lunes' }).parentElement as HTMLElement;
-    const counts = within(monday).getAllByRole('cell').map((c) => c.textContent);
+    const counts = within(monday)
+      .getAllByRole('cell')
+      .map((c) => c.textContent);
     expect(counts.slice(8, 12)).toEqual(['1', '2', '3', '0']);
     expect([counts[21], counts[22], counts[23]]).toEqual(['1', '0', '1']);
   });

@@ -50,12 +50,18 @@ function StatsBody({ chat }: { chat: ParsedChat }) {
         <Figure label="Último mensaje" value={empty ? '—' : formatDayLabel(new Date(stats.lastMs))} wide />
         <Figure
           label="Día más activo"
-          value={empty ? '—' : `${formatDayLabel(new Date(stats.busiestDayMs))} · ${messagesLabel(stats.busiestDayCount)}`}
+          value={
+            empty ? '—' : `${formatDayLabel(new Date(stats.busiestDayMs))} · ${messagesLabel(stats.busiestDayCount)}`
+          }
           wide
         />
       </dl>
       {rows.length > 0 ? (
-        <ChartSection title="Mensajes por participante" chart={<SenderBars rows={rows} />} table={<SenderTable rows={rows} />} />
+        <ChartSection
+          title="Mensajes por participante"
+          chart={<SenderBars rows={rows} />}
+          table={<SenderTable rows={rows} />}
+        />
       ) : null}
       {empty ? null : (
         <>

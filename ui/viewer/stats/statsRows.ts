@@ -14,7 +14,12 @@ export function senderRows(senders: readonly string[], perSender: ArrayLike<numb
   let total = 0;
   for (let i = 0; i < senders.length; i++) total += perSender[i] ?? 0;
   return senders
-    .map((name, i) => ({ name, count: perSender[i] ?? 0, percent: total === 0 ? 0 : Math.round(((perSender[i] ?? 0) * 100) / total), i }))
+    .map((name, i) => ({
+      name,
+      count: perSender[i] ?? 0,
+      percent: total === 0 ? 0 : Math.round(((perSender[i] ?? 0) * 100) / total),
+      i,
+    }))
     .sort((a, b) => b.count - a.count || a.i - b.i)
     .map(({ name, count, percent }) => ({ name, count, percent }));
 }
