@@ -46,7 +46,7 @@ test: deps
 	@$(MAKE) --no-print-directory test-native test-sanitize test-fuzz test-ui test-e2e test-workspace-host test-cloud-host WERROR=ON
 	@echo "make test: all suites passed"
 
-# Wording, C++ format, tsc and ESLint, then clang-tidy on every engine and host source (scripts/lint.sh).
+# Wording, paths, C++ and interface format, tsc and ESLint, then clang-tidy on every engine and host source (scripts/lint.sh).
 lint: lint-fast lint-tidy
 
 lint-fast: deps

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Static checks, quickest first. `fast` needs no build: wording, the paths prose names, C++ format, the
-# interface's types and lint.
+# interface's format (Prettier), types and lint.
 # `tidy` runs clang-tidy (.clang-tidy) on every engine and host source, test and tool of the native build's
 # compile_commands.json.
 #
@@ -23,6 +23,9 @@ fast() {
   step "clang-format"
   mapfile -t sources < <(git ls-files -co --exclude-standard -- 'engine/*.cc' 'engine/*.h' 'host/*.cc' 'host/*.h')
   clang-format --dry-run --Werror "${sources[@]}"
+
+  step "prettier"
+  (cd ui && npx prettier --ignore-path ../.prettierignore --check --log-level warn '**/*.{ts,tsx,css,json}' '../scripts/**/*.{ts,json}')
 
   step "tsc and eslint"
   (cd ui && npx tsc --noEmit && npx eslint --max-warnings 0 .)

@@ -22,14 +22,27 @@ export interface MessageBubbleProps {
   senderRuns?: readonly HighlightRun[];
 }
 
-export function MessageBubble({ msg, media, own, normQuery, active, onOpenImage, segments, senderRuns }: MessageBubbleProps) {
+export function MessageBubble({
+  msg,
+  media,
+  own,
+  normQuery,
+  active,
+  onOpenImage,
+  segments,
+  senderRuns,
+}: MessageBubbleProps) {
   const colorOf = useContext(SenderColorContext);
   return (
     <div class={own ? 'msg-row own' : 'msg-row'}>
       <div class={active ? 'bubble active' : 'bubble'} aria-current={active ? 'true' : undefined}>
         {own ? null : (
           <div class="sender" style={{ color: colorOf(msg.sender) }}>
-            {senderRuns ? <HighlightRuns runs={senderRuns} /> : <HighlightedText text={msg.sender} normQuery={normQuery} />}
+            {senderRuns ? (
+              <HighlightRuns runs={senderRuns} />
+            ) : (
+              <HighlightedText text={msg.sender} normQuery={normQuery} />
+            )}
           </div>
         )}
         {msg.attachmentFileName !== undefined ? (

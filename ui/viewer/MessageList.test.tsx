@@ -10,7 +10,8 @@ import { MessageList, type MessageListHandle, type MessageListProps } from './Me
 import { wholeChatList } from './shownList';
 
 vi.mock('../engine', () => ({
-  renderMessageTexts: (texts: string[]) => texts.map((value) => [{ link: false, value, runs: [{ text: value, mark: false }] }]),
+  renderMessageTexts: (texts: string[]) =>
+    texts.map((value) => [{ link: false, value, runs: [{ text: value, mark: false }] }]),
   highlightAllMatches: (texts: string[]) => texts.map((text) => [{ text, mark: false }]),
   highlightMatches: (text: string) => [{ text, mark: false }],
 }));
@@ -61,7 +62,8 @@ const chat = plainChat(
   Array.from({ length: 300 }, (_, id): PlainMessage => {
     const timestamp = new Date(2024, 4, 1 + Math.floor(id / 100), 8, id % 60);
     if (id === 0) return { id, timestamp, sender: '', type: 'system', text: 'Ana creó el grupo' };
-    if (id === 297 || id === 298) return { id, timestamp, sender: 'Beto', type: 'image', text: '', attachmentFileName: `foto${id}.jpg` };
+    if (id === 297 || id === 298)
+      return { id, timestamp, sender: 'Beto', type: 'image', text: '', attachmentFileName: `foto${id}.jpg` };
     return { id, timestamp, sender: id % 2 === 0 ? 'Ana' : 'Beto', type: 'text', text: `mensaje ${id}` };
   }),
 );
@@ -125,7 +127,9 @@ describe('MessageList', () => {
     act(() => view.handle.current!.scrollToStart());
     expect(scroller.scrollTop).toBe(0);
     expect(view.container.querySelector('.vrow[data-row="0"] .day-row .day-chip')).toBeTruthy();
-    expect(view.container.querySelector('.vrow[data-row="1"] .system-row .system-chip')!.textContent).toBe('Ana creó el grupo');
+    expect(view.container.querySelector('.vrow[data-row="1"] .system-row .system-chip')!.textContent).toBe(
+      'Ana creó el grupo',
+    );
     expect(view.container.querySelector('.vrow[data-row="1"] .bubble')).toBeNull();
   });
 
@@ -135,7 +139,9 @@ describe('MessageList', () => {
     // Where a message's row is drawn relative to the top of the view.
     const screenTop = (id: number) => {
       const row = view.container.querySelector<HTMLElement>(`.vrow[data-key="${id}"]`);
-      return row === null ? NaN : Number(/translateY\((-?[\d.]+)px\)/.exec(row.style.transform)![1]) - view.scroller.scrollTop;
+      return row === null
+        ? NaN
+        : Number(/translateY\((-?[\d.]+)px\)/.exec(row.style.transform)![1]) - view.scroller.scrollTop;
     };
     // The message whose row covers the top of the view.
     const topMessage = () =>

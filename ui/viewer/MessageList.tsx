@@ -72,7 +72,9 @@ class RowContent extends Component<RowContentProps> {
   shouldComponentUpdate(next: RowContentProps): boolean {
     const now = this.props;
     return (
-      (next.row.kind === 'msg' && now.row.kind === 'msg' ? next.row.msg !== now.row.msg : next.row.key !== now.row.key) ||
+      (next.row.kind === 'msg' && now.row.kind === 'msg'
+        ? next.row.msg !== now.row.msg
+        : next.row.key !== now.row.key) ||
       next.media !== now.media ||
       next.own !== now.own ||
       next.normQuery !== now.normQuery ||
@@ -115,7 +117,8 @@ export function MessageList(props: MessageListProps) {
       if (position >= 0 && position < shown.ids.length) scroller.scrollToRow(rows.rowOf(position), 'center');
     },
     scrollToDayOf(position) {
-      if (position >= 0 && position < shown.ids.length) scroller.scrollToRow(rows.dayRow(rows.dayAt(position)), 'start');
+      if (position >= 0 && position < shown.ids.length)
+        scroller.scrollToRow(rows.dayRow(rows.dayAt(position)), 'start');
     },
     positionOfDay(day) {
       return positionForDay(rows, day);
@@ -209,13 +212,21 @@ export function MessageList(props: MessageListProps) {
               >
                 <RowContent
                   row={row}
-                  media={row.kind === 'msg' && row.msg.attachmentFileName !== undefined ? mediaMap.get(row.msg.attachmentFileName) : undefined}
+                  media={
+                    row.kind === 'msg' && row.msg.attachmentFileName !== undefined
+                      ? mediaMap.get(row.msg.attachmentFileName)
+                      : undefined
+                  }
                   own={row.kind === 'msg' && meSender !== '' && row.msg.sender === meSender}
                   normQuery={normQuery}
                   active={row.kind === 'msg' && row.msg.id === activeMessageId}
                   onOpenImage={onOpenImage}
                   segments={row.kind === 'msg' ? texts.textOf(row.msg) : undefined}
-                  runs={row.kind !== 'msg' || normQuery === '' ? undefined : texts.marksOf(row.msg.type === 'system' ? row.msg.text : row.msg.sender)}
+                  runs={
+                    row.kind !== 'msg' || normQuery === ''
+                      ? undefined
+                      : texts.marksOf(row.msg.type === 'system' ? row.msg.text : row.msg.sender)
+                  }
                 />
               </div>
             );

@@ -22,7 +22,11 @@ function rowsOf(messages: PlainMessage[], dayKeyIds = new Map<string, number>())
 /** The rows of the messages `picked` (ids) of `chat`. */
 function pickedRows(chat: ParsedChat, picked: number[], dayKeyIds = new Map<string, number>()) {
   const ids = Uint32Array.from(picked);
-  const list: ShownList = { ids, messages: lazyList(ids.length, (k) => chat.messages[ids[k]]), chatLength: chat.messages.length };
+  const list: ShownList = {
+    ids,
+    messages: lazyList(ids.length, (k) => chat.messages[ids[k]]),
+    chatLength: chat.messages.length,
+  };
   return new TimelineRows(list, chat.columns, dayKeyIds);
 }
 
@@ -30,10 +34,25 @@ const keys = (rows: TimelineRows) => Array.from({ length: rows.count }, (_, i) =
 
 describe('TimelineRows', () => {
   it.each([
-    { name: 'one day', days: [[2024, 2, 5], [2024, 2, 5], [2024, 2, 5]], keys: ['d2024-2-5', 'm0', 'm1', 'm2'], messageRows: [1, 2, 3] },
+    {
+      name: 'one day',
+      days: [
+        [2024, 2, 5],
+        [2024, 2, 5],
+        [2024, 2, 5],
+      ],
+      keys: ['d2024-2-5', 'm0', 'm1', 'm2'],
+      messageRows: [1, 2, 3],
+    },
     {
       name: 'a day that comes back gets its own divider with a distinct key',
-      days: [[2024, 0, 1], [2024, 0, 2], [2024, 0, 1], [2024, 0, 1], [2024, 0, 2]],
+      days: [
+        [2024, 0, 1],
+        [2024, 0, 2],
+        [2024, 0, 1],
+        [2024, 0, 1],
+        [2024, 0, 2],
+      ],
       keys: ['d2024-0-1', 'm0', 'd2024-0-2', 'm1', 'd2024-0-1~2', 'm2', 'm3', 'd2024-0-2~2', 'm4'],
       messageRows: [1, 3, 5, 6, 8],
     },
@@ -50,7 +69,10 @@ describe('TimelineRows', () => {
   });
 
   it('splits days at local midnight and labels a divider with its first message', () => {
-    const messages = [0, 1, 2].map((id) => ({ ...at(id, 2024, 2, 5), timestamp: new Date(2024, 2, 5 + Math.floor(id / 2), id === 1 ? 23 : 0, 59, 59) }));
+    const messages = [0, 1, 2].map((id) => ({
+      ...at(id, 2024, 2, 5),
+      timestamp: new Date(2024, 2, 5 + Math.floor(id / 2), id === 1 ? 23 : 0, 59, 59),
+    }));
     const rows = rowsOf(messages);
     expect(keys(rows)).toEqual(['d2024-2-5', 'm0', 'm1', 'd2024-2-6', 'm2']);
     expect(rows.row(3)).toMatchObject({ kind: 'day', date: messages[2].timestamp });
