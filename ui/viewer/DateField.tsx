@@ -3,6 +3,7 @@
 import type { Ref } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { clampDay, monthGrid, readDay, showDay } from './dateField';
+import { StrokeIcon } from './StrokeIcon';
 
 export interface DateFieldProps {
   /** Accessible name of the text field. */
@@ -150,19 +151,7 @@ export function DateField(props: DateFieldProps) {
 /** A calendar glyph in the style of the other icons (stroke only, round caps). */
 export function CalendarIcon() {
   return (
-    <svg
-      width="16"
-      height="16"
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2.2"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-      aria-hidden="true"
-    >
-      <path d="M5 6h14a1 1 0 0 1 1 1v12a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1zM4 10h16M8 3v5M16 3v5" />
-    </svg>
+    <StrokeIcon path="M5 6h14a1 1 0 0 1 1 1v12a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1zM4 10h16M8 3v5M16 3v5" />
   );
 }
 

@@ -1,5 +1,6 @@
 // The chat at a glance: the top bar's two buttons and the one panel they open beside the timeline.
 import type { ChatRecord } from '../../import/chatLibrary';
+import { StrokeIcon } from '../StrokeIcon';
 import { StatsPanel, STATS_TITLE } from '../stats/StatsPanel';
 import { GALLERY_TITLE, GalleryPanel } from './GalleryPanel';
 
@@ -26,19 +27,7 @@ export function GlanceButtons({ open, onToggle }: { open: Glance; onToggle: (gla
           aria-pressed={open === b.glance}
           onClick={() => onToggle(open === b.glance ? null : b.glance)}
         >
-          <svg
-            width="16"
-            height="16"
-            viewBox="0 0 24 24"
-            fill="none"
-            stroke="currentColor"
-            stroke-width="2.2"
-            stroke-linecap="round"
-            stroke-linejoin="round"
-            aria-hidden="true"
-          >
-            <path d={b.path} />
-          </svg>
+          <StrokeIcon path={b.path} />
         </button>
       ))}
     </>
