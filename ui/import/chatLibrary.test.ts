@@ -298,20 +298,16 @@ describe('ChatLibrary records', () => {
     await finish('Ana', 'Ana\nJuan');
     await finish('b.zip', 'Ana\nJuan');
     const [ana, other] = library.chats.map((chat) => chat.id);
-    expect([library.ownSenderOf(ana), library.ownSenderOf(other)]).toEqual(['Juan', '']);
+    expect([library.meSenderOf(ana), library.meSenderOf(other)]).toEqual(['Juan', '']);
 
-    library.chooseOwnSender(ana, '');
-    library.chooseOwnSender(other, 'Ana');
-    library.chooseOwnSender('nope', 'Ana');
-    expect([library.ownSenderOf(ana), library.ownSenderOf(other), library.ownSenderOf('nope')]).toEqual([
-      '',
-      'Ana',
-      '',
-    ]);
+    library.chooseMeSender(ana, '');
+    library.chooseMeSender(other, 'Ana');
+    library.chooseMeSender('nope', 'Ana');
+    expect([library.meSenderOf(ana), library.meSenderOf(other), library.meSenderOf('nope')]).toEqual(['', 'Ana', '']);
     library.setDateOrder(other, 'DMY');
-    expect(library.ownSenderOf(other)).toBe('Ana');
+    expect(library.meSenderOf(other)).toBe('Ana');
     library.removeChat(other);
-    expect(library.ownSenderOf(other)).toBe('');
+    expect(library.meSenderOf(other)).toBe('');
   });
 
   it('keeps the active chat on a listed record', async () => {

@@ -7,7 +7,7 @@ import type { ArchiveFile } from './archiveFile';
 import { readExportArchive, releaseMediaMap } from './archiveReader';
 import type { ExportArchive, ImportProgress, MediaMap } from './archiveReader';
 import { NAMED_CHAT_PHRASE, ZIP_MEDIA_TYPES } from './exportNames';
-import { guessOwnSender } from './ownSenderGuess';
+import { guessMeSender } from './meSenderGuess';
 
 export type { ArchiveFile, BridgedFile } from './archiveFile';
 export type { ImportProgress, MediaMap } from './archiveReader';
@@ -172,7 +172,7 @@ export class ChatLibrary {
   /** Aborted by `cancelImport`: stops the archive being read now. */
   private runningImport: AbortController | null = null;
   /** Each open chat's "Vos sos" choice, by chat id; memory only, forgotten when the chat is closed. */
-  private readonly ownSenders = new Map<string, string>();
+  private readonly meSenders = new Map<string, string>();
 
   constructor(deps: Partial<ChatLibraryDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
@@ -248,16 +248,16 @@ export class ChatLibrary {
    * Who the person is in a chat ("" for nobody): their last choice while the chat is open, else, in a chat between
    * two people titled with one's name, the other one. "" for an id no open chat has.
    */
-  ownSenderOf(id: string): string {
-    const chosen = this.ownSenders.get(id);
+  meSenderOf(id: string): string {
+    const chosen = this.meSenders.get(id);
     if (chosen !== undefined) return chosen;
     const record = this.current.chats.find((chat) => chat.id === id);
-    return record ? guessOwnSender(record.title, record.parsed.senders) : '';
+    return record ? guessMeSender(record.title, record.parsed.senders) : '';
   }
 
   /** Keeps the person's "Vos sos" choice for a chat for as long as it is open; an unknown id changes nothing. */
-  chooseOwnSender(id: string, sender: string): void {
-    if (this.current.chats.some((chat) => chat.id === id)) this.ownSenders.set(id, sender);
+  chooseMeSender(id: string, sender: string): void {
+    if (this.current.chats.some((chat) => chat.id === id)) this.meSenders.set(id, sender);
   }
 
   /** Closes a chat: its audio players are released, then its media. An unknown id changes nothing. */
@@ -265,7 +265,7 @@ export class ChatLibrary {
     const record = this.current.chats.find((chat) => chat.id === id);
     if (!record) return;
     this.releaseRecord(record);
-    this.ownSenders.delete(id);
+    this.meSenders.delete(id);
     this.update({ chats: this.current.chats.filter((chat) => chat !== record) });
   }
 
@@ -304,7 +304,7 @@ export class ChatLibrary {
     this.disposed = true;
     this.queue.length = 0;
     for (const record of this.current.chats) this.releaseRecord(record);
-    this.ownSenders.clear();
+    this.meSenders.clear();
     this.current = { chats: [], activeId: null, job: null, error: null };
     this.listeners.clear();
   }

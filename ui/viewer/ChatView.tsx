@@ -27,8 +27,8 @@ export interface ChatViewProps {
   onDateOrderChange: (order: DateOrder) => void;
   onToggleSidebar: () => void;
   /** Who the person is when the view opens ("" for nobody), and where their choices are kept beyond the view. */
-  ownSender?: string;
-  onOwnSenderChange?: (sender: string) => void;
+  initialMeSender?: string;
+  onMeSenderChange?: (sender: string) => void;
 }
 
 interface LightboxImage {
@@ -41,15 +41,15 @@ export function ChatView({
   intent,
   onDateOrderChange,
   onToggleSidebar,
-  ownSender = '',
-  onOwnSenderChange,
+  initialMeSender = '',
+  onMeSenderChange,
 }: ChatViewProps) {
   const { messages, senders, dateOrderAmbiguous } = chat.parsed;
   const [filters, setFilters] = useState<ChatFilters>(NO_FILTERS);
-  const [meSender, setMeSenderHere] = useState(ownSender);
+  const [meSender, setMeSenderHere] = useState(initialMeSender);
   const setMeSender = (sender: string) => {
     setMeSenderHere(sender);
-    onOwnSenderChange?.(sender);
+    onMeSenderChange?.(sender);
   };
   const [lightbox, setLightbox] = useState<LightboxImage | null>(null);
   const [glance, setGlance] = useState<Glance>(null);

@@ -51,7 +51,7 @@ export function DateField(props: DateFieldProps) {
   const [text, setText] = useState(showDay(value));
   const [invalid, setInvalid] = useState(false);
   const [open, setOpen] = useState(false);
-  const own = useRef<HTMLInputElement | null>(null);
+  const field = useRef<HTMLInputElement | null>(null);
   // A new value from outside replaces the text; on mount the text already shows it (and may be typed into
   // before a deferred effect would run).
   const shownValue = useRef(value);
@@ -62,12 +62,12 @@ export function DateField(props: DateFieldProps) {
     setInvalid(false);
   }, [value]);
   useEffect(() => {
-    if (autoFocus) own.current?.focus();
+    if (autoFocus) field.current?.focus();
   }, []);
 
   const commit = (always: boolean) => {
     // What the field holds now: a key can come before the redraw for the last input.
-    const text = own.current?.value ?? '';
+    const text = field.current?.value ?? '';
     if (text.trim() === '') {
       setInvalid(false);
       if (value !== '') onChange('');
@@ -88,14 +88,14 @@ export function DateField(props: DateFieldProps) {
     setText(showDay(day));
     setInvalid(false);
     onChange(day);
-    own.current?.focus();
+    field.current?.focus();
   };
 
   return (
     <span class="date-field">
       <input
         ref={(element) => {
-          own.current = element;
+          field.current = element;
           if (typeof inputRef === 'function') inputRef(element);
           else if (inputRef) inputRef.current = element;
         }}
@@ -140,7 +140,7 @@ export function DateField(props: DateFieldProps) {
           onChoose={choose}
           onClose={() => {
             setOpen(false);
-            own.current?.focus();
+            field.current?.focus();
           }}
         />
       ) : null}

@@ -16,7 +16,7 @@ export class RenderedTexts {
    * Computes what `textOf` and `marksOf` will be asked for: the bubble texts and, while there is a query, the
    * sender names and system notices of `messages`. One engine call per kind, only for what is missing.
    */
-  prepare(messages: readonly Message[], normQuery: string, ownSender: string): void {
+  prepare(messages: readonly Message[], normQuery: string, meSender: string): void {
     if (normQuery !== this.query || this.texts.size > MAX_CACHED || this.marked.size > MAX_CACHED) {
       this.query = normQuery;
       this.texts.clear();
@@ -30,7 +30,7 @@ export class RenderedTexts {
         continue;
       }
       if (msg.text !== '' && !this.texts.has(msg)) bubbles.push(msg);
-      if (normQuery !== '' && msg.sender !== ownSender && !this.marked.has(msg.sender)) plain.push(msg.sender);
+      if (normQuery !== '' && msg.sender !== meSender && !this.marked.has(msg.sender)) plain.push(msg.sender);
     }
     if (bubbles.length > 0) {
       const rendered = renderMessageTexts(

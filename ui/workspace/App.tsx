@@ -158,8 +158,8 @@ export function App({
               intent={intentFor(routed, active.id)}
               onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
               onToggleSidebar={() => setOpen((value) => !value)}
-              ownSender={library.ownSenderOf(active.id)}
-              onOwnSenderChange={(sender) => library.chooseOwnSender(active.id, sender)}
+              initialMeSender={library.meSenderOf(active.id)}
+              onMeSenderChange={(sender) => library.chooseMeSender(active.id, sender)}
             />
           </ErrorBoundary>
         </AudioRegistryContext.Provider>

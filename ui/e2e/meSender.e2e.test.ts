@@ -29,7 +29,7 @@ const show = async (title: string) => {
     .click();
   await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, title);
 };
-const ownSenders = () => page.$$eval('.msg-row.own', (rows) => rows.length);
+const ownRows = () => page.$$eval('.msg-row.own', (rows) => rows.length);
 
 describe('"Vos sos" in Chromium', () => {
   it("preselects the other person of a chat named after one, and keeps each chat's choice across switches", async () => {
@@ -50,7 +50,7 @@ describe('"Vos sos" in Chromium', () => {
     // The last import is on screen: the person is the sender who is not the title.
     expect(await page.textContent('.chat-id h2')).toBe('Ana Pérez');
     expect(await me()).toBe('Vos');
-    expect(await ownSenders()).toBe(1);
+    expect(await ownRows()).toBe(1);
 
     await show('Asado del Sábado');
     expect(await me()).toBe('');
@@ -61,10 +61,10 @@ describe('"Vos sos" in Chromium', () => {
     await page.selectOption(ME, '');
     await show('Asado del Sábado');
     expect(await me()).toBe(someone);
-    expect(await ownSenders()).toBeGreaterThan(0);
+    expect(await ownRows()).toBeGreaterThan(0);
     await show('Ana Pérez');
     expect(await me()).toBe('');
-    expect(await ownSenders()).toBe(0);
+    expect(await ownRows()).toBe(0);
     await page.close();
   });
 });

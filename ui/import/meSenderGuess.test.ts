@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { guessOwnSender } from './ownSenderGuess';
+import { guessMeSender } from './meSenderGuess';
 
-describe('guessOwnSender', () => {
+describe('guessMeSender', () => {
   it.each([
     { title: 'Ana Pérez', senders: ['Ana Pérez', 'Vos'], expected: 'Vos' },
     { title: 'Ana Pérez', senders: ['Juan', 'Ana Pérez'], expected: 'Juan' },
@@ -15,6 +15,6 @@ describe('guessOwnSender', () => {
     { title: 'Ana', senders: ['Ana', 'ana'], expected: '' },
     { title: 'Ana', senders: [], expected: '' },
   ])('$title among $senders gives "$expected"', ({ title, senders, expected }) => {
-    expect(guessOwnSender(title, senders)).toBe(expected);
+    expect(guessMeSender(title, senders)).toBe(expected);
   });
 });

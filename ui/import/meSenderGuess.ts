@@ -12,7 +12,7 @@ const comparable = (name: string) => name.normalize('NFC').replace(BIDI_MARKS, '
  * is the title (ignoring case, directional marks, surrounding spaces and composed or decomposed accents), the other
  * one; otherwise "" (nobody).
  */
-export function guessOwnSender(title: string, senders: readonly string[]): string {
+export function guessMeSender(title: string, senders: readonly string[]): string {
   if (senders.length !== 2) return '';
   const [first, second] = senders.map((sender) => comparable(sender) === comparable(title));
   if (first === second) return '';
