@@ -1,6 +1,7 @@
 """Everyday details in the real desktop host on the demo chat, under LANG=C.UTF-8: the filter bar's dd/mm/aaaa and
 the Ctrl+ hints, the lightbox stepping to the next photo and saving it under its own name through the save dialog,
-and sender names in the dark appearance at 4.5:1 or more on their bubbles, each sender its own colour.
+sender names in the dark appearance at 4.5:1 or more on their bubbles, each sender its own colour, and a chat
+that ends in photos opening exactly at its end once their heights settle.
 
 Needs an X screen and a session bus; run_host_test.sh starts both. Screenshots go to --out.
 """
@@ -9,12 +10,13 @@ from __future__ import annotations
 import argparse
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
 
-from host_suite import DEMO, parse_args, run_tests
+from host_suite import DEMO, ROOT, parse_args, run_tests
 from charlario import CharlarioApp
 
 ARGS: argparse.Namespace
@@ -114,6 +116,29 @@ class PolishInHostTest(unittest.TestCase):
             colours = {name: colour for name, colour, _ in names}
             self.assertEqual(len(set(colours.values())), len(colours), colours)
             dark.screenshot("polish-sender-names-dark")
+
+    def test_3_a_chat_ending_in_photos_opens_exactly_at_its_end(self) -> None:
+        tmp = tempfile.mkdtemp(prefix="charlario-polish-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        path = os.path.join(tmp, "Chat de WhatsApp con Fotos al final.zip")
+        subprocess.run(["node", "-e", "import(process.argv[1]).then((m) => require('fs').writeFileSync("
+                        "process.argv[2], m.photosAtEndArchive().bytes))",
+                        os.path.join(ROOT, "scripts", "fixtures", "longMediaChat.mjs"), path], check=True)
+        env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        with CharlarioApp(ARGS.app, out=ARGS.out, env=env) as app:
+            app.pick_files("input[type=file]", [path])
+            session = app.session
+            session.wait_for("return document.querySelectorAll('.att-image img').length === 3"
+                             " && [...document.querySelectorAll('.att-image img')].every((i) => i.complete"
+                             " && i.naturalHeight > 0)", timeout=30)
+            # The pictures' heights settle after they load; the view must follow them down to the end.
+            time.sleep(1.5)
+            gap = session.execute("""const s = document.querySelector('.chat-scroll');
+              const last = [...s.querySelectorAll('.bubble')].pop().getBoundingClientRect();
+              return [s.scrollHeight - s.clientHeight - s.scrollTop, last.bottom - s.getBoundingClientRect().bottom];""")
+            self.assertLess(gap[0], 1, "the view stopped short of the end")
+            self.assertLessEqual(gap[1], 0, "the last bubble is cut off at the bottom edge")
+            app.screenshot("polish-photos-at-end")
 
 
 if __name__ == "__main__":
