@@ -224,7 +224,8 @@ describe('a cloud build against the fake service', () => {
 
     await page.click('[aria-label="Cerrar sesión"]');
     await page.waitForSelector('.sidebar-login');
-    expect(await page.$('.cloud-head')).toBeNull();
+    // The stored list goes with the session, a render after the sign-in button comes back.
+    await page.waitForSelector('.cloud-head', { state: 'detached', timeout: 2000 });
     expect(await badges()).toEqual(['☁️']);
     expect(await page.evaluate((key) => localStorage.getItem(key), SESSION_KEY)).toBeNull();
 
