@@ -74,8 +74,11 @@ describe('accessibility (axe-core)', () => {
     await open('light');
     const landmarks = () =>
       page.evaluate(() => ({
-        main: document.querySelectorAll('main, [role=main]').length,
-        h1: document.querySelectorAll('h1').length,
+        // What assistive technology sees: the warm-up's hidden layer (aria-hidden, inert) draws a chat view of its
+        // own for a moment after the page starts.
+        main: [...document.querySelectorAll('main, [role=main]')].filter((e) => !e.closest('[aria-hidden="true"]'))
+          .length,
+        h1: [...document.querySelectorAll('h1')].filter((e) => !e.closest('[aria-hidden="true"]')).length,
       }));
     expect(await landmarks()).toEqual({ main: 1, h1: 1 });
     // The drop zone says what it does, then what it shows.
