@@ -55,6 +55,10 @@ const visibleRows = () =>
 /** Waits until the page's condition holds; `fn` runs in the page. */
 const until = (fn: (arg: number) => boolean, arg = 0, timeout = 10_000) => page.waitForFunction(fn, arg, { timeout });
 
+/** Resolves after the page has drawn two more frames. */
+const afterFrames = () =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 /** Whether row `row` (its index) intersects the timeline's viewport. */
 const rowOnScreen = (row: string) =>
   page.evaluate((index) => {
@@ -292,35 +296,33 @@ describe(`a chat of ${LARGE_COUNT.toLocaleString('en')} messages`, () => {
     expect(pageErrors).toEqual([]);
   });
 
-  // Retried once: End after PageUp now and then stops short of the last row here (two runs in about eight), a
-  // fault of the timeline still being looked into; a second miss in a row fails the suite.
-  it(
-    'answers Home, End, PageUp, PageDown and the arrows after a click on a bubble, landing exactly',
-    { retry: 1 },
-    async () => {
-      await openWith('grande.zip', archive);
-      await page.locator('.bubble').last().click();
-      await page.keyboard.press('Home');
-      await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
-      await until(() => !!document.querySelector('.vrow[data-row="0"] .day-row'));
-      await page.keyboard.press('PageDown');
-      const height = (await scrollState()).height;
-      await until((h) => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - h) < 2, height);
-      await page.keyboard.press('ArrowDown');
-      await until((h) => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - h - 40) < 2, height);
-      await page.keyboard.press('ArrowUp');
-      await page.keyboard.press('PageUp');
-      await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
-      await page.keyboard.press('End');
-      const last = await lastRow();
-      await until((row) => {
-        const s = document.querySelector<HTMLElement>('.chat-scroll')!;
-        const r = document.querySelector(`.vrow[data-row="${row}"]`)?.getBoundingClientRect();
-        return !!r && Math.abs(r.bottom - s.getBoundingClientRect().bottom) < 2;
-      }, last);
-      expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Mensajes');
-    },
-  );
+  it('answers Home, End, PageUp, PageDown and the arrows after a click on a bubble, landing exactly', async () => {
+    await openWith('grande.zip', archive);
+    await page.locator('.bubble').last().click();
+    await page.keyboard.press('Home');
+    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    await until(() => !!document.querySelector('.vrow[data-row="0"] .day-row'));
+    // Rows drawn for the first time are measured on the next frames, and a measured row above the view moves
+    // the offset so that what is seen stays: the exact figures below hold once these rows are measured.
+    await afterFrames();
+    await page.keyboard.press('PageDown');
+    const height = (await scrollState()).height;
+    await until((h) => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - h) < 2, height);
+    await afterFrames();
+    await page.keyboard.press('ArrowDown');
+    await until((h) => Math.abs(document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop - h - 40) < 2, height);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('PageUp');
+    await until(() => document.querySelector<HTMLElement>('.chat-scroll')!.scrollTop === 0);
+    await page.keyboard.press('End');
+    const last = await lastRow();
+    await until((row) => {
+      const s = document.querySelector<HTMLElement>('.chat-scroll')!;
+      const r = document.querySelector(`.vrow[data-row="${row}"]`)?.getBoundingClientRect();
+      return !!r && Math.abs(r.bottom - s.getBoundingClientRect().bottom) < 2;
+    }, last);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Mensajes');
+  });
 
   it("jumps to a date: the day's divider at the top and its first message outlined, within the filters", async () => {
     await openWith('grande.zip', archive);
