@@ -1,7 +1,7 @@
 // JSON string literals.
-#include "detail/json.h"
+#include "charlario/text.h"
 
-namespace charlario::detail {
+namespace charlario {
 
 void appendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
@@ -27,4 +27,4 @@ void appendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-} // namespace charlario::detail
+} // namespace charlario

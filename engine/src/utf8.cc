@@ -77,13 +77,6 @@ bool isValidUtf8(std::string_view s) noexcept {
   return true;
 }
 
-std::string sanitizeUtf8(std::string_view s) {
-  if (isValidUtf8(s)) return std::string(s);
-  std::string out(static_cast<std::size_t>(repairUtf8(s, nullptr)), '\0');
-  repairUtf8(s, out.data());
-  return out;
-}
-
 std::uint64_t repairUtf8(std::string_view s, char* out) noexcept {
   std::uint64_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
@@ -132,3 +125,14 @@ std::size_t countUtf16Units(std::string_view s) noexcept {
 }
 
 } // namespace charlario::detail
+
+namespace charlario {
+
+std::string sanitizeUtf8(std::string_view s) {
+  if (detail::isValidUtf8(s)) return std::string(s);
+  std::string out(static_cast<std::size_t>(detail::repairUtf8(s, nullptr)), '\0');
+  detail::repairUtf8(s, out.data());
+  return out;
+}
+
+} // namespace charlario

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "charlario/text.h"
 #include "detail/char_classes.h"
-#include "detail/json.h"
 #include "detail/unicode_tables.h"
 #include "detail/utf8.h"
 #include "detail/vcard_parts.h"
@@ -402,10 +402,10 @@ std::string contactsToJson(const std::vector<Contact>& contacts) {
     const Contact& c = contacts[i];
     if (i) out.push_back(',');
     out += "{\"name\":";
-    detail::appendJsonString(out, c.name);
+    appendJsonString(out, c.name);
     if (c.org) {
       out += ",\"org\":";
-      detail::appendJsonString(out, *c.org);
+      appendJsonString(out, *c.org);
     }
     out += ",\"phones\":[";
     for (std::size_t k = 0; k < c.phones.size(); ++k) {
@@ -413,22 +413,22 @@ std::string contactsToJson(const std::vector<Contact>& contacts) {
       out.push_back('{');
       if (c.phones[k].label) {
         out += "\"label\":";
-        detail::appendJsonString(out, *c.phones[k].label);
+        appendJsonString(out, *c.phones[k].label);
         out.push_back(',');
       }
       out += "\"value\":";
-      detail::appendJsonString(out, c.phones[k].value);
+      appendJsonString(out, c.phones[k].value);
       out.push_back('}');
     }
     out += "],\"emails\":[";
     for (std::size_t k = 0; k < c.emails.size(); ++k) {
       if (k) out.push_back(',');
-      detail::appendJsonString(out, c.emails[k]);
+      appendJsonString(out, c.emails[k]);
     }
     out.push_back(']');
     if (c.photoDataUri) {
       out += ",\"photoDataUri\":";
-      detail::appendJsonString(out, *c.photoDataUri);
+      appendJsonString(out, *c.photoDataUri);
     }
     out.push_back('}');
   }

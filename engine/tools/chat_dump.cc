@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "charlario/chat_parser.h"
-#include "detail/json.h"
+#include "charlario/text.h"
 #include "file_io.h"
 #include "text_handles.h"
 
@@ -38,21 +38,21 @@ void printChat(const ParsedChat& chat, std::string& out) {
     const Message& m = chat.messages[id];
     if (id > 0) out += ',';
     out += "{\"id\":" + std::to_string(id) + ",\"timestamp\":\"" + localTimestamp(m.timestamp) + "\",\"sender\":";
-    detail::appendJsonString(out, chat.senderOf(m));
+    appendJsonString(out, chat.senderOf(m));
     out += ",\"type\":\"";
     out += messageTypeName(m.type);
     out += "\",\"text\":";
-    detail::appendJsonString(out, chat.textOf(m));
+    appendJsonString(out, chat.textOf(m));
     if (m.hasAttachment) {
       out += ",\"attachmentFileName\":";
-      detail::appendJsonString(out, chat.attachmentOf(m));
+      appendJsonString(out, chat.attachmentOf(m));
     }
     out += '}';
   }
   out += "],\"senders\":[";
   for (std::size_t i = 0; i < chat.senders.size(); ++i) {
     if (i > 0) out += ',';
-    detail::appendJsonString(out, chat.senders[i]);
+    appendJsonString(out, chat.senders[i]);
   }
   out += "],\"detectedDateOrder\":\"";
   out += dateOrderName(chat.detectedDateOrder);

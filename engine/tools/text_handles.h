@@ -19,8 +19,8 @@
 #include "charlario/chat_parser.h"
 #include "charlario/chat_search_index.h"
 #include "charlario/search_text.h"
+#include "charlario/text.h"
 #include "charlario/vcard.h"
-#include "detail/json.h"
 #include "file_io.h"
 
 namespace charlario::tools {
@@ -62,7 +62,7 @@ inline int runTextHandles(const std::vector<std::string_view>& args) {
     bool first = true;
     for (const Run& r : highlightMatches(text, normalizeQuery(args[1]))) {
       out += first ? "{\"text\":" : ",{\"text\":";
-      detail::appendJsonString(out, r.text);
+      appendJsonString(out, r.text);
       out += r.mark ? ",\"mark\":true}" : ",\"mark\":false}";
       first = false;
     }

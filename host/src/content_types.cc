@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "detail/char_classes.h"
+#include "charlario/text.h"
 
 namespace charlario::host {
 namespace {
@@ -51,9 +51,8 @@ std::string_view extensionOf(std::string_view path) noexcept {
 }
 
 bool equalsAsciiLower(std::string_view text, std::string_view lower) noexcept {
-  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-           return charlario::detail::asciiLower(a) == b;
-         });
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(),
+                                                   [](char a, char b) { return charlario::asciiLower(a) == b; });
 }
 
 template <std::size_t N>

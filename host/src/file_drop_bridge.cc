@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
+#include "charlario/text.h"
 #include "content_types.h"
-#include "detail/char_classes.h"
-#include "detail/utf8.h"
 #include "json.h"
 #include "percent_decoding.h"
 #include "scheme_responder.h"
@@ -27,7 +26,7 @@ std::string_view phaseName(FileDragPhase phase) noexcept {
 bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (charlario::detail::asciiLower(text[i]) != prefix[i]) return false;
+    if (charlario::asciiLower(text[i]) != prefix[i]) return false;
   }
   return true;
 }
@@ -82,7 +81,7 @@ std::string displayNameOfPath(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return charlario::detail::sanitizeUtf8(name);
+  return charlario::sanitizeUtf8(name);
 }
 
 FileDropBridge::FileDropBridge(DropTokenTable& tokens, std::string origin, RunScript runScript)

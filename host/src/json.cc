@@ -1,15 +1,14 @@
 // JSON string quoting, safe to splice into a script as a JavaScript literal.
 #include "json.h"
 
-#include "detail/json.h"
-#include "detail/utf8.h"
+#include "charlario/text.h"
 
 namespace charlario::host {
 
 std::string jsonQuote(std::string_view text) {
   std::string json;
   json.reserve(text.size() + 2);
-  charlario::detail::appendJsonString(json, charlario::detail::sanitizeUtf8(text));
+  charlario::appendJsonString(json, charlario::sanitizeUtf8(text));
   // Line and paragraph separators end a line in older JavaScript parsers; escaped, every script stays one
   // line. In valid UTF-8, E2 only ever leads a sequence, so the byte search cannot land inside another one.
   std::string out;

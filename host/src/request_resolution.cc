@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "detail/utf8.h"
+#include "charlario/text.h"
 #include "percent_decoding.h"
 
 namespace charlario::host {
@@ -16,7 +16,7 @@ bool inTable(std::span<const EmbeddedFile> table, std::string_view key) noexcept
 } // namespace
 
 std::string percentDecodeLossy(std::string_view text) {
-  return charlario::detail::sanitizeUtf8(percentDecode(text));
+  return charlario::sanitizeUtf8(percentDecode(text));
 }
 
 std::string_view uriPath(std::string_view uri) noexcept {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "charlario/text.h"
+
 namespace charlario::detail {
 
 /// LF, CR, U+2028 or U+2029.
@@ -28,10 +30,7 @@ constexpr bool isAsciiDigit(char32_t c) noexcept {
   return c >= U'0' && c <= U'9';
 }
 
-/// ASCII lower case; every other character unchanged.
-constexpr char asciiLower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+using charlario::asciiLower;
 
 /// Byte length of the white space at the start of valid UTF-8 `s`.
 std::size_t leadingWhiteSpace(std::string_view s) noexcept;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "charlario/text.h"
+
 namespace charlario::detail {
 
 inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
@@ -47,8 +49,7 @@ inline std::size_t skipAsciiBlocks(std::string_view s, std::size_t i) noexcept {
 /// True when `s` is well-formed UTF-8.
 bool isValidUtf8(std::string_view s) noexcept;
 
-/// `s` with every malformed sequence replaced by U+FFFD (the text unchanged when it is valid).
-std::string sanitizeUtf8(std::string_view s);
+using charlario::sanitizeUtf8;
 
 /// The bytes of `sanitizeUtf8(s)` written to `out` (when not null; it must have room for them), without a
 /// string: returns their count, so a first call with null sizes the buffer.
