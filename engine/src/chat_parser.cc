@@ -100,16 +100,19 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, 
     openFirstLine = bodyLength;
     used += bodyLength;
   };
-  // Copies (the rest of) a line from `at` to arena offset `outAt`; on malformed UTF-8 repairs the rest of
-  // the text and finishes the line in the new block. Nothing when the repaired text cannot be had.
+  // Copies (the rest of) a line from `at` to arena offset `outAt` into `line`; on malformed UTF-8 repairs the
+  // rest of the text and finishes the line in the new block. False when the repaired text cannot be had.
+  // The line is written where the caller reads its fields one by one: copied whole (into an optional) it was
+  // read back in wider pieces than it was written, which stalled at every line.
   ParseStatus status = ParseStatus::Ok;
-  auto copyLine = [&](const char* at, std::size_t outAt) -> std::optional<detail::CopiedLine> {
-    detail::CopiedLine line = detail::copyNormalizedLine(at, end, base + outAt, validate);
-    if (!line.malformed) return line;
+  auto copyLine = [&](const char* at, std::size_t outAt, detail::CopiedLine& line) -> bool {
+    line = detail::copyNormalizedLine(at, end, base + outAt, validate);
+    if (!line.malformed) [[likely]]
+      return true;
     const auto stop = static_cast<std::size_t>(line.contentEnd - text.data());
     const auto written = static_cast<std::size_t>(line.out - base);
     status = repairRest(arena, text, stop, written);
-    if (status != ParseStatus::Ok) return std::nullopt;
+    if (status != ParseStatus::Ok) return false;
     base = arena.data();
     end = base + arena.size();
     text = arena; // read in place from here on
@@ -117,7 +120,7 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, 
     const bool terminator = line.lineTerminator;
     line = detail::copyNormalizedLine(base + stop, end, base + written, false);
     line.lineTerminator = line.lineTerminator || terminator;
-    return line;
+    return true;
   };
 
   for (const char* from = text.data(); from != nullptr;) {
@@ -131,11 +134,11 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, 
       } else {
         std::memcpy(kept, from, start.bodyStart);
       }
-      const std::optional<detail::CopiedLine> body = copyLine(from + start.bodyStart, used);
-      if (!body) return status;
-      from = body->next;
-      const auto bodyLength = static_cast<std::size_t>(body->out - (base + used));
-      if (!body->lineTerminator) {
+      detail::CopiedLine body;
+      if (!copyLine(from + start.bodyStart, used, body)) return status;
+      from = body.next;
+      const auto bodyLength = static_cast<std::size_t>(body.out - (base + used));
+      if (!body.lineTerminator) {
         openEntry(start.fields, bodyLength);
       } else if (open) {
         // A CR, U+2028 or U+2029 in the body: no header after all, and the line joins the open entry
@@ -153,13 +156,13 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, 
 
     if (open) base[used] = '\n'; // joins a continuation line; a header line takes it back
     const std::size_t lineStart = used + (open ? 1 : 0);
-    const std::optional<detail::CopiedLine> copied = copyLine(from, lineStart);
-    if (!copied) return status;
-    from = copied->next;
-    const std::string_view line{base + lineStart, static_cast<std::size_t>(copied->out - (base + lineStart))};
+    detail::CopiedLine copied;
+    if (!copyLine(from, lineStart, copied)) return status;
+    from = copied.next;
+    const std::string_view line{base + lineStart, static_cast<std::size_t>(copied.out - (base + lineStart))};
     std::optional<detail::MessageHeader> header;
     if (start.kind != detail::PlainHeader::Kind::NotHeader)
-      header = detail::matchMessageHeader(line, copied->lineTerminator);
+      header = detail::matchMessageHeader(line, copied.lineTerminator);
     if (header) {
       const detail::HeaderFields fields = detail::matchedHeaderFields(header->date, header->time);
       std::memmove(base + used, header->body.data(), header->body.size());

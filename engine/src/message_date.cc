@@ -60,21 +60,6 @@ HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) n
   return {splitDate(date), hh, mm, ss};
 }
 
-CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
-  CivilTime t;
-  if (n.first > 31) {
-    t.year = n.first, t.month = n.second, t.day = n.third;
-  } else if (order == DateOrder::MDY) {
-    t.month = n.first, t.day = n.second, t.year = n.third;
-  } else {
-    t.day = n.first, t.month = n.second, t.year = n.third;
-  }
-  if (t.month > 12 && t.day <= 12) std::swap(t.month, t.day);
-  if (t.year < 100) t.year += 2000;
-  t.hh = clock.hh, t.mm = clock.mm, t.ss = clock.ss;
-  return t;
-}
-
 std::optional<DateOrder> orderByNumbers(const std::vector<HeaderFields>& headers) noexcept {
   DayNumberVotes votes;
   for (const HeaderFields& h : headers) votes.add(h.date());

@@ -165,11 +165,11 @@ PlainHeader readHeader(LineCursor& line) noexcept {
 
   if (bracket) {
     if (line.at(timeEnd) != ']') return result;
-    result.bodyStart = timeEnd + 1 + line.spaceAt(timeEnd + 1);
+    result.bodyStart = static_cast<std::uint32_t>(timeEnd + 1 + line.spaceAt(timeEnd + 1));
   } else {
     const std::size_t dash = skipSpaces(line, timeEnd);
     if (dash == timeEnd || line.at(dash) != '-') return result; // en and em dashes make it Unsure
-    result.bodyStart = skipSpaces(line, dash + 1);
+    result.bodyStart = static_cast<std::uint32_t>(skipSpaces(line, dash + 1));
     if (result.bodyStart == dash + 1) return result;
   }
   result.kind = PlainHeader::Kind::Header;
@@ -205,6 +205,62 @@ bool readCommonHeader(const char* line, const char* end, PlainHeader& result) no
   return true;
 }
 
+/// The bracketed header of iPhone exports with two digits a date number, "[dd/dd/dd, h:mm:ss] " or with
+/// a day half ("[dd/dd/dd, h:mm:ss a. m.] ", its spaces plain, U+00A0 or U+202F), read in one go. Anything
+/// else, or any byte on the way that is not exactly one of these, is left to `readHeader`.
+bool readCommonBracketHeader(const char* line, const char* end, PlainHeader& result) noexcept {
+  constexpr std::ptrdiff_t LONGEST = 32; // "[dd/dd/dd, hh:mm:ss" U+202F "a." U+202F "m.] " and one more byte
+  if (end - line < LONGEST) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(line);
+  const auto digit = [b](std::size_t i) { return unsigned{b[i]} - '0'; };
+  const auto separator = [b](std::size_t i) { return b[i] == '/' || b[i] == '.' || b[i] == '-'; };
+  const unsigned dateDigits = std::max({digit(1), digit(2), digit(4), digit(5), digit(7), digit(8)});
+  if (b[0] != '[' || dateDigits >= 10 || !separator(3) || !separator(6) || b[9] != ',' || b[10] != ' ' ||
+      digit(11) >= 10) {
+    return false;
+  }
+  std::size_t i = 12; // after the hour's first digit
+  unsigned hh = digit(11);
+  if (digit(12) < 10) hh = hh * 10 + digit(i++);
+  if (b[i] != ':' || std::max({digit(i + 1), digit(i + 2), digit(i + 4), digit(i + 5)}) >= 10 || b[i + 3] != ':' ||
+      digit(i + 6) < 10) {
+    return false;
+  }
+  const unsigned mm = digit(i + 1) * 10 + digit(i + 2), ss = digit(i + 4) * 10 + digit(i + 5);
+  i += 6;
+  // A space as the header reader takes it here: plain, U+00A0 or U+202F; its length, 0 for none.
+  const auto spaceAt = [b](std::size_t k) -> std::size_t {
+    if (b[k] == ' ') return 1;
+    if (b[k] == 0xC2 && b[k + 1] == 0xA0) return 2;
+    if (b[k] == 0xE2 && b[k + 1] == 0x80 && b[k + 2] == 0xAF) return 3;
+    return 0;
+  };
+  if (b[i] != ']') {
+    std::size_t k = i + spaceAt(i);
+    const unsigned half = b[k] | 0x20u;
+    if (half != 'a' && half != 'p') return false;
+    ++k;
+    if (b[k] == '.') ++k;
+    k += spaceAt(k);
+    if ((b[k] | 0x20u) != 'm') return false;
+    ++k;
+    if (b[k] == '.') ++k;
+    if (b[k] != ']') return false;
+    if (half == 'p' && hh < 12) hh += 12;
+    if (half == 'a' && hh == 12) hh = 0;
+    i = k;
+  }
+  // The body starts after one space, or right after the bracket at a printable ASCII character.
+  const unsigned next = b[i + 1];
+  if (next != ' ' && (next <= ' ' || next >= 0x7F)) return false;
+  const auto number = [&](std::size_t k) { return static_cast<std::int16_t>(digit(k) * 10 + digit(k + 1)); };
+  result.kind = PlainHeader::Kind::Header;
+  result.fields = HeaderFields{DateNumbers{number(1), number(4), number(7)}, static_cast<int>(hh), static_cast<int>(mm),
+                               static_cast<int>(ss)};
+  result.bodyStart = static_cast<std::uint32_t>(i + 1 + (next == ' ' ? 1 : 0));
+  return true;
+}
+
 } // namespace
 
 PlainHeader readLineStart(const char* line, const char* end) noexcept {
@@ -216,7 +272,8 @@ PlainHeader readLineStart(const char* line, const char* end) noexcept {
     return result;
   }
   PlainHeader result;
-  if (readCommonHeader(line, end, result)) return result;
+  if (line != end && *line == '[' ? readCommonBracketHeader(line, end, result) : readCommonHeader(line, end, result))
+    return result;
   LineCursor cursor(line, end);
   result = readHeader(cursor);
   if (cursor.unsure()) result.kind = PlainHeader::Kind::Unsure;

@@ -63,7 +63,7 @@ struct StartTable {
   std::uint32_t byLetters[3][1 << LETTER_CHUNK] = {};
   /// Where each pattern keeps its memo: its own slot for the few that remember, else a shared one.
   static constexpr std::size_t MEMO_SLOTS = 1 + rememberingPatterns();
-  std::uint8_t memoSlot[20] = {};
+  std::uint8_t memoSlot[NOTICE_SOURCES.size()] = {};
 
   StartTable() {
     const auto& patterns = noticePatterns();
@@ -110,6 +110,21 @@ struct StartTable {
         if (latinSmallSecondByte) byThird[third - 0x20] |= 1u << i;
       }
     }
+    packStartBits();
+  }
+
+  /// The three tables above in one word a byte (first at bit 0, second at `SECOND`, third at `THIRD`): the
+  /// scan reads one word for each byte of a text, and each word serves three positions.
+  static constexpr int SECOND = 20, THIRD = 40;
+  static constexpr std::uint64_t PATTERN_BITS = (std::uint64_t{1} << SECOND) - 1;
+  std::uint64_t startBits[256] = {};
+  static_assert(NOTICE_SOURCES.size() <= SECOND, "a pattern's bit in each of the three tables");
+
+  void packStartBits() {
+    for (int b = 0; b < 256; ++b) {
+      startBits[b] =
+          std::uint64_t{byFirst[b]} | std::uint64_t{bySecond[b]} << SECOND | std::uint64_t{byThird[b]} << THIRD;
+    }
   }
 
   static void add(std::uint32_t (&table)[256], unsigned char b, std::size_t pattern) {
@@ -147,17 +162,51 @@ bool isSystemNotice(std::string_view text, std::uint32_t letters) noexcept {
   // A memo for each pattern that keeps one: clearing one for all twenty cost more than the scan.
   std::array<detail::FixedPattern::Memo, StartTable::MEMO_SLOTS> memos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  // The last byte alone can start nothing: every notice is longer than one character.
-  for (std::size_t pos = 0; pos + 1 < text.size(); ++pos) {
-    // Both bytes are looked up before the one test: first bytes alone pass often enough ("c", "d", "e")
-    // for a test on them to be mispredicted.
-    std::uint32_t mask = table.byFirst[bytes[pos]] & table.bySecond[bytes[pos + 1]] & candidates;
-    if (mask != 0 && pos + 2 < text.size()) mask &= table.byThird[bytes[pos + 2]];
+  const std::size_t size = text.size();
+  // Tries the patterns of `mask` at `pos`, in order.
+  auto matchAt = [&](std::size_t pos, std::uint32_t mask) {
     while (mask != 0) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;
       if (patterns[i].matchesAt(text, pos, memos[table.memoSlot[i]])) return true;
     }
+    return false;
+  };
+  // Where a match can start, by the byte there and the two after it; positions are tried in order.
+  auto maskAt = [&](std::size_t pos) {
+    return static_cast<std::uint32_t>(table.startBits[bytes[pos]] &
+                                      table.startBits[bytes[pos + 1]] >> StartTable::SECOND &
+                                      table.startBits[bytes[pos + 2]] >> StartTable::THIRD & candidates);
+  };
+  std::size_t pos = 0;
+  if (size >= 3) {
+    // Eight positions a step, their masks gathered without a branch (the bytes' words carried over from one
+    // position to the next); a step that lets a pattern through is tried position by position.
+    const std::size_t starts = size - 2; // positions with three bytes
+    std::uint64_t first = table.startBits[bytes[0]], second = table.startBits[bytes[1]];
+    for (; pos + 8 <= starts; pos += 8) {
+      std::uint64_t any = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint64_t third = table.startBits[bytes[pos + k + 2]];
+        any |= first & second >> StartTable::SECOND & third >> StartTable::THIRD;
+        first = second;
+        second = third;
+      }
+      if ((any & candidates) == 0) continue;
+      for (std::size_t k = 0; k < 8; ++k) {
+        if (const std::uint32_t mask = maskAt(pos + k); mask != 0 && matchAt(pos + k, mask)) return true;
+      }
+    }
+    for (; pos < starts; ++pos) {
+      if (const std::uint32_t mask = maskAt(pos); mask != 0 && matchAt(pos, mask)) return true;
+    }
+  }
+  // The last two bytes: the first of them (when there are two) by its byte and the next; the last byte
+  // alone can start nothing, as every notice is longer than one character.
+  if (pos + 1 < size) {
+    const auto mask = static_cast<std::uint32_t>(table.startBits[bytes[pos]] &
+                                                 table.startBits[bytes[pos + 1]] >> StartTable::SECOND & candidates);
+    if (mask != 0 && matchAt(pos, mask)) return true;
   }
   return false;
 }

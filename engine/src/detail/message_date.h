@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "charlario/chat_parser.h"
@@ -24,39 +25,39 @@ struct DateNumbers {
 /// it is parsed): 16 bits each for the first and third date numbers, 8 for the second (at most two digits
 /// in a header) and for each of the hour, the minutes and the seconds (two digits each). `headerFields`
 /// stops a longer second number, which only other callers give, at 255.
+/// The fields live in one word, built in a register and stored at once: a header read field by field into
+/// memory and then copied as a whole stalled on every line (the wide load waits for the narrow stores).
 class HeaderFields {
  public:
   constexpr HeaderFields() noexcept = default;
   /// Numbers out of those ranges (only from a text that matched no header) are cut to their bits.
   constexpr HeaderFields(DateNumbers date, int hh, int mm, int ss) noexcept
-      : first_(static_cast<std::uint16_t>(date.first)),
-        third_(static_cast<std::uint16_t>(date.third)),
-        second_(static_cast<std::uint8_t>(date.second)),
-        hh_(static_cast<std::uint8_t>(hh)),
-        mm_(static_cast<std::uint8_t>(mm)),
-        ss_(static_cast<std::uint8_t>(ss)) {}
+      : word_(std::uint64_t{static_cast<std::uint16_t>(date.first)} |
+              std::uint64_t{static_cast<std::uint16_t>(date.third)} << 16 |
+              std::uint64_t{static_cast<std::uint8_t>(date.second)} << 32 |
+              std::uint64_t{static_cast<std::uint8_t>(hh)} << 40 | std::uint64_t{static_cast<std::uint8_t>(mm)} << 48 |
+              std::uint64_t{static_cast<std::uint8_t>(ss)} << 56) {}
 
   constexpr DateNumbers date() const noexcept {
-    return {static_cast<std::int16_t>(first_), static_cast<std::int16_t>(second_), static_cast<std::int16_t>(third_)};
+    return {static_cast<std::int16_t>(word_ & 0xFFFF), static_cast<std::int16_t>((word_ >> 32) & 0xFF),
+            static_cast<std::int16_t>((word_ >> 16) & 0xFFFF)};
   }
-  constexpr Clock clock() const noexcept { return Clock{hh_, mm_, ss_}; }
+  constexpr Clock clock() const noexcept {
+    return Clock{static_cast<int>((word_ >> 40) & 0xFF), static_cast<int>((word_ >> 48) & 0xFF),
+                 static_cast<int>(word_ >> 56)};
+  }
 
   /// The fields as one 64-bit number, and back: what a message keeps in its timestamp until the chat's
   /// dates can be read.
-  std::int64_t packed() const noexcept {
-    std::int64_t word;
-    std::memcpy(&word, this, sizeof word);
-    return word;
-  }
-  static HeaderFields unpacked(std::int64_t word) noexcept {
+  constexpr std::int64_t packed() const noexcept { return static_cast<std::int64_t>(word_); }
+  static constexpr HeaderFields unpacked(std::int64_t word) noexcept {
     HeaderFields fields;
-    std::memcpy(static_cast<void*>(&fields), &word, sizeof fields); // trivially copyable (asserted below)
+    fields.word_ = static_cast<std::uint64_t>(word);
     return fields;
   }
 
  private:
-  std::uint16_t first_ = 0, third_ = 0;
-  std::uint8_t second_ = 0, hh_ = 0, mm_ = 0, ss_ = 0;
+  std::uint64_t word_ = 0;
 };
 static_assert(sizeof(HeaderFields) == 8 && std::is_trivially_copyable_v<HeaderFields>);
 
@@ -69,8 +70,22 @@ HeaderFields headerFields(std::string_view date, std::string_view time) noexcept
 /// `headerFields` of a date and a time text that `matchMessageHeader` found (the parser's fast path).
 HeaderFields matchedHeaderFields(std::string_view date, std::string_view time) noexcept;
 
-/// The header fields under `order`: year-first dates, the day/month exchange, two-digit years.
-CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept;
+/// The header fields under `order`: year-first dates, the day/month exchange, two-digit years. Inline, so that
+/// the parser's pass over a chat's dates keeps the fields in registers (a call took them through memory).
+constexpr CivilTime civilFields(DateNumbers n, Clock clock, DateOrder order) noexcept {
+  CivilTime t;
+  if (n.first > 31) {
+    t.year = n.first, t.month = n.second, t.day = n.third;
+  } else if (order == DateOrder::MDY) {
+    t.month = n.first, t.day = n.second, t.year = n.third;
+  } else {
+    t.day = n.first, t.month = n.second, t.year = n.third;
+  }
+  if (t.month > 12 && t.day <= 12) std::swap(t.month, t.day);
+  if (t.year < 100) t.year += 2000;
+  t.hh = clock.hh, t.mm = clock.mm, t.ss = clock.ss;
+  return t;
+}
 
 /// The day/month order that the numbers of header dates tell, counted one date at a time: a first or second
 /// number over 12 is a day, in a date that does not start with the year.

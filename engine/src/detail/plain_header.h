@@ -16,10 +16,12 @@ struct PlainHeader {
     NotHeader, ///< the line is no header
     Unsure     ///< the start holds characters that only the normalised line tells: ask `matchMessageHeader`
   };
+  // Sixteen bytes, so that the answer comes back in registers rather than through memory.
+  HeaderFields fields;         ///< for Header: what `matchedHeaderFields` reads from its date and time
+  std::uint32_t bodyStart = 0; ///< for Header: byte offset of the body from the line's start
   Kind kind = Kind::Unsure;
-  HeaderFields fields;       ///< for Header: what `matchedHeaderFields` reads from its date and time
-  std::size_t bodyStart = 0; ///< for Header: byte offset of the body from the line's start
 };
+static_assert(sizeof(PlainHeader) == 16);
 
 /// Matches the start of the line that begins at `line` (it ends at the next LF, CR LF or `end`) as
 /// `matchMessageHeader` matches its normalised form, without normalising it: ASCII, U+00A0 and U+202F
