@@ -228,11 +228,12 @@ std::uint64_t byteFeatures(std::string_view text) noexcept {
 /// Where the sender and the text of an entry split: the first ": " of its first line (`firstLine`) that
 /// has a character before it. npos when there is none.
 std::size_t senderSplitAt(std::string_view firstLine) noexcept {
-  std::size_t colon = firstLine.find(':', 1);
-  while (colon != std::string_view::npos && (colon + 1 == firstLine.size() || firstLine[colon + 1] != ' ')) {
-    colon = firstLine.find(':', colon + 1);
+  // A plain loop: the split is a name's length in, where a call to memchr costs more than the scan.
+  const char* const p = firstLine.data();
+  for (std::size_t i = 1; i + 1 < firstLine.size(); ++i) {
+    if (p[i] == ':' && p[i + 1] == ' ') return i;
   }
-  return colon;
+  return std::string_view::npos;
 }
 
 /// Index of `sender` in the chat's list, appending it on first sight. Names are looked up by their bytes
@@ -249,7 +250,7 @@ class SenderIndex {
     std::size_t i = hash & (slots_.size() - 1);
     for (; slots_[i].index != NO_SENDER; i = (i + 1) & (slots_.size() - 1)) {
       const Slot slot = slots_[i];
-      if (slot.hash == hash && senders_[slot.index] == sender) return slot.index;
+      if (slot.hash == hash && sameBytes(senders_[slot.index], sender)) return slot.index;
     }
     const auto index = static_cast<std::uint32_t>(senders_.size());
     senders_.emplace_back(sender);
@@ -287,6 +288,25 @@ class SenderIndex {
           static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16);
     }
     return static_cast<std::uint32_t>(h >> 32);
+  }
+
+  /// Equality of two names, the usual short ones with a few loads of fixed size rather than a call.
+  static bool sameBytes(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+    if (n >= 8) {
+      return (load<std::uint64_t>(a.data()) ^ load<std::uint64_t>(b.data())) == 0 &&
+             (load<std::uint64_t>(a.data() + n - 8) ^ load<std::uint64_t>(b.data() + n - 8)) == 0;
+    }
+    if (n >= 4) {
+      return load<std::uint32_t>(a.data()) == load<std::uint32_t>(b.data()) &&
+             load<std::uint32_t>(a.data() + n - 4) == load<std::uint32_t>(b.data() + n - 4);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   template <typename Word>
