@@ -5,7 +5,7 @@ its old name behind in the prose that points at it.
     scripts/lint-paths.py [FILE...]     (default: every file git tracks or would track)
 
 A path is a word that starts with one of the repository's top-level folders and names a file by its extension
-("engine/wasm/search_exports.h", "scripts/bench/chat-text.mjs"), in Markdown prose or after a comment marker.
+("engine/wasm/result_block.h", "scripts/bench/chat-text.mjs"), in Markdown prose or after a comment marker.
 It may lie in the repository's root, beside the file that names it, or in the folder a `cd` on its line enters.
 Paths under build trees and generated folders, and patterns (with *, {, <, $), are not checked. Prints one line
 per finding (file:line: path) and exits 1 when there is any.

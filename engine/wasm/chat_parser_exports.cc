@@ -1,25 +1,41 @@
 // WebAssembly entry points of the chat parser: one call parses a whole chat and lays the result out in
-// a few flat buffers that the page decodes in one go.
+// a few flat buffers that the page decodes in one go; the chat's search index lives with it.
 #include <emscripten.h>
 #include <emscripten/heap.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "charlario/chat_parser.h"
-#include "detail/parse_valid.h"
-#include "search_exports.h"
+#include "charlario/chat_search_index.h"
+#include "charlario/engine_memory.h"
+#include "result_block.h"
 
 namespace {
 
 using namespace charlario;
+
+// Written by the page (ui/engine/parseResultLayout.ts, PARSE_REQUEST): the static_asserts below pin every offset.
+struct ParseRequest {
+  char* text;              ///< a block from malloc
+  std::uint32_t length;    ///< its bytes to parse
+  std::int32_t dateOrder;  ///< -1 the detected order, 0 DMY, 1 MDY
+  std::uint32_t checkUtf8; ///< 1: the bytes may be anything (malformed UTF-8 reads as U+FFFD); 0: valid UTF-8
+  std::uint32_t takeText;  ///< 1: the parse takes the block over, also when it fails; 0: it stays the caller's
+};
+
+static_assert(sizeof(void*) == 4, "the page reads pointers as 32-bit words");
+static_assert(offsetof(ParseRequest, text) == 0 * 4);
+static_assert(offsetof(ParseRequest, length) == 1 * 4);
+static_assert(offsetof(ParseRequest, dateOrder) == 2 * 4);
+static_assert(offsetof(ParseRequest, checkUtf8) == 3 * 4);
+static_assert(offsetof(ParseRequest, takeText) == 4 * 4);
+static_assert(sizeof(ParseRequest) == 5 * 4);
 
 // Read by ui/engine/parseResultLayout.ts, word by word: the static_asserts below pin every offset there.
 struct ParseResult {
@@ -31,11 +47,10 @@ struct ParseResult {
   std::uint32_t textsBytes;         ///< its length in bytes
   const Message* messages;          ///< the parser's records, read in place (layout pinned below)
   const std::uint32_t* senderSpans; ///< per sender: start, end (byte offsets in `senderTexts`)
-  std::uint32_t searchIndex;        ///< handle of the chat's search index, 0 when none was asked for
+  ChatSearchIndex* searchIndex;     ///< the chat's search index, null until asked for
   const char* senderTexts;          ///< the senders, UTF-8, back to back
 };
 
-static_assert(sizeof(void*) == 4, "the page reads pointers as 32-bit words");
 static_assert(offsetof(ParseResult, messageCount) == 0 * 4);
 static_assert(offsetof(ParseResult, senderCount) == 1 * 4);
 static_assert(offsetof(ParseResult, detectedOrder) == 2 * 4);
@@ -63,78 +78,36 @@ struct ParseOutput {
   ParsedChat chat; ///< its arena is the text block, its messages the records the page reads
   std::string senderTexts;
   std::vector<std::uint32_t> senderSpans;
+  std::unique_ptr<ChatSearchIndex> searchIndex; ///< reads `chat`, so it is destroyed first (declared last)
 };
-
-// The engine is built without exceptions, so a failed allocation inside the parse would abort the whole
-// module. Before parsing, the memory the parse can need at its peak is asked for once and given back: the
-// heap has then grown far enough (it never shrinks), or the call is refused while nothing has happened.
-// The text block is the arena (a parse in place), or a copy of the caller's; per line that can open an
-// entry, its message (which holds what its header says until the dates are read). The larger block that repairing
-// malformed UTF-8 takes is asked for when it is needed, and its lack refuses the parse then. Senders are
-// few and small in any real chat and are not counted (the heap still grows for more, up to its limit).
-constexpr std::uint64_t PEAK_BYTES_PER_ENTRY = sizeof(Message);
-constexpr std::uint64_t MAX_BLOCK = 0xffff'fff0u;
-
-/// True when `need` bytes can be had in one block (the heap has then grown that far).
-bool reserve(std::uint64_t need) {
-  if (need > MAX_BLOCK) return false;
-  // Through a volatile, or the compiler may drop a malloc whose block is only freed, and the check with it.
-  static void* volatile probe;
-  probe = std::malloc(static_cast<std::size_t>(need));
-  if (probe == nullptr) return false;
-  std::free(probe);
-  return true;
-}
-
-/// How many entries `text` can hold, with the memory for parsing that many reserved; nothing when the
-/// memory cannot hold them (or the text: a length that runs past the memory is refused unread).
-std::optional<std::size_t> reservePeak(std::string_view text, bool copy) {
-  if (reinterpret_cast<std::uintptr_t>(text.data()) + std::uint64_t{text.size()} > emscripten_get_heap_size()) {
-    return std::nullopt;
-  }
-  const std::size_t entries = detail::maxEntries(text);
-  if (!reserve((copy ? std::uint64_t{text.size()} : 0) + entries * PEAK_BYTES_PER_ENTRY)) return std::nullopt;
-  return entries;
-}
 
 } // namespace
 
 extern "C" {
 
-/// Parses `length` bytes of UTF-8 at `text`, a block from malloc. With `takeInput` this call takes the block
-/// over, also when it fails: the parse writes the texts over it, and it becomes the result's text block (any
-/// room past `length` is given back; none is needed). Without it the caller keeps it, unchanged, and the parse
-/// reads it into a block of its own. `order` is -1 for the detected order, 0 for DMY, 1 for MDY.
-/// With `checkUtf8` the bytes may be anything (as read from an archive: malformed UTF-8 reads as U+FFFD);
-/// without it they must be valid UTF-8 (as the page's encoder writes it). `searchIndex` 1 builds the chat's
-/// search index in this call, 2 leaves it to a later charlario_build_search_index on the same result (so a
-/// long chat is shown first), 0 builds none; either way the texts never cross the boundary for it.
-/// Returns a ParseResult to read and then release with charlario_release_parse, which the page may keep to
-/// read the texts from while the chat is open (the index lives on until the page disposes of it too), or
-/// null when the engine cannot get the memory for this text.
-EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::uint32_t length, std::int32_t order,
-                                                       std::int32_t searchIndex, std::int32_t checkUtf8,
-                                                       std::int32_t takeInput) {
+/// Parses the chat text a ParseRequest names (see there for the text block and its owner). Returns a ParseResult
+/// that the page reads while the chat is open and then releases with charlario_release_parse, or null when the
+/// engine cannot get the memory for this text.
+EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const ParseRequest* request) {
+  // Freed here when the parse would take it over but is never reached.
+  std::unique_ptr<char, decltype(&std::free)> owned{request->takeText != 0 ? request->text : nullptr, &std::free};
+  // A length that runs past the memory is refused unread.
+  if (reinterpret_cast<std::uintptr_t>(request->text) + std::uint64_t{request->length} > emscripten_get_heap_size()) {
+    return nullptr;
+  }
   ParseOptions options;
-  if (order == 0) options.dateOrder = DateOrder::DMY;
-  if (order == 1) options.dateOrder = DateOrder::MDY;
-  // Freed here unless the parse takes it over.
-  std::unique_ptr<char, decltype(&std::free)> owned{takeInput != 0 ? const_cast<char*>(text) : nullptr, &std::free};
-  const std::optional<std::size_t> entries = reservePeak({text, length}, takeInput == 0);
-  if (!entries) return nullptr;
-
+  if (request->dateOrder == 0) options.dateOrder = DateOrder::DMY;
+  if (request->dateOrder == 1) options.dateOrder = DateOrder::MDY;
   auto* out = new (std::nothrow) ParseOutput;
   if (out == nullptr) return nullptr;
   ParsedChat& chat = out->chat;
-  chat = takeInput != 0 ? detail::parseInPlace(owned.release(), length, options, checkUtf8 != 0, entries)
-                        : detail::parseApart({text, length}, options, checkUtf8 != 0, entries);
+  owned.release(); // the parse takes it over from here, also when it fails
+  chat =
+      parseChatWithinMemory(request->text, request->length, options, request->checkUtf8 != 0, request->takeText != 0);
   if (chat.status != ParseStatus::Ok) {
     delete out;
     return nullptr;
   }
-  const std::uint32_t searchIndexHandle =
-      searchIndex == 1 && reserve(searchIndexBytesToBuild(chat)) ? searchIndexBuildFromChat(chat) : 0u;
-
   // The page keeps the block's bytes and decodes each text only when it is first read, so the spans
   // handed over are byte offsets in the block (every span holds whole characters). The senders go to a
   // small block of their own: appending them to the arena could make it grow, a copy of the whole chat.
@@ -143,8 +116,7 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
     out->senderTexts.append(sender);
     out->senderSpans.push_back(static_cast<std::uint32_t>(out->senderTexts.size()));
   }
-  const std::size_t messageCount = chat.messages.size();
-  out->header = ParseResult{static_cast<std::uint32_t>(messageCount),
+  out->header = ParseResult{static_cast<std::uint32_t>(chat.messages.size()),
                             static_cast<std::uint32_t>(chat.senders.size()),
                             chat.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
                             chat.dateOrderAmbiguous ? 1u : 0u,
@@ -152,30 +124,39 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const char* text, std::ui
                             static_cast<std::uint32_t>(chat.textArena.size()),
                             chat.messages.data(),
                             out->senderSpans.data(),
-                            searchIndexHandle,
+                            nullptr,
                             out->senderTexts.data()};
+  ++liveHandles;
   return &out->header;
 }
 
-/// Builds the search index of a result parsed with `searchIndex` 2 and returns its handle; 0 when it was
-/// built already, or when the memory for it is gone (other chats took it since the parse).
-EMSCRIPTEN_KEEPALIVE std::uint32_t charlario_build_search_index(ParseResult* result) {
+/// The search index of a parsed chat, made on the first call with nothing built yet (the charlario_search_index_*
+/// calls build and search it); it reads the texts where they lie and lives as long as the parse. Null when the
+/// memory for it is gone (other chats took it since the parse).
+EMSCRIPTEN_KEEPALIVE ChatSearchIndex* charlario_chat_search_index(ParseResult* result) {
   auto* out = reinterpret_cast<ParseOutput*>(result);
-  if (out->header.searchIndex != 0) return 0;
-  // The index reads the texts in place and copies only those whose normal form differs; what it will take
-  // is asked for once first, as at the parse.
-  if (!reserve(searchIndexBytesToBuild(out->chat))) return 0;
-  out->header.searchIndex = searchIndexBuildFromChat(out->chat);
-  return out->header.searchIndex;
+  if (out->searchIndex == nullptr) {
+    out->searchIndex = searchIndexWithinMemory(out->chat);
+    out->header.searchIndex = out->searchIndex.get();
+  }
+  return out->searchIndex.get();
 }
 
+/// Frees a parse result and the search index made of it.
 EMSCRIPTEN_KEEPALIVE void charlario_release_parse(ParseResult* result) {
+  if (result == nullptr) return;
+  --liveHandles;
   delete reinterpret_cast<ParseOutput*>(result);
 }
 
 /// 1 when the link pattern occurs in `length` bytes of UTF-8 at `text`.
 EMSCRIPTEN_KEEPALIVE std::int32_t charlario_contains_link(const char* text, std::uint32_t length) {
   return containsLink(std::string_view{text, length}) ? 1 : 0;
+}
+
+/// Parsed chats and search indexes the page holds now (each released or freed exactly once brings it down).
+EMSCRIPTEN_KEEPALIVE std::uint32_t charlario_live_handles() {
+  return liveHandles;
 }
 
 } // extern "C"

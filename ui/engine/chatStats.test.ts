@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { chatStats } from './chatStats';
 import type { ChatStats } from './chatStats';
 import { initEngine } from './module';
-import { parseChatTextWithIndex } from './parseChatText';
+import { EngineChat } from './engineChat';
 import { plainChat } from './plainChat';
 import { generateChatText } from './testing/chatTextGenerator';
 import { seededRandom } from './testing/seededRandom';
@@ -67,7 +67,8 @@ describe('chatStats', () => {
     const seed = Math.floor(Math.random() * 2 ** 31);
     const random = seededRandom(seed);
     for (let i = 0; i < 40; i++) {
-      const { chat, index } = parseChatTextWithIndex(generateChatText(random));
+      const handle = EngineChat.parse(generateChatText(random));
+      const chat = handle.parsed;
       try {
         const expected = referenceStats(chat);
         expect(comparable(chatStats(chat)), `generated chat ${i} from seed ${seed}`).toEqual(expected);
@@ -84,19 +85,20 @@ describe('chatStats', () => {
         );
         expect(comparable(chatStats(plain)), `plain chat ${i} from seed ${seed}`).toEqual(expected);
       } finally {
-        index.dispose();
+        handle.dispose();
       }
     }
   });
 
   it('names the first month and reads an empty chat as no figures', () => {
-    const { chat, index } = parseChatTextWithIndex('05/03/24, 09:05 - Ana: hola\n01/05/24, 10:00 - ana: chau\n');
-    const stats = chatStats(chat);
+    const handle = EngineChat.parse('05/03/24, 09:05 - Ana: hola\n01/05/24, 10:00 - ana: chau\n');
+    const stats = chatStats(handle.parsed);
     expect(stats.firstMonth).toBe(2024 * 12 + 2);
     expect([...stats.perMonth]).toEqual([1, 0, 1]);
     expect([...stats.perSender]).toEqual([1, 1]);
-    index.dispose();
-    // Once released the records are gone: the messages are written out again rather than read from freed memory.
+    handle.dispose();
+    // Once released the records are gone: counting them is refused rather than read from freed memory.
+    expect(() => chatStats(handle.parsed)).toThrow();
     expect(chatStats(plainChat([])).messageCount).toBe(0);
   });
 });

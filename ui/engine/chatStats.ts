@@ -52,10 +52,10 @@ const HEAD = {
 const HEAD_WORDS = 13;
 const WEEK_HOURS = 7 * 24;
 
-/** Where the engine keeps each parsed chat's result: 0 once it has been released. */
+/** Where the engine keeps each parsed chat's result. */
 const parseResults = new WeakMap<ParsedChat, () => number>();
 
-/** Lets `chatStats` count `chat` where its records lie: `result` gives its parse result, or 0 once released. */
+/** Lets `chatStats` count `chat` where its records lie: `result` gives its parse result (and throws once released). */
 export function keepParseResult(chat: ParsedChat, result: () => number): void {
   parseResults.set(chat, result);
 }
@@ -63,7 +63,7 @@ export function keepParseResult(chat: ParsedChat, result: () => number): void {
 /**
  * The figures of `chat`, counted by the engine over its records. A chat not parsed by the engine (a plain message
  * list) has its records written into the engine's memory first, in the same layout. Throws `EngineMemoryError`
- * when the engine cannot hold them.
+ * when the engine cannot hold them, and an `Error` for a chat whose engine handle is disposed of.
  */
 export function chatStats(chat: ParsedChat): ChatStats {
   const module = engineModule();

@@ -1,7 +1,8 @@
 // A chat's text as its record keeps it: the bytes of its archive entry (deflated, or stored as they are), decoded
 // or parsed by the engine whenever asked. The bytes live in the page's memory, so nothing needs releasing.
 import { DeflatedChatText } from './deflatedChatText';
-import { parseChatTextWithIndex } from './parseChatText';
+import { EngineChat } from './engineChat';
+import type { ChatHitList } from './searchText';
 import type { DateOrder, ParsedChat } from './types';
 
 /**
@@ -29,16 +30,25 @@ export interface MessageSearchIndex {
    * (ascending positions), only those. An empty query finds nothing.
    */
   find(query: string, among?: readonly number[] | Uint32Array): Uint32Array;
-  /** Releases the keys; `find` then finds nothing. */
-  dispose(): void;
+  /**
+   * How many messages' keys contain the normalised `query`, and the ascending positions of the first `limit` of
+   * them: what a view lists, in one call. An empty query finds nothing.
+   */
+  hits(query: string, limit: number): ChatHitList;
   /** Builds what the first search would otherwise build, where the index defers it; called once the chat is shown. */
   prepare?(): void;
 }
 
-/** A parsed chat with the search index built in the same pass; the receiver owns the index. */
-export interface ParsedWithIndex {
+/**
+ * One parsed chat as its record holds it: the messages and their search index, a view of the same handle.
+ * `dispose` releases what the handle keeps (in the engine: records, texts and index); only the owner (the chat
+ * library, when the chat is closed or parsed again) calls it, and reading a message or searching afterwards is a
+ * programming error, which throws.
+ */
+export interface ChatHandle {
   readonly parsed: ParsedChat;
   readonly searchIndex: MessageSearchIndex;
+  dispose(): void;
 }
 
 /** A chat's text; a record holds one so the chat can be decoded or parsed again in another date order. */
@@ -46,11 +56,11 @@ export interface ChatTextSource {
   /** The text: malformed UTF-8 as U+FFFD, a leading byte-order mark kept. Throws for damaged data. */
   decode(): string;
   /**
-   * The chat with `order` forced (detected when absent), with its search index; the caller owns the index.
-   * Throws `EngineMemoryError` when the engine cannot hold the chat (it stays usable), a Spanish `Error` for
-   * damaged data.
+   * The chat with `order` forced (detected when absent), with its search index; the caller owns the handle and
+   * disposes of it. Throws `EngineMemoryError` when the engine cannot hold the chat (it stays usable), a Spanish
+   * `Error` for damaged data.
    */
-  parse(order?: DateOrder): ParsedWithIndex;
+  parse(order?: DateOrder): ChatHandle;
 }
 
 /** The source of a text held as a string, its UTF-8 bytes, or its deflated archive entry. */
@@ -58,10 +68,7 @@ export function chatTextSource(text: string | Uint8Array | DeflatedChatText): Ch
   return {
     decode: () =>
       typeof text === 'string' ? text : text instanceof Uint8Array ? utf8.decode(text) : decodeDeflated(text),
-    parse: (order) => {
-      const { chat, index } = parseChatTextWithIndex(text, order === undefined ? {} : { dateOrder: order });
-      return { parsed: chat, searchIndex: index };
-    },
+    parse: (order) => EngineChat.parse(text, order === undefined ? {} : { dateOrder: order }),
   };
 }
 

@@ -1,4 +1,5 @@
 // Moves batches of texts into the engine's memory as UTF-8 and reads its bulk results back out.
+import { EngineMemoryError } from './engineMemoryError';
 import { engineModule } from './module';
 import type { EngineModule } from './module';
 
@@ -125,5 +126,39 @@ export function readUtf8(m: EngineHeap, ptr: number, length: number): string {
 export function readStrings(m: EngineHeap, bytesPtr: number, ends: Uint32Array, count: number): string[] {
   const out: string[] = [];
   for (let i = 0; i < count; i++) out.push(readUtf8(m, bytesPtr + ends[i], ends[i + 1] - ends[i]));
+  return out;
+}
+
+/** One call's output, copied out of the engine: its words and its bytes. */
+export interface EngineResult {
+  readonly words: Uint32Array;
+  readonly bytes: Uint8Array;
+}
+
+/**
+ * Copies out the result block an engine call returned at `block` (word 0 the number of words, word 1 the number of
+ * bytes, then the words, then the bytes) and frees it. A null block (the engine had no memory for the output)
+ * throws `EngineMemoryError`.
+ */
+export function takeResult(m: EngineHeap, block: number): EngineResult {
+  const start = block >>> 0;
+  if (start === 0) throw new EngineMemoryError(0);
+  try {
+    const head = new Uint32Array(m.HEAPU8.buffer, start, 2);
+    const wordCount = head[0];
+    const byteCount = head[1];
+    const words = new Uint32Array(m.HEAPU8.buffer, start + 8, wordCount).slice();
+    const bytesAt = start + 8 + wordCount * 4;
+    return { words, bytes: m.HEAPU8.slice(bytesAt, bytesAt + byteCount) };
+  } finally {
+    m._free(start);
+  }
+}
+
+/** `count` strings laid back to back in `bytes`, with count + 1 end offsets in `ends` (from 0). */
+export function stringsOf(bytes: Uint8Array, ends: Uint32Array, count: number): string[] {
+  const out: string[] = [];
+  for (let i = 0; i < count; i++)
+    out.push(ends[i] === ends[i + 1] ? '' : decoder.decode(bytes.subarray(ends[i], ends[i + 1])));
   return out;
 }

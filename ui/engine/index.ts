@@ -2,9 +2,10 @@
 export { initEngine } from './module';
 export { warmUpChatText, warmUpEngine } from './warmUp';
 export { chatTextSource } from './chatTextSource';
-export type { ChatTextSource } from './chatTextSource';
+export type { ChatHandle, ChatTextSource, MessageSearchIndex } from './chatTextSource';
+export { EngineChat } from './engineChat';
 export { EngineMemoryError, isEngineMemoryError } from './engineMemoryError';
-export { parseChatText, parseChatTextWithIndex, containsLink } from './parseChatText';
+export { parseChatText, containsLink } from './parseChatText';
 export type { ChatTextInput } from './parseChatText';
 export { lazyList } from './lazyList';
 export { EngineChatBytes } from './engineChatBytes';
@@ -19,6 +20,7 @@ export {
   normalizeAllForSearch,
   normalizeForSearch,
   normalizeQuery,
+  OwnSearchIndex,
   renderMessageText,
   renderMessageTexts,
   searchKeyOf,

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { initEngine, normalizeQuery, parseChatText, parseChatTextWithIndex, searchKeyOf } from './index';
+import { EngineChat, initEngine, normalizeQuery, parseChatText, searchKeyOf } from './index';
 import { setIndexSliceScheduler } from './searchText';
 import type { DateOrder, ParsedChat } from './types';
 import { generateChatText } from './testing/chatTextGenerator';
@@ -71,7 +71,8 @@ function pageSearch(
   text: string,
   queries: readonly string[],
 ): { reference: number[]; before: number[]; after: number[] }[] {
-  const { chat, index } = parseChatTextWithIndex(text);
+  const handle = EngineChat.parse(text);
+  const { parsed: chat, searchIndex: index } = handle;
   const slices: (() => void)[] = [];
   setIndexSliceScheduler((slice) => slices.push(slice));
   try {
@@ -87,7 +88,7 @@ function pageSearch(
     });
   } finally {
     setIndexSliceScheduler((slice) => setTimeout(slice, 0));
-    index.dispose();
+    handle.dispose();
   }
 }
 

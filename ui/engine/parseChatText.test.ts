@@ -3,17 +3,21 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { deflateRawSync } from 'node:zlib';
+import { chatStats } from './chatStats';
 import {
   ChatSearchIndex,
   containsLink,
   DeflatedChatText,
+  EngineChat,
   EngineChatBytes,
   initEngine,
   normalizeQuery,
   parseChatText,
-  parseChatTextWithIndex,
 } from './index';
 import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
+import { PARSE_REQUEST, PARSE_REQUEST_BYTES } from './parseResultLayout';
+import { setIndexSliceScheduler } from './searchText';
+import { liveEngineHandles } from './testing/liveHandles';
 import { MESSAGE_TYPES } from './types';
 import type { ParsedChat } from './types';
 import * as oracle from './testing/chatParserOracle';
@@ -81,7 +85,8 @@ describe('parseChatText', () => {
   it('builds the same search index in the parse call as from the delivered messages', () => {
     const text =
       '12/03/20, 10:15 - Juan: Hola ÁRBOL\n12/03/20, 10:16 - Ana: <adjunto: arbol.jpg>\n12/03/20, 10:17 - Ana: nada\n';
-    const { chat, index } = parseChatTextWithIndex(text);
+    const handle = EngineChat.parse(text);
+    const { parsed: chat, searchIndex: index } = handle;
     const fromMessages = ChatSearchIndex.build(chat.messages);
     try {
       expect(comparable(chat)).toEqual(comparable(parseChatText(text)));
@@ -92,26 +97,68 @@ describe('parseChatText', () => {
       }
       expect(Array.from(index.find('arbol'))).toEqual([0, 1]);
     } finally {
-      index.dispose();
+      handle.dispose();
       fromMessages.dispose();
     }
   });
 
-  it('reads the texts from the engine while the index lives, and never from freed memory after', () => {
+  it('reads the texts from the engine until disposed of, and refuses every read of the engine after', () => {
     const text = '12/03/20, 10:15 - Juan: primero\n12/03/20, 10:16 - Ana: segundo\n12/03/20, 10:17 - Ana: tercero\n';
-    const { chat, index } = parseChatTextWithIndex(text);
+    const handle = EngineChat.parse(text);
+    const { parsed: chat, searchIndex: index } = handle;
     expect(chat.messages[0].text).toBe('primero');
-    index.dispose();
-    // Another chat takes the freed room; the messages already read stay, the others read as empty notices.
-    const other = parseChatTextWithIndex(text.replace(/o\b/g, 'X'));
+    handle.dispose();
+    // Another chat takes the freed room; what was read before stays, nothing is read from the room again.
+    const other = EngineChat.parse(text.replace(/o\b/g, 'X'));
     try {
       expect([chat.messages[0].text, chat.messages[0].sender]).toEqual(['primero', 'Juan']);
-      expect([chat.messages[1].text, chat.messages[2].sender, chat.messages[2].type]).toEqual(['', '', 'system']);
-      expect(other.chat.messages[1].text).toBe('segundX');
+      const reads: [string, () => unknown][] = [
+        ['a message not read before', () => chat.messages[1]],
+        ['the date of one read before', () => chat.messages[0].timestamp],
+        ['the columns', () => chat.columns.idsWhere(undefined, undefined, -Infinity, Infinity)],
+        ['the figures', () => chatStats(chat)],
+        ['a search', () => index.find('segundo')],
+        ['the first hits', () => index.hits('segundo', 20)],
+      ];
+      for (const [what, read] of reads) expect(read, what).toThrow('read after dispose');
+      expect(other.parsed.messages[1].text).toBe('segundX');
+      // Building what is left is no read: a build scheduled before the close just stops.
+      index.prepare();
+      handle.dispose();
     } finally {
-      other.index.dispose();
+      other.dispose();
     }
-    index.dispose();
+  });
+
+  it('releases the records, texts, bytes and index of a chat in one dispose, leaving no engine handle', () => {
+    const slices: (() => void)[] = [];
+    setIndexSliceScheduler((slice) => slices.push(slice));
+    const before = liveEngineHandles();
+    try {
+      const text = generateChatText(seededRandom(11));
+      const bytes = new EngineChatBytes(0);
+      bytes.append(new TextEncoder().encode(text));
+      const chats = [EngineChat.parse(text), EngineChat.parse(bytes), EngineChat.parse(text, { dateOrder: 'MDY' })];
+      bytes.release(); // the gatherer's reference: the chat holds its own
+      const own = ChatSearchIndex.build(chats[0].parsed.messages);
+      // One chat searched before its build, one built to the end, one whose build is cut short by the close.
+      chats[0].searchIndex.hits('a', 20);
+      chats[1].searchIndex.prepare();
+      while (slices.length > 0) slices.shift()?.();
+      chats[2].searchIndex.prepare();
+      expect(liveEngineHandles()).toBe(before + 4);
+      for (const chat of chats) chat.dispose();
+      own.dispose();
+      while (slices.length > 0) slices.shift()?.();
+      expect(() => bytes.view()).toThrow();
+      expect(liveEngineHandles()).toBe(before);
+      // A second dispose frees nothing twice.
+      for (const chat of chats) chat.dispose();
+      own.dispose();
+      expect(liveEngineHandles()).toBe(before);
+    } finally {
+      setIndexSliceScheduler((slice) => setTimeout(slice, 0));
+    }
   });
 
   it('parses bytes gathered in the engine where they lie, and keeps them while a parse of them lives', () => {
@@ -119,14 +166,14 @@ describe('parseChatText', () => {
     const bytes = new EngineChatBytes(4);
     bytes.append(text.subarray(0, 10));
     bytes.append(text.subarray(10)); // past the expected length: the block grows
-    const first = parseChatTextWithIndex(bytes);
+    const first = EngineChat.parse(bytes);
     bytes.release(); // the gatherer's reference: the parse holds its own
-    const again = parseChatTextWithIndex(bytes, { dateOrder: 'MDY' });
-    first.index.dispose();
+    const again = EngineChat.parse(bytes, { dateOrder: 'MDY' });
+    first.dispose();
     expect(Array.from(bytes.view())).toEqual(Array.from(text));
-    expect(comparable(again.chat)).toEqual(comparable(parseChatText(text, { dateOrder: 'MDY' })));
-    expect(again.chat.messages[1].attachmentFileName).toBe('a.jpg');
-    again.index.dispose();
+    expect(comparable(again.parsed)).toEqual(comparable(parseChatText(text, { dateOrder: 'MDY' })));
+    expect(again.parsed.messages[1].attachmentFileName).toBe('a.jpg');
+    again.dispose();
     expect(() => bytes.view()).toThrow();
   });
 
@@ -135,24 +182,24 @@ describe('parseChatText', () => {
     const length = Buffer.byteLength(text);
     const deflated = new DeflatedChatText(deflateRawSync(text), length, '_chat.txt');
     for (const dateOrder of ['DMY', 'MDY'] as const) {
-      const { chat, index } = parseChatTextWithIndex(deflated, { dateOrder });
-      expect(comparable(chat)).toEqual(comparable(parseChatText(text, { dateOrder })));
-      index.dispose();
+      const chat = EngineChat.parse(deflated, { dateOrder });
+      expect(comparable(chat.parsed)).toEqual(comparable(parseChatText(text, { dateOrder })));
+      chat.dispose();
     }
     const damaged = new DeflatedChatText(new Uint8Array([0xff, 0xff]), 5, '_chat.txt');
-    expect(() => parseChatTextWithIndex(damaged)).toThrow(
+    expect(() => EngineChat.parse(damaged)).toThrow(
       'No pude leer «_chat.txt» del .zip: los datos comprimidos están dañados',
     );
     // Data longer than the archive claims is refused, not read past its claim.
     const lying = new DeflatedChatText(deflateRawSync(text), length - 1, '_chat.txt');
-    expect(() => parseChatTextWithIndex(lying)).toThrow(EngineMemoryError);
+    expect(() => EngineChat.parse(lying)).toThrow(EngineMemoryError);
   });
 
   it('offers the numbers of every message by id, from the engine or from a copy', () => {
     const text = generateChatText(seededRandom(7));
-    const withIndex = parseChatTextWithIndex(text);
+    const kept = EngineChat.parse(text);
     try {
-      for (const chat of [parseChatText(text), withIndex.chat]) {
+      for (const chat of [parseChatText(text), kept.parsed]) {
         const { messages, senders, columns } = chat;
         expect(messages.length).toBeGreaterThan(10);
         const { timeAt, typeAt, idsWhere } = columns!;
@@ -180,7 +227,7 @@ describe('parseChatText', () => {
         }
       }
     } finally {
-      withIndex.index.dispose();
+      kept.dispose();
     }
   });
 
@@ -223,31 +270,39 @@ describe('the engine boundary', () => {
     expect(checkedAllocator(() => -2147483648)(8)).toBe(2 ** 31);
   });
 
-  it('builds a later search index again at the next search when the engine had no memory for it', () => {
+  it('makes the search index of a chat again at the next search when the engine had no memory for it', () => {
     const module = engineModule();
-    const { index } = parseChatTextWithIndex('12/03/20, 10:15 - Juan: hola\n12/03/20, 10:16 - Ana: chau\n');
-    const build = module._charlario_build_search_index;
-    module._charlario_build_search_index = () => 0;
+    const chat = EngineChat.parse('12/03/20, 10:15 - Juan: hola\n12/03/20, 10:16 - Ana: chau\n');
+    const make = module._charlario_chat_search_index;
+    module._charlario_chat_search_index = () => 0;
     try {
-      index.prepare();
-      expect(Array.from(index.find('chau'))).toEqual([]);
+      chat.searchIndex.prepare();
+      expect(Array.from(chat.searchIndex.find('chau'))).toEqual([]);
     } finally {
-      module._charlario_build_search_index = build;
+      module._charlario_chat_search_index = make;
     }
-    expect(Array.from(index.find('chau'))).toEqual([1]);
-    index.dispose();
+    expect(Array.from(chat.searchIndex.find('chau'))).toEqual([1]);
+    chat.dispose();
   });
 
   it('refuses a chat too large for the engine and stays usable for the next one', () => {
     const module = engineModule();
     // A length whose parse could never fit in 4 GiB: refused before a byte of it is read (the engine frees
     // the block it was handed over, as after every parse that takes its input).
-    expect(module._charlario_parse_chat(module._malloc(16), 0x6000_0000, -1, 1, 1, 1)).toBe(0);
+    const request = module._malloc(PARSE_REQUEST_BYTES);
+    const words = request >>> 2;
+    module.HEAPU32[words + PARSE_REQUEST.text] = module._malloc(16);
+    module.HEAPU32[words + PARSE_REQUEST.length] = 0x6000_0000;
+    module.HEAP32[words + PARSE_REQUEST.dateOrder] = -1;
+    module.HEAPU32[words + PARSE_REQUEST.checkUtf8] = 1;
+    module.HEAPU32[words + PARSE_REQUEST.takeText] = 1;
+    expect(module._charlario_parse_chat(request)).toBe(0);
+    module._free(request);
     // The page turns that refusal, or an allocation that fails on the way in, into EngineMemoryError.
     const parse = module._charlario_parse_chat;
     module._charlario_parse_chat = () => 0;
     try {
-      expect(() => parseChatTextWithIndex('12/03/20, 10:15 - Juan: hola')).toThrow(EngineMemoryError);
+      expect(() => EngineChat.parse('12/03/20, 10:15 - Juan: hola')).toThrow(EngineMemoryError);
     } finally {
       module._charlario_parse_chat = parse;
     }

@@ -3,17 +3,19 @@ import { EngineMemoryError, engineModule, withUtf8 } from './module';
 import type { EngineModule } from './module';
 import { DeflatedChatText } from './deflatedChatText';
 import { EngineChatBytes } from './engineChatBytes';
-import { keepParseResult } from './chatStats';
 import { lazyList } from './lazyList';
-import { MESSAGE_BYTE, MESSAGE_BYTES, MESSAGE_WORD, PARSE_RESULT } from './parseResultLayout';
-import { ChatSearchIndex } from './searchText';
+import {
+  MESSAGE_BYTE,
+  MESSAGE_BYTES,
+  MESSAGE_WORD,
+  PARSE_REQUEST,
+  PARSE_REQUEST_BYTES,
+  PARSE_RESULT,
+} from './parseResultLayout';
 import { MESSAGE_TYPES } from './types';
 import type { DateOrder, Message, MessageColumns, MessageType, ParseOptions, ParsedChat } from './types';
 
 const ORDERS: readonly DateOrder[] = ['DMY', 'MDY'];
-// What the engine's parse does about the search index: nothing, or keep what a later build needs.
-const NO_SEARCH_INDEX = 0;
-const SEARCH_INDEX_LATER = 2;
 const encoder = new TextEncoder();
 // A span never starts with a byte-order mark (the parser deletes it), but one must never be dropped either.
 const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
@@ -29,57 +31,13 @@ export type ChatTextInput = string | Uint8Array | EngineChatBytes | DeflatedChat
 /**
  * Parses a whole chat text: messages in file order, senders in order of first appearance, the detected
  * day/month order. Never fails on any text; a text without headers gives no messages.
- * `options.dateOrder` overrides the detected order for the timestamps. Throws `EngineMemoryError` when
- * the text is too large for the engine's memory (the engine stays usable).
+ * `options.dateOrder` overrides the detected order for the timestamps. The chat is copied out of the engine,
+ * which keeps nothing (`EngineChat` keeps it there instead, with its search index). Throws `EngineMemoryError`
+ * when the text is too large for the engine's memory (the engine stays usable).
  */
 export function parseChatText(text: ChatTextInput, options: ParseOptions = {}): ParsedChat {
-  return parse(text, options);
-}
-
-/**
- * `parseChatText` plus the chat's search index, built by the engine from the texts it holds: when the index is
- * prepared or first searched, so a long chat is shown first. The caller owns the index and disposes of it when
- * the chat goes. The messages read their texts from the engine's memory until then (no copy of a long chat's
- * texts is made), and empty texts after.
- */
-export function parseChatTextWithIndex(
-  text: ChatTextInput,
-  options: ParseOptions = {},
-): { chat: ParsedChat; index: ChatSearchIndex } {
   const module = engineModule();
-  const result = parseInEngine(module, text, options, SEARCH_INDEX_LATER);
-  // The chat keeps its text's bytes as long as its texts, so it can be parsed again from them.
-  if (text instanceof EngineChatBytes) text.retain();
-  let columns: ReturnType<typeof engineColumns> | undefined;
-  let released = false;
-  const release = () => {
-    released = true;
-    columns?.release();
-    module._charlario_release_parse(result);
-    if (text instanceof EngineChatBytes) text.release();
-  };
-  // The index owns the result from here, so a failure to deliver releases it.
-  const messageCount = module.HEAPU32[(result >>> 2) + PARSE_RESULT.messageCount];
-  const index = ChatSearchIndex.deferred(
-    () => module._charlario_build_search_index(result) >>> 0,
-    messageCount,
-    release,
-  );
-  try {
-    columns = engineColumns(module, result);
-    const chat = deliver(module, result, columns);
-    // Its figures are counted where its records lie.
-    keepParseResult(chat, () => (released ? 0 : result));
-    return { chat, index };
-  } catch (error) {
-    index.dispose();
-    throw error;
-  }
-}
-
-function parse(text: ChatTextInput, options: ParseOptions): ParsedChat {
-  const module = engineModule();
-  const result = parseInEngine(module, text, options, NO_SEARCH_INDEX);
+  const result = parseInEngine(module, text, options);
   try {
     return deliver(module, result, copiedColumns(module, result));
   } finally {
@@ -88,10 +46,29 @@ function parse(text: ChatTextInput, options: ParseOptions): ParsedChat {
 }
 
 /** Runs the engine's parse; the result is the caller's to release. */
-function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions, searchIndex: number): number {
+export function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions): number {
   const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
-  const call = (pointer: number, length: number, checkUtf8: boolean, takeInput: boolean) =>
-    module._charlario_parse_chat(pointer, length, order, searchIndex, checkUtf8 ? 1 : 0, takeInput ? 1 : 0) >>> 0;
+  const call = (pointer: number, length: number, checkUtf8: boolean, takeText: boolean) => {
+    let request = 0;
+    try {
+      request = module._malloc(PARSE_REQUEST_BYTES);
+    } catch (error) {
+      // The parse would have taken the block over: it goes here instead.
+      if (takeText) module._free(pointer);
+      throw error;
+    }
+    try {
+      const words = request >>> 2;
+      module.HEAPU32[words + PARSE_REQUEST.text] = pointer;
+      module.HEAPU32[words + PARSE_REQUEST.length] = length;
+      module.HEAP32[words + PARSE_REQUEST.dateOrder] = order;
+      module.HEAPU32[words + PARSE_REQUEST.checkUtf8] = checkUtf8 ? 1 : 0;
+      module.HEAPU32[words + PARSE_REQUEST.takeText] = takeText ? 1 : 0;
+      return module._charlario_parse_chat(request) >>> 0;
+    } finally {
+      module._free(request);
+    }
+  };
   let result: number;
   let size: number;
   if (text instanceof EngineChatBytes) {
@@ -123,7 +100,7 @@ export function containsLink(text: string): boolean {
 }
 
 /** What one parse delivers, shared by its messages: they read their fields, text and date from here. */
-interface Columns {
+export interface Columns {
   readonly senders: readonly string[];
   /** Byte `k` (see `MESSAGE_BYTE`) of the record of message `id`. */
   byte(id: number, k: number): number;
@@ -162,34 +139,43 @@ function copiedColumns(module: EngineModule, result: number): Columns {
 }
 
 /**
- * The parse result read where it lies in the engine's memory, until `release`; after it, every message reads
- * as a notice without sender, text, attachment or time. A growing memory replaces the module's views and
- * leaves the old ones detached (empty), so a view is fetched again only then: the module object is large,
- * and reading a view off it for each of a million records cost more than the reads themselves.
+ * The parse result read where it lies in the engine's memory, until `release`; after it, every read throws (the
+ * chat's owner has let it go, so whoever still reads it holds a chat it should not). A growing memory replaces the
+ * module's views and leaves the old ones detached (empty), so a view is fetched again only then: the module object
+ * is large, and reading a view off it for each of a million records cost more than the reads themselves.
  */
-function engineColumns(module: EngineModule, result: number): Columns & { release(): void } {
+export function engineColumns(module: EngineModule, result: number): Columns & { release(): void } {
   const { messageCount, textsPointer, recordsPointer } = header(module, result);
   const recordWords = recordsPointer >>> 2;
   let live = true;
   let heapBytes = module.HEAPU8;
   let heapWords = module.HEAP32;
-  const bytes = () => (heapBytes.length !== 0 ? heapBytes : (heapBytes = module.HEAPU8));
-  const words = () => (heapWords.length !== 0 ? heapWords : (heapWords = module.HEAP32));
+  const bytes = () => {
+    if (!live) throw new Error(DISPOSED);
+    return heapBytes.length !== 0 ? heapBytes : (heapBytes = module.HEAPU8);
+  };
+  const words = () => {
+    if (!live) throw new Error(DISPOSED);
+    return heapWords.length !== 0 ? heapWords : (heapWords = module.HEAP32);
+  };
   return {
     senders: sendersOf(module, result),
-    byte: (id, k) => (live ? bytes()[recordsPointer + id * MESSAGE_BYTES + k] : 0),
-    word: (id, k) => (live ? words()[recordWords + id * MESSAGE_WORDS + k] : 0),
-    timeAt: (id) => (live ? timeOfRecord(words(), recordWords + id * MESSAGE_WORDS) : 0),
-    typeAt: (id) => (live ? bytes()[recordsPointer + id * MESSAGE_BYTES + MESSAGE_BYTE.type] : 0),
-    senderAt: (id) => (live ? words()[recordWords + id * MESSAGE_WORDS + MESSAGE_WORD.sender] : -1),
+    byte: (id, k) => bytes()[recordsPointer + id * MESSAGE_BYTES + k],
+    word: (id, k) => words()[recordWords + id * MESSAGE_WORDS + k],
+    timeAt: (id) => timeOfRecord(words(), recordWords + id * MESSAGE_WORDS),
+    typeAt: (id) => bytes()[recordsPointer + id * MESSAGE_BYTES + MESSAGE_BYTE.type],
+    senderAt: (id) => words()[recordWords + id * MESSAGE_WORDS + MESSAGE_WORD.sender],
     idsWhere: (sender, type, from, to) =>
-      live ? idsWhere(bytes(), words(), recordsPointer, messageCount, sender, type, from, to) : new Uint32Array(0),
-    text: (start, end) => (live ? spanText(bytes(), textsPointer + start, textsPointer + end) : ''),
+      idsWhere(bytes(), words(), recordsPointer, messageCount, sender, type, from, to),
+    text: (start, end) => spanText(bytes(), textsPointer + start, textsPointer + end),
     release: () => {
       live = false;
     },
   };
 }
+
+/** What a read of a chat after its owner disposed of it throws. */
+export const DISPOSED = 'chat read after dispose: its engine handle is released';
 
 function header(module: EngineModule, result: number) {
   const { HEAPU32: u32, HEAPU8: u8 } = module;
@@ -308,7 +294,7 @@ function spanText(bytes: Uint8Array, start: number, end: number): string {
 
 // The chat of a parse result: its figures, the numbers passes over the whole chat read, and messages made when
 // first read.
-function deliver(module: EngineModule, result: number, columns: Columns): ParsedChat {
+export function deliver(module: EngineModule, result: number, columns: Columns): ParsedChat {
   const u32 = module.HEAPU32;
   const h = result >>> 2;
   const messageCount = u32[h + PARSE_RESULT.messageCount];

@@ -1,5 +1,23 @@
-// Where the engine's parse result keeps each figure: 32-bit word positions of its ParseResult header and
-// of each message record (engine/wasm/chat_parser_exports.cc pins the same offsets with static_asserts).
+// Where the engine's parse request and result keep each figure: 32-bit word positions of the ParseRequest the page
+// writes, of the ParseResult header it reads and of each message record (engine/wasm/chat_parser_exports.cc pins
+// the same offsets with static_asserts).
+
+/** Word index of each field of the request the page writes for a parse. */
+export const PARSE_REQUEST = {
+  /** Address of the text block (from malloc). */
+  text: 0,
+  /** Its bytes to parse. */
+  length: 1,
+  /** -1 the detected order, 0 DMY, 1 MDY (a signed word). */
+  dateOrder: 2,
+  /** 1: the bytes may be anything (malformed UTF-8 reads as U+FFFD); 0: valid UTF-8. */
+  checkUtf8: 3,
+  /** 1: the parse takes the block over, also when it fails; 0: it stays the page's, unchanged. */
+  takeText: 4,
+} as const;
+
+/** Bytes of a parse request. */
+export const PARSE_REQUEST_BYTES = 5 * 4;
 
 /** Word index of each header field, from the header's address divided by 4. */
 export const PARSE_RESULT = {
@@ -11,6 +29,7 @@ export const PARSE_RESULT = {
   textsBytes: 5,
   messages: 6,
   senderSpans: 7,
+  /** The chat's search index, 0 until asked for. */
   searchIndex: 8,
   senderTexts: 9,
 } as const;

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { initEngine } from './module';
-import { parseChatTextWithIndex } from './parseChatText';
+import { EngineChat } from './engineChat';
 import {
   ChatSearchIndex,
   highlightAllMatches,
@@ -202,7 +202,7 @@ describe('ChatSearchIndex', () => {
     }
     expect(index.find('')).toHaveLength(0);
     index.dispose();
-    expect(index.find('a')).toHaveLength(0);
+    expect(() => index.find('a')).toThrow();
   });
 
   it('counts every hit and lists the first ones in one call', () => {
@@ -232,7 +232,8 @@ describe('ChatSearchIndex', () => {
       const text = i % 1000 === 0 ? `mañana ${i}` : i % 7 === 0 ? 'che, ¿vamos?' : 'dale';
       return `12/03/20, 10:${String(i % 60).padStart(2, '0')} - ${who}: ${text}`;
     });
-    const { chat, index } = parseChatTextWithIndex(lines.join('\n') + '\n');
+    const handle = EngineChat.parse(lines.join('\n') + '\n');
+    const { parsed: chat, searchIndex: index } = handle;
     const slices: (() => void)[] = [];
     setIndexSliceScheduler((slice) => slices.push(slice));
     try {
@@ -259,7 +260,7 @@ describe('ChatSearchIndex', () => {
       expect(index.ready).toBe(true);
     } finally {
       setIndexSliceScheduler((slice) => setTimeout(slice, 0));
-      index.dispose();
+      handle.dispose();
     }
   });
 

@@ -1,6 +1,6 @@
 // Accent- and case-insensitive search text through the engine: normal form, link cutting, snippets,
 // highlight runs and the search index of a chat. Batches cross into the engine in one call each.
-import { batchOf, engine, readStrings, readUtf8, readWords, Utf8Batch, withString } from './engineBuffers';
+import { batchOf, engine, readUtf8, stringsOf, takeResult, Utf8Batch, withString } from './engineBuffers';
 import type { EngineModule } from './module';
 import type { Message } from './types';
 
@@ -39,31 +39,24 @@ function searchKeyParts(message: SearchableMessage): readonly [string, string, s
   return [message.text, message.sender, message.attachmentFileName ?? ''];
 }
 
-function outWords(m: EngineModule): Uint32Array {
-  return readWords(m, m._search_out_words(), m._search_out_words_length());
-}
-
 function withQuery<T>(m: EngineModule, query: string, fn: (ptr: number, length: number) => T): T {
   return withString(m, query, fn);
 }
 
-type BatchCall = (m: EngineModule, buf: number, offsets: number, count: number, q: number, qLength: number) => void;
+type BatchCall = (m: EngineModule, buf: number, offsets: number, count: number, q: number, qLength: number) => number;
 
 /** Runs one engine call over all `texts` with one query and hands back its output words. */
 function wordsWithQuery(texts: readonly string[], query: string, call: BatchCall): Uint32Array {
   const m = engine();
   return withQuery(m, query, (q, qLength) =>
-    batchOf(m, texts).run((buf, offsets, count) => {
-      call(m, buf, offsets, count, q, qLength);
-      return outWords(m);
-    }),
+    batchOf(m, texts).run((buf, offsets, count) => takeResult(m, call(m, buf, offsets, count, q, qLength)).words),
   );
 }
 
 /** Version of the Unicode data the engine's normal form is built from, e.g. "15.0.0". */
 export function unicodeVersion(): string {
   const m = engine();
-  const ptr = m._search_unicode_version();
+  const ptr = m._charlario_unicode_version();
   const bytes = m.HEAPU8;
   let end = ptr;
   while (bytes[end] !== 0) end++;
@@ -89,8 +82,8 @@ export function normalizeAllForSearch(texts: readonly string[]): string[] {
   if (texts.length === 0) return [];
   const m = engine();
   return batchOf(m, texts).run((buf, offsets, count) => {
-    m._search_normalize_many(buf, offsets, count);
-    return readStrings(m, m._search_out_bytes(), outWords(m), count);
+    const { words, bytes } = takeResult(m, m._charlario_search_normalize_many(buf, offsets, count));
+    return stringsOf(bytes, words, count);
   });
 }
 
@@ -126,10 +119,9 @@ export function splitLinks(text: string): LinkSegment[] {
 export function splitAllLinks(texts: readonly string[]): LinkSegment[][] {
   if (texts.length === 0) return [];
   const m = engine();
-  const words = batchOf(m, texts).run((buf, offsets, count) => {
-    m._search_split_links_many(buf, offsets, count);
-    return outWords(m);
-  });
+  const { words } = batchOf(m, texts).run((buf, offsets, count) =>
+    takeResult(m, m._charlario_search_split_links_many(buf, offsets, count)),
+  );
   let at = 0;
   return texts.map((text) => {
     const n = words[at++];
@@ -150,7 +142,7 @@ export function highlightMatches(text: string, query: string): HighlightRun[] {
 export function highlightAllMatches(texts: readonly string[], query: string): HighlightRun[][] {
   if (texts.length === 0) return [];
   if (query === '') return texts.map((text) => [{ text, mark: false }]);
-  const words = wordsWithQuery(texts, query, (m, ...args) => m._search_highlight_many(...args));
+  const words = wordsWithQuery(texts, query, (m, ...args) => m._charlario_search_highlight_many(...args));
   let at = 0;
   return texts.map((text) => {
     const { runs, next } = runsFrom(text, words, at);
@@ -167,7 +159,7 @@ export function renderMessageText(text: string, query: string): RenderedSegment[
 /** `renderMessageText` of every text with one query, in one engine call (e.g. all rows on screen). */
 export function renderMessageTexts(texts: readonly string[], query: string): RenderedSegment[][] {
   if (texts.length === 0) return [];
-  const words = wordsWithQuery(texts, query, (m, ...args) => m._search_render_many(...args));
+  const words = wordsWithQuery(texts, query, (m, ...args) => m._charlario_search_render_many(...args));
   let at = 0;
   return texts.map((text) => {
     const n = words[at++];
@@ -198,8 +190,8 @@ export function snippetsAround(texts: readonly string[], query: string, context 
   const c = Math.max(0, Math.min(Math.floor(context), 0xffffffff));
   return withQuery(m, query, (q, qLength) =>
     batchOf(m, texts).run((buf, offsets, count) => {
-      m._search_snippet_many(buf, offsets, count, q, qLength, c);
-      return readStrings(m, m._search_out_bytes(), outWords(m), count);
+      const { words, bytes } = takeResult(m, m._charlario_search_snippet_many(buf, offsets, count, q, qLength, c));
+      return stringsOf(bytes, words, count);
     }),
   );
 }
@@ -228,28 +220,34 @@ export function setIndexSliceScheduler(schedule: (slice: () => void) => void): v
 const STEP_DONE = 0;
 const STEP_MORE = 1;
 
+/** Where an index's engine object lives: the handle that owns it, which makes it when first asked. */
+export interface SearchIndexSource {
+  /** The engine's index; 0 when the engine had no memory for it. Throws once the owner is disposed of. */
+  pointer(): number;
+  /** True once the owner is disposed of. */
+  readonly disposed: boolean;
+}
+
 /**
  * The normalised search keys of all messages of a chat, held in the engine. `find` answers a normalised
  * query with the ascending positions of the matching messages, `hits` with their count and the first few.
- * Call `dispose` when the chat goes away.
+ * A chat's index is a view of its `EngineChat` and goes with it; `build` makes one of its own
+ * (`OwnSearchIndex`, freed with `dispose`). Searching an index whose owner is gone throws.
  */
 export class ChatSearchIndex {
-  private handle: number;
-  private disposed = false;
-  private pendingBuild: (() => number) | undefined;
   private building = false;
   private complete = false;
 
-  private constructor(
-    handle: number,
+  protected constructor(
+    private readonly source: SearchIndexSource,
     readonly size: number,
-    private readonly onDispose?: () => void,
+    built = false,
   ) {
-    this.handle = handle;
+    this.complete = built;
   }
 
   /** Builds the keys of `messages` (position i = messages[i]) in one engine call. */
-  static build(messages: readonly SearchableMessage[]): ChatSearchIndex {
+  static build(messages: readonly SearchableMessage[]): OwnSearchIndex {
     // Built whole: its postings come with it.
     const m = engine();
     // The engine normalises each joined key whole, which equals joining the normal forms of the parts:
@@ -266,46 +264,32 @@ export class ChatSearchIndex {
       }
       batch.endItem();
     }
-    const handle = batch.run((buf, offsets, count) => m._search_index_build(buf, offsets, count));
-    if (handle === 0 && messages.length > 0) throw new Error('No se pudo preparar la búsqueda del chat');
-    const index = new ChatSearchIndex(handle, messages.length);
-    index.complete = true;
-    return index;
+    const pointer = batch.run((buf, offsets, count) => m._charlario_search_index_build(buf, offsets, count) >>> 0);
+    if (pointer === 0) throw new Error('No se pudo preparar la búsqueda del chat');
+    return new OwnSearchIndex(pointer, messages.length);
   }
 
-  /**
-   * Adopts an index the engine built on its side (e.g. while parsing the chat), holding `size` messages;
-   * `onDispose` runs once, when it is disposed of (it releases what the chat keeps in the engine with it).
-   */
-  static fromHandle(handle: number, size: number, onDispose?: () => void): ChatSearchIndex {
-    return new ChatSearchIndex(handle, size, onDispose);
-  }
-
-  /**
-   * An index the engine builds once `prepare` is called (`build` gives the handle, 0 when it could not), so a
-   * long chat can be shown before its keys exist. A search before it is complete builds what a scan needs
-   * and scans where the postings are still missing.
-   */
-  static deferred(build: () => number, size: number, onDispose?: () => void): ChatSearchIndex {
-    const index = new ChatSearchIndex(0, size, onDispose);
-    index.pendingBuild = build;
-    return index;
+  /** The index that `source`'s owner holds for a chat of `size` messages: it lives and goes with that owner. */
+  static of(source: SearchIndexSource, size: number): ChatSearchIndex {
+    return new ChatSearchIndex(source, size);
   }
 
   /**
    * Starts building the index in slices of at most `INDEX_SLICE_MS`, each after the page has had its turn;
-   * call once the chat is shown. A build the engine has no memory for stops, and searches scan.
+   * call once the chat is shown. A build the engine has no memory for stops, and searches scan. A build whose
+   * owner is disposed of meanwhile stops there.
    */
   prepare(): void {
-    this.adopt();
-    if (this.handle === 0 || this.building || this.complete) return;
+    if (this.source.disposed || this.building || this.complete) return;
+    if (this.source.pointer() === 0) return;
     this.building = true;
     const slice = () => {
-      if (this.disposed) return;
+      if (this.source.disposed) return;
       const m = engine();
+      const pointer = this.source.pointer();
       const until = performance.now() + INDEX_SLICE_MS;
       let status = STEP_MORE;
-      do status = m._search_index_build_step(this.handle);
+      do status = m._charlario_search_index_build_step(pointer);
       while (status === STEP_MORE && performance.now() < until);
       if (status === STEP_MORE) scheduleSlice(slice);
       else {
@@ -318,7 +302,8 @@ export class ChatSearchIndex {
 
   /** Bytes the engine holds for the index (not the chat's texts it reads); 0 before it is made. */
   get memoryBytes(): number {
-    return this.handle === 0 ? 0 : engine()._search_index_memory(this.handle) >>> 0;
+    const pointer = this.source.pointer();
+    return pointer === 0 ? 0 : engine()._charlario_search_index_memory(pointer) >>> 0;
   }
 
   /** Whether every part of the index is built (a search then costs about its hits). */
@@ -326,28 +311,19 @@ export class ChatSearchIndex {
     return this.complete;
   }
 
-  /** Makes the engine's index if it is still to be made (cheap: its parts come with `prepare` or a search). */
-  private adopt(): void {
-    const build = this.pendingBuild;
-    if (build === undefined) return;
-    this.handle = build();
-    if (this.handle !== 0 || this.size === 0) this.pendingBuild = undefined;
-  }
-
   /**
    * How many messages' keys contain the normalised `query`, and the ascending positions of the first `limit`
    * of them, in one engine call. An empty query finds nothing.
    */
   hits(query: string, limit: number): ChatHitList {
-    if (query === '') return { count: 0, first: new Uint32Array(0) };
-    this.adopt();
-    if (this.handle === 0) return { count: 0, first: new Uint32Array(0) };
+    const pointer = this.source.pointer();
+    if (query === '' || pointer === 0) return { count: 0, first: new Uint32Array(0) };
     const m = engine();
     const listed = Math.max(0, Math.min(Math.floor(limit), 0xffffffff));
-    return withQuery(m, query, (q, qLength) => {
-      const count = m._search_index_hits(this.handle, q, qLength, listed) >>> 0;
-      return { count, first: readWords(m, m._search_out_words(), Math.min(count, listed)) };
-    });
+    const { words } = withQuery(m, query, (q, qLength) =>
+      takeResult(m, m._charlario_search_index_hits(pointer, q, qLength, listed)),
+    );
+    return { count: words[0], first: words.subarray(1) };
   }
 
   /**
@@ -355,33 +331,44 @@ export class ChatSearchIndex {
    * positions from that list. An empty query finds nothing.
    */
   find(query: string, among?: readonly number[] | Uint32Array): Uint32Array {
-    if (query === '') return new Uint32Array(0);
-    this.adopt();
-    if (this.handle === 0) return new Uint32Array(0);
+    const pointer = this.source.pointer();
+    if (query === '' || pointer === 0) return new Uint32Array(0);
     const m = engine();
     return withQuery(m, query, (q, qLength) => {
-      if (among === undefined) {
-        const n = m._search_index_find(this.handle, q, qLength, 0, 0, 0);
-        return readWords(m, m._search_out_words(), n);
-      }
+      if (among === undefined) return takeResult(m, m._charlario_search_index_find(pointer, q, qLength, 0, 0, 0)).words;
       const list = m._malloc(Math.max(4, among.length * 4));
       try {
         new Uint32Array(m.HEAPU8.buffer, list, among.length).set(among);
-        const n = m._search_index_find(this.handle, q, qLength, list, among.length, 1);
-        return readWords(m, m._search_out_words(), n);
+        return takeResult(m, m._charlario_search_index_find(pointer, q, qLength, list, among.length, 1)).words;
       } finally {
         m._free(list);
       }
     });
   }
+}
 
-  /** Releases the keys; `find` then finds nothing. */
+/** An index that owns its engine object (made by `ChatSearchIndex.build`): `dispose` frees it. */
+export class OwnSearchIndex extends ChatSearchIndex {
+  constructor(pointer: number, size: number) {
+    const source = {
+      disposed: false,
+      pointer(): number {
+        if (source.disposed) throw new Error('search index read after dispose');
+        return pointer;
+      },
+    };
+    super(source, size, true);
+    this.#source = source;
+    this.#pointer = pointer;
+  }
+
+  readonly #source: { disposed: boolean };
+  readonly #pointer: number;
+
+  /** Frees the keys; searching it afterwards throws. */
   dispose(): void {
-    if (this.disposed) return;
-    this.disposed = true;
-    this.pendingBuild = undefined;
-    if (this.handle !== 0) engine()._search_index_free(this.handle);
-    this.handle = 0;
-    this.onDispose?.();
+    if (this.#source.disposed) return;
+    this.#source.disposed = true;
+    engine()._charlario_search_index_free(this.#pointer);
   }
 }

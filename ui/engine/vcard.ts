@@ -1,5 +1,7 @@
 // Contact cards through the engine: the contacts of a vCard text and the monogram of a name.
-import { batchOf, engine, readUtf8, withString } from './engineBuffers';
+import { batchOf, engine, takeResult, withString } from './engineBuffers';
+
+const decoder = new TextDecoder();
 
 export interface PhoneEntry {
   /** "celular", "trabajo", "casa" or "principal"; absent when the card says none of these. */
@@ -40,9 +42,11 @@ export interface FirstContacts {
 export function parseFirstVCards(text: string, maxCards: number): FirstContacts {
   const m = engine();
   return withString(m, text, (ptr, length) => {
-    const n = m._vcard_parse(ptr, length, Math.min(Math.max(0, Math.floor(maxCards)), ALL_CARDS));
-    const contacts = JSON.parse(readUtf8(m, m._vcard_out_bytes(), n)) as Contact[];
-    return { contacts, moreCards: m._vcard_more_cards() >>> 0 };
+    const { words, bytes } = takeResult(
+      m,
+      m._charlario_vcard_parse(ptr, length, Math.min(Math.max(0, Math.floor(maxCards)), ALL_CARDS)),
+    );
+    return { contacts: JSON.parse(decoder.decode(bytes)) as Contact[], moreCards: words[0] };
   });
 }
 
@@ -55,9 +59,8 @@ export function initialsOf(name: string): string {
 export function initialsOfAll(names: readonly string[]): string[] {
   if (names.length === 0) return [];
   const m = engine();
-  const joined = batchOf(m, names).run((buf, offsets, count) => {
-    const n = m._vcard_initials_many(buf, offsets, count);
-    return readUtf8(m, m._vcard_out_bytes(), n);
-  });
-  return joined.split('\n');
+  const { bytes } = batchOf(m, names).run((buf, offsets, count) =>
+    takeResult(m, m._charlario_vcard_initials_many(buf, offsets, count)),
+  );
+  return decoder.decode(bytes).split('\n');
 }

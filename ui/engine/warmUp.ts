@@ -6,7 +6,7 @@
 // megabyte of text, parsed and searched once, and its memory given back.
 import { DeflatedChatText } from './deflatedChatText';
 import { chatStats } from './chatStats';
-import { parseChatTextWithIndex } from './parseChatText';
+import { EngineChat } from './engineChat';
 import { normalizeQuery, renderMessageTexts } from './searchText';
 
 const SENDERS = ['Ana López', 'Juan', 'Lucía Fernández', '+54 9 11 5555-0101'];
@@ -51,18 +51,18 @@ export async function warmUpEngine(count = 20_000): Promise<void> {
     const text = warmUpChatText(count);
     const compressed = await deflatedText(text);
     const length = new TextEncoder().encode(text).length;
-    const { chat, index } = parseChatTextWithIndex(new DeflatedChatText(compressed, length, 'warm-up'));
+    const chat = EngineChat.parse(new DeflatedChatText(compressed, length, 'warm-up'));
     try {
-      index.prepare();
-      index.find(normalizeQuery('mañana'));
+      chat.searchIndex.prepare();
+      chat.searchIndex.find(normalizeQuery('mañana'));
       // The statistics panel's count, so its first opening does not run in the engine's slowest tier.
-      chatStats(chat);
+      chatStats(chat.parsed);
       renderMessageTexts(
-        chat.messages.slice(0, 50).map((message) => message.text),
+        chat.parsed.messages.slice(0, 50).map((message) => message.text),
         normalizeQuery('ejemplo'),
       );
     } finally {
-      index.dispose();
+      chat.dispose();
     }
   } catch {
     // Only a head start: the first import does the same work itself.

@@ -4,8 +4,8 @@ import type { DateOrder, ParsedChat } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
 import type { ExportArchive, ImportProgress, MediaMap, MediaRef } from './archiveReader';
 import { ChatLibrary, deriveChatTitle, isZipFile } from './chatLibrary';
-import type { ChatLibraryDeps, ImportJob, ParsedWithIndex } from './chatLibrary';
-import { liveIndexes, plainSearchIndex } from './testing/plainSearchIndex';
+import type { ChatHandle, ChatLibraryDeps, ImportJob } from './chatLibrary';
+import { liveHandles, plainChatHandle } from './testing/plainSearchIndex';
 import { textSource } from './testing/textSource';
 import { EngineMemoryError } from '../engine/engineMemoryError';
 
@@ -24,7 +24,7 @@ interface Deferred {
 const fakeFile = (name: string, type = ''): ArchiveFile => ({ name, type, size: 1, url: `bridge://${name}` });
 
 /** A parse whose message count is the number of lines of the text; the text "" yields no messages. */
-function fakeParse(text: string, order?: DateOrder): ParsedWithIndex {
+function fakeParse(text: string, order?: DateOrder): ChatHandle {
   const lines = text === '' ? [] : text.split('\n');
   const messages: PlainMessage[] = lines.map((line, id) => ({
     id,
@@ -34,10 +34,10 @@ function fakeParse(text: string, order?: DateOrder): ParsedWithIndex {
     text: `${line}/${order ?? 'auto'}`,
   }));
   const parsed: ParsedChat = plainChat(messages, { senders: ['Ana'], dateOrder: 'MDY', ambiguous: true });
-  return { parsed, searchIndex: plainSearchIndex(parsed.messages) };
+  return plainChatHandle(parsed);
 }
 
-type Parse = (text: string, order: DateOrder | undefined) => ParsedWithIndex;
+type Parse = (text: string, order: DateOrder | undefined) => ChatHandle;
 
 /** A media map of `keys` whose addresses are "blob:{archive}/{key}", as if every one had been opened. */
 function mediaOf(archive: string, keys: readonly string[]): MediaMap {
@@ -290,8 +290,8 @@ describe('ChatLibrary records', () => {
   it('keeps each open chat\'s "Vos sos" choice until it is closed, starting from the guess', async () => {
     // Each line of the text is a sender.
     const bySender: Parse = (text) => {
-      const { parsed, searchIndex } = fakeParse(text);
-      return { parsed: { ...parsed, senders: text.split('\n') }, searchIndex };
+      const handle = fakeParse(text);
+      return { ...handle, parsed: { ...handle.parsed, senders: text.split('\n') } };
     };
     const { library, finish } = setup({}, bySender);
     library.addFiles([fakeFile('Ana', 'application/zip'), fakeFile('b.zip')]);
@@ -367,23 +367,23 @@ describe('ChatLibrary records', () => {
     expect(prepared).toEqual(['auto', 'DMY']);
   });
 
-  it('keeps exactly one live search index per open chat through re-parses, closes and the end', async () => {
-    liveIndexes.clear();
+  it('keeps exactly one live chat handle per open chat through re-parses, closes and the end', async () => {
+    liveHandles.clear();
     const { library, finish } = await withChats(['a.zip', 'b.zip']);
-    expect(liveIndexes.size).toBe(2);
+    expect(liveHandles.size).toBe(2);
     const first = library.chats[0];
     library.setDateOrder(first.id, 'DMY');
     library.setDateOrder(first.id, 'MDY');
-    expect(liveIndexes.size).toBe(2);
-    expect(first.searchIndex.find('uno')).toEqual(new Uint32Array(0));
+    expect(liveHandles.size).toBe(2);
+    expect(() => first.searchIndex.find('uno')).toThrow();
     expect(Array.from(library.chats[0].searchIndex.find('uno'))).toEqual([0]);
     library.removeChat(first.id);
-    expect(liveIndexes.size).toBe(1);
+    expect(liveHandles.size).toBe(1);
     library.addFiles([fakeFile('vacio.zip')]);
     await finish('vacio.zip', '');
-    expect(liveIndexes.size).toBe(1);
+    expect(liveHandles.size).toBe(1);
     library.dispose();
-    expect(liveIndexes.size).toBe(0);
+    expect(liveHandles.size).toBe(0);
   });
 
   it('releases everything when it ends, including an import still in flight', async () => {

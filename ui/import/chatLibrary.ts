@@ -1,6 +1,6 @@
 // The open chats: a FIFO import queue that reads one archive at a time, and the records it produces.
 import { initEngine } from '../engine';
-import type { ChatTextSource, MessageSearchIndex, ParsedWithIndex } from '../engine/chatTextSource';
+import type { ChatHandle, ChatTextSource, MessageSearchIndex } from '../engine/chatTextSource';
 import { isEngineMemoryError } from '../engine/engineMemoryError';
 import type { DateOrder, ParsedChat } from '../engine/types';
 import type { ArchiveFile } from './archiveFile';
@@ -11,7 +11,7 @@ import { guessMeSender } from './meSenderGuess';
 
 export type { ArchiveFile, BridgedFile } from './archiveFile';
 export type { ImportProgress, MediaMap } from './archiveReader';
-export type { ChatTextSource, MessageSearchIndex, ParsedWithIndex } from '../engine/chatTextSource';
+export type { ChatHandle, ChatTextSource, MessageSearchIndex } from '../engine/chatTextSource';
 
 /** Cloud status of one open chat; set only while someone is signed in. */
 export interface CloudState {
@@ -34,12 +34,16 @@ export interface ChatRecord {
   readonly title: string;
   /** The chat text, kept to parse the chat again with another date order; decoded only when asked. */
   readonly chatText: ChatTextSource;
+  /** `handle.parsed`. */
   readonly parsed: ParsedChat;
-  /**
-   * The search keys of `parsed.messages`, built with the parse. Owned by the library: released when the chat is
-   * closed or parsed again, so views must not keep it beyond the record they were given.
-   */
+  /** `handle.searchIndex`: the search keys of `parsed.messages`. */
   readonly searchIndex: MessageSearchIndex;
+  /**
+   * What the parse keeps (in the engine: the records, texts and search index of `parsed`). Owned by the library:
+   * disposed of when the chat is closed or parsed again, after which `parsed` and `searchIndex` must not be read,
+   * so views must not keep them beyond the record they were given.
+   */
+  readonly handle: ChatHandle;
   /** Owned by the record (and the records that replace it); released when the chat is closed. */
   readonly mediaMap: MediaMap;
   /** The order `parsed` was built with. */
@@ -260,7 +264,7 @@ export class ChatLibrary {
     if (this.current.chats.some((chat) => chat.id === id)) this.meSenders.set(id, sender);
   }
 
-  /** Closes a chat: its audio players are released, then its media. An unknown id changes nothing. */
+  /** Closes a chat: its audio players are released, then its media and its parse. An unknown id changes nothing. */
   removeChat(id: string): void {
     const record = this.current.chats.find((chat) => chat.id === id);
     if (!record) return;
@@ -273,20 +277,20 @@ export class ChatLibrary {
   setDateOrder(id: string, order: DateOrder): void {
     const record = this.current.chats.find((chat) => chat.id === id);
     if (!record) return;
-    let reparsed: ParsedWithIndex;
+    let handle: ChatHandle;
     try {
-      reparsed = record.chatText.parse(order);
+      handle = record.chatText.parse(order);
     } catch (error) {
       // The chat stays as it was; only the new order could not be made.
       if (!isEngineMemoryError(error)) throw error;
       this.update({ error: tooLargeMessage(record.fileName) });
       return;
     }
-    const { parsed, searchIndex } = reparsed;
-    this.replaceRecord({ ...record, parsed, searchIndex, dateOrder: order });
+    const { parsed, searchIndex } = handle;
+    this.replaceRecord({ ...record, parsed, searchIndex, handle, dateOrder: order });
     this.prepareAfterPaint(searchIndex);
-    // Only the new record is on screen from here; the old messages' keys go with them.
-    record.searchIndex.dispose();
+    // Only the new record is on screen from here; the old messages and their keys go.
+    record.handle.dispose();
   }
 
   /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
@@ -298,7 +302,7 @@ export class ChatLibrary {
     this.update({ chats });
   }
 
-  /** Ends the library: every chat's players and media are released. Later operations do nothing. */
+  /** Ends the library: every chat's players, media and parse are released. Later operations do nothing. */
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
@@ -366,18 +370,18 @@ export class ChatLibrary {
     }
     let record: ChatRecord;
     try {
-      let parsedWithIndex: ParsedWithIndex;
+      let handle: ChatHandle;
       try {
         await this.deps.parser.ready();
         signal.throwIfAborted();
-        parsedWithIndex = archive.chatText.parse();
+        handle = archive.chatText.parse();
       } catch (error) {
         throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
       }
       performance.mark(CHAT_PARSED_MARK);
-      const { parsed, searchIndex } = parsedWithIndex;
+      const { parsed, searchIndex } = handle;
       if (parsed.messages.length === 0) {
-        searchIndex.dispose();
+        handle.dispose();
         throw new Error(`«${file.name}»: no encontré mensajes en el .txt`);
       }
       const storedId = this.deps.cloud?.storedIdFor(pending) ?? null;
@@ -389,13 +393,14 @@ export class ChatLibrary {
         chatText: archive.chatText,
         parsed,
         searchIndex,
+        handle,
         mediaMap: archive.mediaMap,
         dateOrder: parsed.detectedDateOrder,
         file,
         cloud: storedId === null ? null : { id: storedId, status: 'synced', progress: 1 },
       };
       if (this.disposed) {
-        searchIndex.dispose();
+        handle.dispose();
         throw new Error('la biblioteca se cerró durante la importación');
       }
     } catch (error) {
@@ -441,7 +446,7 @@ export class ChatLibrary {
   private releaseRecord(record: ChatRecord): void {
     this.deps.releasePlayers(record.mediaMap.urls());
     this.deps.releaseMedia(record.mediaMap);
-    record.searchIndex.dispose();
+    record.handle.dispose();
   }
 
   /** Applies a change, then the active-chat rule, then tells the listeners. */

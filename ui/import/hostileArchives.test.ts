@@ -40,7 +40,7 @@ async function outcomeOf(name: string): Promise<Outcome> {
     if (isEngineMemoryError(error)) return { chat: 'demasiado grande' };
     throw error;
   }
-  const { parsed, searchIndex } = parse;
+  const { parsed } = parse;
   const outcome: Required<Omit<Outcome, 'cards'>> & Outcome = {
     chat: parsed.messages.length,
     media: archive.mediaMap.size,
@@ -62,7 +62,7 @@ async function outcomeOf(name: string): Promise<Outcome> {
       };
     }
   }
-  searchIndex.dispose();
+  parse.dispose();
   archive.mediaMap.release();
   return outcome;
 }

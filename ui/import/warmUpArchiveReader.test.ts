@@ -14,9 +14,9 @@ describe('the archive reader warm-up', () => {
     expect(readFileSync(new URL('./warmUpArchive.ts', here), 'utf8')).toBe(warmUpArchiveModule());
     const archive = await readExportArchive(warmUpArchive());
     expect(archive.txtFileName).toBe('Chat de WhatsApp con Ana.txt');
-    const { parsed, searchIndex } = archive.chatText.parse();
-    expect(parsed.messages.map((m) => m.sender)).toEqual(['Ana López', 'Juan']);
-    searchIndex.dispose();
+    const chat = archive.chatText.parse();
+    expect(chat.parsed.messages.map((m) => m.sender)).toEqual(['Ana López', 'Juan']);
+    chat.dispose();
     await expect(warmUpArchiveReader()).resolves.toBeUndefined();
   });
 });

@@ -50,10 +50,10 @@ describe('searchAllChats', () => {
     ]);
   });
 
-  it('searches nothing for the empty query, and nothing in a chat that has been closed', () => {
+  it('searches nothing for the empty query, and refuses to search a chat that has been closed', () => {
     const a = chatRecord('A', [['Ana', 'hola']]);
     expect(searchAllChats([a], '')).toMatchObject({ people: [], hits: [], totalHits: 0 });
-    a.searchIndex.dispose();
-    expect(searchAllChats([a], 'hola').totalHits).toBe(0);
+    a.handle.dispose();
+    expect(() => searchAllChats([a], 'hola')).toThrow();
   });
 });

@@ -1,7 +1,7 @@
 // The search across all open chats: people whose name contains the query and messages whose search key does.
-import { normalizeAllForSearch, type ChatHitList } from '../engine';
+import { normalizeAllForSearch } from '../engine';
 import type { Message } from '../engine/types';
-import type { ChatRecord, MessageSearchIndex } from '../import/chatLibrary';
+import type { ChatRecord } from '../import/chatLibrary';
 
 /** At most this many hits are listed under one chat; the rest are only counted. */
 export const HITS_PER_CHAT = 20;
@@ -51,16 +51,6 @@ function normalizedSendersOf(senders: readonly string[]): readonly string[] {
   return names;
 }
 
-/** What a chat's index answers: the count and the first hits, in one engine call where the index can. */
-function hitsOf(
-  index: MessageSearchIndex & { hits?: (query: string, limit: number) => ChatHitList },
-  query: string,
-): ChatHitList {
-  if (index.hits !== undefined) return index.hits(query, HITS_PER_CHAT);
-  const all = index.find(query);
-  return { count: all.length, first: all.subarray(0, HITS_PER_CHAT) };
-}
-
 /** People and message hits of `normQuery` (normalised) over `chats`, in the library's order; empty for "". */
 export function searchAllChats(chats: readonly ChatRecord[], normQuery: string): GlobalSearchResult {
   if (normQuery === '') return EMPTY;
@@ -77,7 +67,7 @@ export function searchAllChats(chats: readonly ChatRecord[], normQuery: string):
       else list.push(chat);
     }
     // One engine call per chat: what the view lists, and the count of the rest.
-    const { count, first } = hitsOf(chat.searchIndex, normQuery);
+    const { count, first } = chat.searchIndex.hits(normQuery, HITS_PER_CHAT);
     if (count > 0) {
       byChat.push({ chat, count, listed: first });
       totalHits += count;

@@ -4,7 +4,7 @@
 // its code runs unoptimised, and styles, fonts and emoji are looked up for the first time. Drawing a
 // 200-message chat in a hidden layer takes that cost while nobody waits, and leaves nothing behind.
 import { render } from 'preact';
-import { chatTextSource, parseChatTextWithIndex, warmUpChatText } from '../engine';
+import { chatTextSource, EngineChat, warmUpChatText } from '../engine';
 import type { ChatRecord } from '../import/chatLibrary';
 import { emptyMediaMap } from '../import/archiveMedia';
 import { ChatView } from './ChatView';
@@ -19,8 +19,9 @@ export async function warmUpView(): Promise<void> {
   host.inert = true;
   let release = () => {};
   try {
-    const { chat, index } = parseChatTextWithIndex(warmUpChatText(MESSAGES));
-    release = () => index.dispose();
+    const handle = EngineChat.parse(warmUpChatText(MESSAGES));
+    release = () => handle.dispose();
+    const chat = handle.parsed;
     const record: ChatRecord = {
       id: 'warm-up',
       fileName: 'warm-up.zip',
@@ -28,7 +29,8 @@ export async function warmUpView(): Promise<void> {
       title: 'Chat',
       chatText: chatTextSource(''),
       parsed: chat,
-      searchIndex: index,
+      searchIndex: handle.searchIndex,
+      handle,
       mediaMap: emptyMediaMap(),
       dateOrder: chat.detectedDateOrder,
       file: new File([], 'warm-up.zip'),

@@ -1,7 +1,7 @@
 // Measurement page for the search across all chats: loads the chat texts beside it, parses them with their search
 // indexes as an import does, then times one query from the settled text to the laid-out results. Never shipped.
 import { render } from 'preact';
-import { chatTextSource, initEngine, normalizeQuery, parseChatTextWithIndex } from '../../engine';
+import { chatTextSource, EngineChat, initEngine, normalizeQuery } from '../../engine';
 import type { ChatRecord } from '../../import/chatLibrary';
 import { emptyMediaMap } from '../../import/archiveMedia';
 import '../../workspace/theme.css';
@@ -26,10 +26,12 @@ const list = document.getElementById('list')!;
 
 async function load(count: number): Promise<number> {
   await initEngine();
+  for (const chat of chats) chat.handle.dispose();
   chats = [];
   for (let i = 0; i < count; i++) {
     const text = await (await fetch(`./chat-${i}.txt`)).text();
-    const { chat, index } = parseChatTextWithIndex(text);
+    const handle = EngineChat.parse(text);
+    const chat = handle.parsed;
     chats.push({
       id: `chat-${i}`,
       fileName: `chat-${i}.zip`,
@@ -37,7 +39,8 @@ async function load(count: number): Promise<number> {
       title: `Grupo ${i + 1}`,
       chatText: chatTextSource(text),
       parsed: chat,
-      searchIndex: index,
+      searchIndex: handle.searchIndex,
+      handle,
       mediaMap: emptyMediaMap(),
       dateOrder: chat.detectedDateOrder,
       file: new File([], `chat-${i}.zip`),

@@ -1,12 +1,12 @@
 // A chat text source for tests that need no engine: the text as given, parsed by the test's own parser.
 import type { DateOrder } from '../../engine/types';
-import type { ChatTextSource, ParsedWithIndex } from '../chatLibrary';
+import type { ChatHandle, ChatTextSource } from '../chatLibrary';
 import { parseLines } from './parseLines';
 
 /** `text` as a chat text source; `parse` gets the text and the forced order, if any (by default `parseLines`). */
 export function textSource(
   text: string,
-  parse: (text: string, order: DateOrder | undefined) => ParsedWithIndex = parseLines,
+  parse: (text: string, order: DateOrder | undefined) => ChatHandle = parseLines,
 ): ChatTextSource {
   return { decode: () => text, parse: (order) => parse(text, order) };
 }

@@ -19,14 +19,17 @@ export function chatRecord(title: string, rows: readonly MessageRow[]): ChatReco
     return attachment === undefined ? base : { ...base, attachmentFileName: attachment };
   });
   const senders = [...new Set(messages.map((m) => m.sender).filter((s) => s !== ''))];
+  const parsed = plainChat(messages, { senders });
+  const searchIndex = ChatSearchIndex.build(messages);
   return {
     id: `chat-${++ids}`,
     fileName: `${title}.zip`,
     txtFileName: `Chat de WhatsApp con ${title}.txt`,
     title,
     chatText: chatTextSource(''),
-    parsed: plainChat(messages, { senders }),
-    searchIndex: ChatSearchIndex.build(messages),
+    parsed,
+    searchIndex,
+    handle: { parsed, searchIndex, dispose: () => searchIndex.dispose() },
     mediaMap: emptyMediaMap(),
     dateOrder: 'DMY',
     file: new File([], `${title}.zip`),

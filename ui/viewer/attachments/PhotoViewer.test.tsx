@@ -4,7 +4,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { initEngine } from '../../engine/module';
-import { parseChatTextWithIndex } from '../../engine/parseChatText';
+import { EngineChat } from '../../engine/engineChat';
 import type { ChatRecord } from '../../import/chatLibrary';
 import { mediaMapOf } from '../../import/testing/mediaMapOf';
 import { PhotoViewer } from './PhotoViewer';
@@ -21,7 +21,7 @@ const TEXT = [
 ].join('\n');
 
 function show(start: string) {
-  const { chat: parsed } = parseChatTextWithIndex(TEXT);
+  const { parsed } = EngineChat.parse(TEXT);
   const mediaMap = mediaMapOf(
     ['IMG-1.jpg', 'IMG-2.jpg', 'VID-1.mp4', 'IMG-4.jpg'].map((n) => [n, `blob:${n}`] as const),
   );

@@ -4,7 +4,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/preact';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { initEngine } from '../../engine/module';
-import { parseChatTextWithIndex } from '../../engine/parseChatText';
+import { EngineChat } from '../../engine/engineChat';
 import { mediaMapOf } from '../../import/testing/mediaMapOf';
 import { GalleryPanel } from './GalleryPanel';
 
@@ -34,7 +34,7 @@ const TEXT = [
 ].join('\n');
 
 function show(overrides: Partial<Parameters<typeof GalleryPanel>[0]> = {}) {
-  const { chat } = parseChatTextWithIndex(TEXT);
+  const chat = EngineChat.parse(TEXT).parsed;
   const media = mediaMapOf(
     ['IMG-1.jpg', 'IMG-2.jpg', 'IMG-3.jpg', 'PTT-1.opus', 'informe.pdf'].map((n) => [n, `blob:${n}`] as const),
   );
@@ -104,7 +104,7 @@ describe('GalleryPanel', () => {
   });
 
   it('moves between tabs with the arrow keys and shows an empty tab as such', () => {
-    const { chat } = parseChatTextWithIndex('04/03/24, 09:00 - Ana: hola');
+    const chat = EngineChat.parse('04/03/24, 09:00 - Ana: hola').parsed;
     render(
       <GalleryPanel
         chat={chat}

@@ -4,7 +4,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/preact';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { initEngine } from '../../engine/module';
-import { parseChatTextWithIndex } from '../../engine/parseChatText';
+import { EngineChat } from '../../engine/engineChat';
 import { formatDayLabel } from '../../workspace/format';
 import { StatsPanel } from './StatsPanel';
 import { formatMonth, senderRows } from './statsRows';
@@ -25,7 +25,7 @@ const TEXT = [
 ].join('\n');
 
 function chat() {
-  return parseChatTextWithIndex(TEXT).chat;
+  return EngineChat.parse(TEXT).parsed;
 }
 
 describe('StatsPanel', () => {
