@@ -7,12 +7,12 @@
   let recording = false;
   let lastFrame = 0;
   const longTasks = [];
-  try {
+  // WebKitGTK has no long task timing: there the 2 s after a chat opens are watched by a message heartbeat.
+  const hasLongTasks = (globalThis.PerformanceObserver?.supportedEntryTypes ?? []).includes('longtask');
+  if (hasLongTasks) {
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) longTasks.push(entry.duration);
+      for (const entry of list.getEntries()) longTasks.push({ at: entry.startTime, ms: entry.duration });
     }).observe({ entryTypes: ['longtask'] });
-  } catch {
-    // No long task timing in this engine: frame gaps tell the same story.
   }
   const tick = (t) => {
     if (recording && lastFrame > 0) frames.push(t - lastFrame);
@@ -23,6 +23,9 @@
 
   const scroller = () => document.querySelector('.chat-scroll');
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+  // A timer set in a frame callback runs once that frame's style, layout and paint are done. (Not a message:
+  // WebKit runs due timers before posted messages, so a message would also wait for the page's timer tasks.)
+  const afterRendering = () => new Promise((resolve) => setTimeout(() => resolve(performance.now()), 0));
   /** Resolves with the time of the first frame in which `test` holds. */
   const frameWhen = async (test, timeoutMs = 20_000) => {
     const start = performance.now();
@@ -61,8 +64,53 @@
     await work();
     for (let i = 0; i < 5; i++) await nextFrame();
     recording = false;
-    return { maxFrameMs: Math.max(0, ...frames), maxLongTaskMs: Math.max(0, ...longTasks), maxExcess: 0 };
+    return {
+      maxFrameMs: Math.max(0, ...frames),
+      maxLongTaskMs: Math.max(0, ...longTasks.map((task) => task.ms)),
+      maxExcess: 0,
+    };
   };
+  /**
+   * Watches the page for `ms` from now: the longest gap between frames (no task can be longer than it), the
+   * longest stretch in which the page answered no message (a heartbeat that posts itself again as soon as it
+   * runs; WebKit lets due timers go first, so a gap can span two timer tasks), and the longest task where the
+   * engine times them. The worst frame gaps come with their start, in milliseconds from now, to tell what ran.
+   */
+  const quietAfter = (ms) =>
+    new Promise((resolve) => {
+      const start = performance.now();
+      const beats = [];
+      const gaps = [];
+      longTasks.length = 0;
+      let lastBeat = start;
+      let lastFrame = 0;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        beats.push({ ms: now - lastBeat });
+        lastBeat = now;
+        if (now - start < ms) channel.port2.postMessage(0);
+      };
+      channel.port2.postMessage(0);
+      const frame = (t) => {
+        if (lastFrame > 0) gaps.push({ at: lastFrame - start, ms: t - lastFrame });
+        lastFrame = t;
+        if (t - start < ms) requestAnimationFrame(frame);
+        else {
+          channel.port1.close();
+          const worst = gaps.sort((a, b) => b.ms - a.ms).slice(0, 5);
+          resolve({
+            maxFrameGapMs: worst[0]?.ms ?? 0,
+            worstFrameGaps: worst.map((gap) => [Math.round(gap.at), Math.round(gap.ms)]),
+            maxBeatGapMs: Math.max(0, ...beats.map((beat) => beat.ms)),
+            maxLongTaskMs: hasLongTasks
+              ? Math.max(0, ...longTasks.filter((task) => task.at >= start).map((task) => task.ms))
+              : null,
+          });
+        }
+      };
+      requestAnimationFrame(frame);
+    });
   const setField = (input, value, event) => {
     const proto = input instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
     Object.getOwnPropertyDescriptor(proto, 'value').set.call(input, value);
@@ -70,14 +118,28 @@
   };
 
   window.__viewerBench = {
-    /** From the chat record being ready to the frame that shows the last message at the bottom. */
-    async open(lastIndexAtLeast) {
-      const painted = await frameWhen(() => {
+    /**
+     * From the chat record being ready to the end of the rendering of the frame that shows the last message at
+     * the bottom; then how quiet the page stays for `quietMs` after that (the work a new chat leaves for later).
+     */
+    async open(lastIndexAtLeast, quietMs = 2000) {
+      let rendered;
+      await frameWhen(() => {
         const last = document.querySelector('.vrow:last-child');
-        return atEnd() && !!last && Number(last.getAttribute('data-row')) >= lastIndexAtLeast;
+        const shown = atEnd() && !!last && Number(last.getAttribute('data-row')) >= lastIndexAtLeast;
+        if (shown) rendered = afterRendering();
+        return shown;
       }, 120_000);
+      const painted = await rendered;
       const ready = performance.getEntriesByName(READY_MARK).at(-1);
-      return { openMs: painted - ready.startTime, excess: windowExcess() };
+      const excess = windowExcess();
+      const after = await quietAfter(quietMs);
+      return {
+        openMs: painted - ready.startTime,
+        excess,
+        longTaskSource: hasLongTasks ? 'long task timing' : 'frame gaps',
+        ...after,
+      };
     },
     /** Jump to the start, then to the end, through the buttons. */
     async jumps() {
@@ -127,7 +189,9 @@
       // The last row of the chat is the one the list renders last once at the end.
       const lastInPlace = () => {
         const rows = [...document.querySelectorAll('.vrow')];
-        const last = rows.reduce((a, b) => (Number(b.getAttribute('data-row')) > Number(a.getAttribute('data-row')) ? b : a));
+        const last = rows.reduce((a, b) =>
+          Number(b.getAttribute('data-row')) > Number(a.getAttribute('data-row')) ? b : a,
+        );
         return Math.abs(last.getBoundingClientRect().bottom - s.getBoundingClientRect().bottom) < 1;
       };
       const started = performance.now();
@@ -185,7 +249,8 @@
       const shown = await frameWhen(() => {
         const top = s.getBoundingClientRect().top;
         return [...document.querySelectorAll('.vrow .day-chip')].some(
-          (chip) => chip.textContent.includes(label) && Math.abs(chip.closest('.vrow').getBoundingClientRect().top - top) < 1,
+          (chip) =>
+            chip.textContent.includes(label) && Math.abs(chip.closest('.vrow').getBoundingClientRect().top - top) < 1,
         );
       });
       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));

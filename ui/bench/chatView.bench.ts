@@ -2,10 +2,11 @@
 //
 //   cd ui && npx vite-node bench/chatView.bench.ts [--messages N]       (after `make build`; uses ui/dist)
 //
-// Prints each figure against its target: record ready → last message painted (≤ 150 ms), rows rendered beyond
-// the visible ones (≤ 20), the longest task while jumping to both ends and scrolling through 10,000 rows
-// (≤ 50 ms), an in-chat search after its delay (≤ 30 ms), a filter change (≤ 50 ms), and the memory the
-// timeline adds per message (≤ 50 bytes). The desktop host runs the same page probe:
+// Prints each figure against its target: record ready → last message painted (≤ 150 ms), the longest task in
+// the 2 s after that paint (≤ 50 ms), rows rendered beyond the visible ones (≤ 20), the longest task while
+// jumping to both ends and scrolling through 10,000 rows (≤ 50 ms), an in-chat search after its delay
+// (≤ 30 ms), a filter change (≤ 50 ms), and the memory the timeline adds per message (≤ 50 bytes). The
+// desktop host runs the same page probe:
 // scripts/bench/chat-view-host.py.
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -21,7 +22,14 @@ const PROBE = readFileSync(fileURLToPath(new URL('../../scripts/bench/viewer-pro
 
 /** What scripts/bench/viewer-probe.js installs in the page. */
 interface ViewerProbe {
-  open(lastRow: number): Promise<{ openMs: number; excess: number }>;
+  open(lastRow: number): Promise<{
+    openMs: number;
+    excess: number;
+    maxLongTaskMs: number | null;
+    maxFrameGapMs: number;
+    worstFrameGaps: [number, number][];
+    maxBeatGapMs: number;
+  }>;
   jumps(): Promise<{ maxLongTaskMs: number; maxFrameMs: number; maxExcess: number }>;
   scroll(rows: number): Promise<{ maxLongTaskMs: number; maxFrameMs: number; maxExcess: number }>;
   search(query: string): Promise<{ searchMs: number; counter: string }>;
@@ -64,6 +72,9 @@ async function main() {
     console.log(`chat view on ${COUNT.toLocaleString('en')} messages in Chromium`);
     line('record ready → last message painted', open.openMs, 'ms', 150);
     line('rows rendered beyond the visible, at open', open.excess, '', 20);
+    if (open.maxLongTaskMs !== null) line('2 s after the paint: longest task', open.maxLongTaskMs, 'ms', 50);
+    line('2 s after the paint: longest frame gap', open.maxFrameGapMs, 'ms', 50);
+    console.log(`${'   worst frame gaps [ms from paint, ms]'.padEnd(44)} ${JSON.stringify(open.worstFrameGaps)}`);
     const jumps = await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.jumps());
     line('jump to start and to end: longest task', jumps.maxLongTaskMs, 'ms', 50);
     line('jump to start and to end: longest frame', jumps.maxFrameMs, 'ms', 50);
