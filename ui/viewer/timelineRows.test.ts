@@ -3,7 +3,7 @@ import { plainChat, type PlainMessage } from '../engine/plainChat';
 import type { MessageType, ParsedChat } from '../engine/types';
 import { lazyList } from '../engine/lazyList';
 import { wholeChatList, type ShownList } from './shownList';
-import { ROW_ESTIMATES, TimelineRows } from './timelineRows';
+import { ESTIMATE_SHIFT, ROW_ESTIMATES, TimelineRows } from './timelineRows';
 
 const at = (id: number, y: number, m: number, d: number, type: MessageType = 'text'): PlainMessage => ({
   id,
@@ -85,6 +85,16 @@ describe('TimelineRows', () => {
     expect(each).toEqual([ROW_ESTIMATES.day, 48, 280, 280, 100, 72, 72, 72]);
     const blocks = rows.estimateBlocks(1);
     expect(Array.from(blocks.subarray(0, 5))).toEqual([0, 48 + 48, 96 + 560, 656 + 172, 828 + 144]);
+
+    // The blocks summed while the rows are built, with dividers falling on both sides of block edges.
+    const many = rowsOf(Array.from({ length: 700 }, (_, i) => at(i, 2024, 0, 1 + Math.floor(i / 45), kinds[i % 7])));
+    const size = 1 << ESTIMATE_SHIFT;
+    const expected = [0];
+    for (let sum = 0, i = 0; i < many.count; i++) {
+      sum += many.estimate(i);
+      if ((i + 1) % size === 0) expected.push(sum);
+    }
+    expect(Array.from(many.estimateBlocks(ESTIMATE_SHIFT).subarray(0, expected.length))).toEqual(expected);
 
     const all = [at(0, 2024, 0, 1), at(1, 2024, 0, 2)];
     const ids = new Map<string, number>();

@@ -2,7 +2,7 @@
 // message. Only the days are kept: a row's place follows from where its day starts, so a chat of a million
 // messages costs nothing per row.
 import { MESSAGE_TYPES } from '../engine/types';
-import type { Message, MessageColumns } from '../engine/types';
+import type { Message, MessageColumns, MessageType } from '../engine/types';
 import { positionOfId, type ShownList } from './shownList';
 
 /** One row of the timeline, made on demand for the rows being rendered. */
@@ -26,6 +26,12 @@ interface DayStart {
   readonly keyId: number;
 }
 
+/**
+ * The block size the row model sums its estimates for while it is built (blocks of `1 << ESTIMATE_SHIFT` rows):
+ * the one the row heights ask for, so opening a long chat walks its messages once.
+ */
+export const ESTIMATE_SHIFT = 6;
+
 /** Numbers for day keys, negative so they never meet a message id; kept by a list across its row models. */
 export type DayKeyIds = Map<string, number>;
 
@@ -34,8 +40,8 @@ export type RowColumns = Pick<MessageColumns, 'timeAt' | 'typeAt'>;
 
 /**
  * The row model of one shown list: `count` rows in display order, each day's divider before its messages.
- * Built in one pass over the chat's times (read by id from its columns): only the rows rendered make message
- * objects. Never changed afterwards.
+ * Built in one pass over the chat's times and types (read by id from its columns), which also sums the rows'
+ * estimates by block: only the rows rendered make message objects. Never changed afterwards.
  */
 export class TimelineRows {
   /** Number of rows. */
@@ -45,6 +51,7 @@ export class TimelineRows {
   // follow it, so every row's place is a search among the days away.
   private readonly dayFirst: Int32Array;
   private readonly ids: Uint32Array;
+  private readonly blocks: Float64Array;
   private dayOfKey: Map<number, number> | null = null;
 
   constructor(
@@ -57,28 +64,40 @@ export class TimelineRows {
     const days: DayStart[] = [];
     const firsts: number[] = [];
     const seen = new Map<string, number>();
+    // Room for a divider before every message; only the blocks the rows reach are handed out.
+    const blocks = new Float64Array(((2 * n) >> ESTIMATE_SHIFT) + 2);
+    const mask = (1 << ESTIMATE_SHIFT) - 1;
+    let row = 0;
+    let sum = 0;
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
     for (let i = 0; i < n; i++) {
-      const t = columns.timeAt(ids[i]);
-      if (t >= dayStart && t < dayEnd) continue;
-      const date = new Date(t);
-      const y = date.getFullYear();
-      const m = date.getMonth();
-      const d = date.getDate();
-      dayStart = new Date(y, m, d).getTime();
-      dayEnd = new Date(y, m, d + 1).getTime();
-      const key = uniqueDayKey(`d${y}-${m}-${d}`, seen);
-      let keyId = dayKeyIds.get(key);
-      if (keyId === undefined) dayKeyIds.set(key, (keyId = -1 - dayKeyIds.size));
-      days.push({ key, date, keyId });
-      firsts.push(i);
+      const id = ids[i];
+      const t = columns.timeAt(id);
+      if (t < dayStart || t >= dayEnd) {
+        const date = new Date(t);
+        const y = date.getFullYear();
+        const m = date.getMonth();
+        const d = date.getDate();
+        dayStart = new Date(y, m, d).getTime();
+        dayEnd = new Date(y, m, d + 1).getTime();
+        const key = uniqueDayKey(`d${y}-${m}-${d}`, seen);
+        let keyId = dayKeyIds.get(key);
+        if (keyId === undefined) dayKeyIds.set(key, (keyId = -1 - dayKeyIds.size));
+        days.push({ key, date, keyId });
+        firsts.push(i);
+        sum += ROW_ESTIMATES.day;
+        if ((++row & mask) === 0) blocks[row >> ESTIMATE_SHIFT] = sum;
+      }
+      sum += TYPE_ESTIMATES[columns.typeAt(id)] ?? ROW_ESTIMATES.other;
+      if ((++row & mask) === 0) blocks[row >> ESTIMATE_SHIFT] = sum;
     }
     this.ids = ids;
     this.count = n + days.length;
     this.days = days;
     this.dayFirst = Int32Array.from(firsts);
+    this.blocks = blocks.subarray(0, (this.count >> ESTIMATE_SHIFT) + 2);
   }
 
   /** The row of message position `position` (< the number of messages). */
@@ -123,6 +142,7 @@ export class TimelineRows {
    * b·2^shift − 1. One walk in row order, each message's type read once.
    */
   estimateBlocks(shift: number): Float64Array {
+    if (shift === ESTIMATE_SHIFT) return this.blocks;
     const size = 1 << shift;
     const sums = new Float64Array((this.count >> shift) + 2);
     let row = 0;
@@ -200,7 +220,11 @@ export class TimelineRows {
 }
 
 function estimateOf(typeCode: number): number {
-  switch (MESSAGE_TYPES[typeCode]) {
+  return TYPE_ESTIMATES[typeCode] ?? ROW_ESTIMATES.other;
+}
+
+function estimateOfType(type: MessageType): number {
+  switch (type) {
     case 'system':
       return ROW_ESTIMATES.system;
     case 'image':
@@ -212,6 +236,9 @@ function estimateOf(typeCode: number): number {
       return ROW_ESTIMATES.other;
   }
 }
+
+// The estimate of each type code, so a pass over a long list reads a number instead of comparing names.
+const TYPE_ESTIMATES = Float64Array.from(MESSAGE_TYPES, estimateOfType);
 
 // The last index d of `list` with at(d) <= value (at grows with d and at(0) <= value).
 function lastAtMost(list: Int32Array, at: (d: number) => number, value: number): number {
