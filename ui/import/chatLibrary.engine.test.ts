@@ -17,7 +17,7 @@ const TEXTS: Record<string, string> = {
 const file = (name: string): ArchiveFile => ({ name, type: 'application/zip', size: 1, url: `bridge://${name}` });
 
 describe('the chat library over the engine', () => {
-  it('releases the engine handle of a chat parsed again, closed, refused or left open when it ends', async () => {
+  it('releases the engine handle of a chat parsed again, closed, refused or open when it ends', async () => {
     await initEngine();
     const slices: (() => void)[] = [];
     setIndexSliceScheduler((slice) => slices.push(slice));
@@ -44,18 +44,23 @@ describe('the chat library over the engine', () => {
       expect(first.searchIndex.hits('zanahoria', 20)).toEqual({ count: 1, first: new Uint32Array([0]) });
 
       library.setDateOrder(first.id, 'MDY');
+      // The view reads the replaced rows while it swaps them for the new ones, so they go once it has drawn.
+      expect(first.parsed.messages[0].text).toBe('zanahoria');
+      expect(liveEngineHandles()).toBe(before + 3);
+      for (const task of painted.splice(0)) task();
       expect(liveEngineHandles()).toBe(before + 2);
-      // The replaced record is gone for good: reading it is a fault, not an empty message.
+      // From then on the replaced record is gone for good: reading it is a fault, not an empty message.
       expect(() => first.parsed.messages[1]).toThrow('read after dispose');
       expect(() => first.searchIndex.find('zanahoria')).toThrow('read after dispose');
       expect(library.chats[0].parsed.messages[1].text).toBe('mañana');
 
       library.removeChat(library.chats[1].id);
       expect(liveEngineHandles()).toBe(before + 1);
-      // A build scheduled for the new record goes on after the close of another chat.
-      for (const task of painted.splice(0)) task();
       while (slices.length > 0) slices.shift()?.();
       expect(library.chats[0].searchIndex.hits('manana', 20).count).toBe(1);
+      // A chat parsed again just before the end: its old handle goes with the library, painted or not.
+      library.setDateOrder(library.chats[0].id, 'DMY');
+      expect(liveEngineHandles()).toBe(before + 2);
     } finally {
       library.dispose();
       setIndexSliceScheduler((slice) => setTimeout(slice, 0));

@@ -374,6 +374,9 @@ describe('ChatLibrary records', () => {
     const first = library.chats[0];
     library.setDateOrder(first.id, 'DMY');
     library.setDateOrder(first.id, 'MDY');
+    // The replaced handles go once the new record has been painted.
+    expect(liveHandles.size).toBe(4);
+    await flush();
     expect(liveHandles.size).toBe(2);
     expect(() => first.searchIndex.find('uno')).toThrow();
     expect(Array.from(library.chats[0].searchIndex.find('uno'))).toEqual([0]);

@@ -177,6 +177,8 @@ export class ChatLibrary {
   private runningImport: AbortController | null = null;
   /** Each open chat's "Vos sos" choice, by chat id; memory only, forgotten when the chat is closed. */
   private readonly meSenders = new Map<string, string>();
+  /** Handles of records parsed again, disposed of once the new ones are on screen (see `retire`). */
+  private readonly retired = new Set<ChatHandle>();
 
   constructor(deps: Partial<ChatLibraryDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
@@ -289,8 +291,7 @@ export class ChatLibrary {
     const { parsed, searchIndex } = handle;
     this.replaceRecord({ ...record, parsed, searchIndex, handle, dateOrder: order });
     this.prepareAfterPaint(searchIndex);
-    // Only the new record is on screen from here; the old messages and their keys go.
-    record.handle.dispose();
+    this.retire(record.handle);
   }
 
   /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
@@ -308,6 +309,8 @@ export class ChatLibrary {
     this.disposed = true;
     this.queue.length = 0;
     for (const record of this.current.chats) this.releaseRecord(record);
+    for (const handle of this.retired) handle.dispose();
+    this.retired.clear();
     this.meSenders.clear();
     this.current = { chats: [], activeId: null, job: null, error: null };
     this.listeners.clear();
@@ -433,6 +436,17 @@ export class ChatLibrary {
   // The index of a chat just shown is built once it is on screen (a search before that builds it at once).
   private prepareAfterPaint(index: MessageSearchIndex): void {
     if (index.prepare) this.deps.afterPaint(() => index.prepare?.());
+  }
+
+  /**
+   * Disposes of the handle of a replaced record once the page has drawn its successor: the chat's view stays and
+   * swaps the rows as it draws the new record, reading the old ones (which message is at the top) on the way.
+   */
+  private retire(handle: ChatHandle): void {
+    this.retired.add(handle);
+    this.deps.afterPaint(() => {
+      if (this.retired.delete(handle)) handle.dispose();
+    });
   }
 
   private reportProgress(progress: ImportProgress): void {
