@@ -228,9 +228,23 @@ std::uint64_t byteFeatures(std::string_view text) noexcept {
 /// Where the sender and the text of an entry split: the first ": " of its first line (`firstLine`) that
 /// has a character before it. npos when there is none.
 std::size_t senderSplitAt(std::string_view firstLine) noexcept {
-  // A plain loop: the split is a name's length in, where a call to memchr costs more than the scan.
+  // The colons of eight bytes at a time, inline: the split is a name's length in, where a call to memchr
+  // cost more than the scan, and a byte loop mispredicted its exit at every message.
+  constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
   const char* const p = firstLine.data();
-  for (std::size_t i = 1; i + 1 < firstLine.size(); ++i) {
+  const std::size_t n = firstLine.size();
+  std::size_t i = 1;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const std::uint64_t x = word ^ (ONES * ':');
+    // The high bit of each byte that may be a colon (the lowest exactly; the others are checked).
+    for (std::uint64_t colons = (x - ONES) & ~x & HIGHS; colons != 0; colons &= colons - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(colons)) / 8;
+      if (p[at] == ':' && at + 1 < n && p[at + 1] == ' ') return at;
+    }
+  }
+  for (; i + 1 < n; ++i) {
     if (p[i] == ':' && p[i + 1] == ' ') return i;
   }
   return std::string_view::npos;
