@@ -205,10 +205,27 @@ export interface ChatHitList {
 
 /** How long one slice of an index's build may hold the page, in milliseconds (a step takes far less). */
 export const INDEX_SLICE_MS = 12;
+/** Longest wait for a frame before a slice runs anyway (a window that draws no frames still gets its index). */
+const SLICE_FRAME_WAIT_MS = 100;
 
-/** Runs the next slice of a build once the page has had its turn. */
+/**
+ * Runs the next slice of a build once the page has drawn its next frame, so at most one slice runs between two
+ * frames. (With a plain timer chain the desktop web view ran two slices between frames, and where the build's
+ * steps are longer than a slice it drew no frame for over 50 ms.)
+ */
 let scheduleSlice: (slice: () => void) => void = (slice) => {
-  setTimeout(slice, 0);
+  if (typeof requestAnimationFrame !== 'function') {
+    setTimeout(slice, 0);
+    return;
+  }
+  let ran = false;
+  const run = () => {
+    if (ran) return;
+    ran = true;
+    slice();
+  };
+  requestAnimationFrame(() => setTimeout(run, 0));
+  setTimeout(run, SLICE_FRAME_WAIT_MS);
 };
 
 /** For tests: runs each slice where the given function says. */
