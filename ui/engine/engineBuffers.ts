@@ -111,22 +111,9 @@ export function withString<T>(m: EngineHeap, s: string, fn: (ptr: number, length
   return batch.run((buf, offsets) => fn(buf, new Uint32Array(m.HEAPU8.buffer, offsets, 2)[1]));
 }
 
-/** A copy of `length` 32-bit words at byte address `ptr` of the engine memory. */
-export function readWords(m: EngineHeap, ptr: number, length: number): Uint32Array {
-  // Addresses above 2 GiB come back from WebAssembly as negative numbers.
-  return new Uint32Array(m.HEAPU8.buffer, ptr >>> 0, length >>> 0).slice();
-}
-
 export function readUtf8(m: EngineHeap, ptr: number, length: number): string {
   const start = ptr >>> 0;
   return decoder.decode(m.HEAPU8.subarray(start, start + (length >>> 0)));
-}
-
-/** `count` strings laid back to back at `bytesPtr`, with count + 1 end offsets in `ends` (from 0). */
-export function readStrings(m: EngineHeap, bytesPtr: number, ends: Uint32Array, count: number): string[] {
-  const out: string[] = [];
-  for (let i = 0; i < count; i++) out.push(readUtf8(m, bytesPtr + ends[i], ends[i + 1] - ends[i]));
-  return out;
 }
 
 /** One call's output, copied out of the engine: its words and its bytes. */
