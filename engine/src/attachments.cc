@@ -27,6 +27,13 @@ std::size_t matchLiteral(std::string_view s, std::size_t pos, std::string_view l
   std::size_t k = 0;
   while (k < lower.size()) {
     if (pos >= s.size()) return npos;
+    const auto wantedByte = static_cast<unsigned char>(lower[k]), byte = static_cast<unsigned char>(s[pos]);
+    if ((wantedByte | byte) < 0x80) { // both ASCII, as nearly all are: no decoding
+      if (detail::asciiLower(static_cast<char>(byte)) != static_cast<char>(wantedByte)) return npos;
+      ++k;
+      ++pos;
+      continue;
+    }
     const detail::Decoded want = detail::decodeUtf8(lower, k);
     const detail::Decoded got = detail::decodeUtf8(s, pos);
     if (detail::foldCase(got.cp) != want.cp) return npos;

@@ -30,6 +30,26 @@ constexpr std::uint64_t stopBytes(std::uint64_t w) noexcept {
   return (w & HIGH) | zeroBytes(w ^ (ONES * '\n')) | zeroBytes(w ^ (ONES * '\r'));
 }
 
+/// The high bit of every byte of `x` that is zero, and of no other (no borrow crosses bytes).
+constexpr std::uint64_t exactZeroBytes(std::uint64_t x) noexcept {
+  constexpr std::uint64_t LOWS = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & LOWS) + LOWS) | x) & HIGH;
+}
+
+/// Whether the bytes of 0x80 or more in word `w` (`high`, their high bits) are all whole two-byte characters
+/// other than U+00A0 (valid, and left as they are), none cut by the word's end: the word version of the
+/// block test below, for builds without SSE2 (the WebAssembly one), where accented letters otherwise stopped
+/// the copy every few words.
+constexpr bool onlyTwoByteCharacters(std::uint64_t w, std::uint64_t high) noexcept {
+  // Leads C2..DF: 110xxxxx but not C0 or C1. Continuations: 10xxxxxx.
+  const std::uint64_t lead =
+      exactZeroBytes((w & (ONES * 0xE0)) ^ (ONES * 0xC0)) & ~exactZeroBytes((w & (ONES * 0xFE)) ^ (ONES * 0xC0));
+  const std::uint64_t continuation = exactZeroBytes((w & (ONES * 0xC0)) ^ (ONES * 0x80));
+  const std::uint64_t noBreakSpace = (exactZeroBytes(w ^ (ONES * 0xC2)) << 8) & exactZeroBytes(w ^ (ONES * 0xA0));
+  // Each lead followed by one continuation, each continuation after a lead, no lead in the last byte.
+  return (lead | continuation) == high && continuation == (lead << 8) && (lead >> 56) == 0 && noBreakSpace == 0;
+}
+
 #ifdef __SSE2__
 /// Whether the bytes of 0x80 or more in block `v` (`high`, one bit a byte) are all whole two-byte
 /// characters other than U+00A0 (valid, and left as they are), none cut by the block's end.
@@ -82,8 +102,14 @@ std::size_t copyPlainRun(const char* p, const char* end, char* out) noexcept {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
       std::memcpy(out, &w, 8);
-      const std::uint64_t stop = stopBytes(w);
-      if (stop != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+      if (const std::uint64_t stop = stopBytes(w); stop != 0) {
+        // Words of accented letters go on, as the blocks above do. Without a true LF or CR in the word the
+        // inexact test finds none (its false hits only follow a true one).
+        const std::uint64_t breaks = zeroBytes(w ^ (ONES * '\n')) | zeroBytes(w ^ (ONES * '\r'));
+        if (breaks != 0 || !onlyTwoByteCharacters(w, w & HIGH)) {
+          return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+        }
+      }
       p += 8;
       out += 8;
     }
