@@ -2,7 +2,7 @@
 # The product where it runs: drives the automation build of the host under Xvfb and prints, each against its
 # baseline measured in the same run,
 #   1. the import of a 1,000,000-message archive through the host's file picker to the chat row with its figures,
-#      against the reference reading of the same chat text with regular expressions in node (target <= 0.15×),
+#      against the reference reading of the same chat text with regular expressions in node (target <= 0.10×),
 #      and the same import in headless Chromium (target <= 1 s);
 #   2. the app's first paint against a minimal WebKitGTK window on inline HTML (target <= 1.10×), also shown
 #      against the same window drawn without compositing, as the app is;
@@ -53,7 +53,7 @@ const memoryRatio = growth / textBytes;
 console.log(`Charlario in the host (${new Date().toISOString().slice(0, 16)}Z), chat text ${mb(textBytes)}, ${baseline.messages.toLocaleString('en')} messages
 1. import through the picker to the chat row (${host.imports[0].row})
    host: median ${hostMs.toFixed(0)} ms of ${host.imports.map((r) => r.ms.toFixed(0)).join(', ')}; reference reading in node ${baseline.oracleMs.toFixed(0)} ms
-   ratio host / reference: ${importRatio.toFixed(3)} (target <= 0.15, ${ok(importRatio <= 0.15)})
+   ratio host / reference: ${importRatio.toFixed(3)} (target <= 0.10, ${ok(importRatio <= 0.1)})
    Chromium: median ${chromiumMs.toFixed(0)} ms of ${chromium.ms.map((v) => v.toFixed(0)).join(', ')} (target <= 1000 ms, ${ok(chromiumMs <= 1000)})
 2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${host.paint_app_all.map((v) => v.toFixed(0)).join(', ')}), minimal WebKitGTK window ${host.paint_floor_ms.toFixed(0)} ms (${host.paint_floor_all.map((v) => v.toFixed(0)).join(', ')})
    ratio app / minimal window: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
