@@ -5,7 +5,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 
 import { initEngine } from '../../ui/engine/module';
-import { parseChatTextWithIndex } from '../../ui/engine/parseChatText';
+import { EngineChat } from '../../ui/engine/engineChat';
 import { ChatSearchIndex, setIndexSliceScheduler } from '../../ui/engine/searchText';
 import { seededRandom } from '../../ui/engine/testing/seededRandom';
 import type { SearchableMessage } from '../../ui/engine/searchText';
@@ -132,7 +132,8 @@ for (const size of (process.env.BENCH_CHATS ?? '100k,1m').split(',')) {
   if (!existsSync(chatFile)) continue;
   const text = readFileSync(chatFile, 'utf8');
   const textBytes = Buffer.byteLength(text);
-  const { chat, index } = parseChatTextWithIndex(text);
+  const handle = EngineChat.parse(text);
+  const { parsed: chat, searchIndex: index } = handle;
   const queries = ['a', 'che', 'manana', 'juan', 'nota?id=99', 'zapallito'];
   const scanned = queries.map((q) => median(() => index.hits(q, 20), 5));
   const slices: (() => void)[] = [];
@@ -161,5 +162,5 @@ for (const size of (process.env.BENCH_CHATS ?? '100k,1m').split(',')) {
     const ms = median(() => index.hits(q, 20), 9);
     console.log(row([chat.messages.length, `"${q}" (${count})`, scanned[k], ms, scanned[k] / ms]));
   });
-  index.dispose();
+  handle.dispose();
 }
