@@ -3,7 +3,8 @@ archive through the real host's file picker, with the web process's memory. Star
 Xvfb; prints one JSON object on standard output (progress on standard error).
 
   host_bench.py --app charlario-automation --probe charlario-paint-probe --minimal minimal-window \
-                --archive chat-1m.zip --text-bytes N [--paint-runs 5] [--import-runs 2]
+                --archive chat-1m.zip [--paint-runs 5] [--import-runs 2]
+  host_bench.py --app … --probe … --minimal … --paint-only      (first paint only, no archive)
 """
 from __future__ import annotations
 
@@ -120,10 +121,13 @@ def main() -> None:
     parser.add_argument("--app", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--minimal", required=True)
-    parser.add_argument("--archive", required=True)
+    parser.add_argument("--archive")
     parser.add_argument("--paint-runs", type=int, default=5)
     parser.add_argument("--import-runs", type=int, default=2)
+    parser.add_argument("--paint-only", action="store_true", help="measure the first paint only, no import")
     args = parser.parse_args()
+    if not args.paint_only and not args.archive:
+        parser.error("--archive is needed unless --paint-only")
 
     # Alternating launches, so a burst of load elsewhere hits both series alike.
     # The floor is measured twice: with WebKitGTK's defaults, and drawn without compositing as the app is.
@@ -136,7 +140,7 @@ def main() -> None:
             f"{like_paints[-1]:.0f} ms), app {app_paints[-1]:.0f} ms")
 
     imports = []
-    for i in range(args.import_runs):
+    for i in range(0 if args.paint_only else args.import_runs):
         imports.append(import_once(args.app, os.path.abspath(args.archive)))
         r = imports[-1]
         log(f"import run {i + 1}: {r['ms']:.0f} ms to the row ({r['row']}); web process {r['rss_before_kb'] // 1024} MiB "
