@@ -3,7 +3,6 @@
 #include "detail/plain_header.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "detail/char_classes.h"
 
@@ -192,8 +191,9 @@ bool readCommonHeader(const char* line, const char* end, PlainHeader& result) no
   // One test for the ten digits, without a branch for each.
   const unsigned digits = std::max(
       {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7), digit(10), digit(11), digit(13), digit(14)});
-  if (digits >= 10 || !separator(2) || !separator(5) || std::memcmp(line + 8, ", ", 2) != 0 || b[12] != ':' ||
-      std::memcmp(line + 15, " - ", 3) != 0 || b[BODY_START] <= ' ' || b[BODY_START] >= 0x7F) {
+  // Bytes compared one by one: the WebAssembly build called memcmp for each of these.
+  if (digits >= 10 || !separator(2) || !separator(5) || b[8] != ',' || b[9] != ' ' || b[12] != ':' || b[15] != ' ' ||
+      b[16] != '-' || b[17] != ' ' || b[BODY_START] <= ' ' || b[BODY_START] >= 0x7F) {
     return false;
   }
   const auto number = [&](int i) { return static_cast<int>(digit(i) * 10 + digit(i + 1)); };

@@ -3,8 +3,8 @@
 //
 //   node scripts/bench/chat-text.mjs && cd ui && npx vite-node bench/parseChatText.bench.ts [NATIVE_MBPS]
 //
-// NATIVE_MBPS (from the native benchmark of the same text) adds the native figures and ratios. Each text
-// is parsed by both first and the results compared, so a fast but wrong engine cannot pass unnoticed.
+// NATIVE_MBPS (from the native benchmark of the same text) adds the native figures, ratios and target. Each
+// text is parsed by both first and the results compared, so a fast but wrong engine cannot pass unnoticed.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
@@ -49,10 +49,19 @@ for (const size of ['100k', '1m']) {
   const n = wasmChat.messages.length;
   const runs = size === '1m' ? 3 : 5;
   const wasmMs = best(runs, () => parseChatText(text));
+  // As an archive's text arrives: its UTF-8 bytes, checked by the engine rather than encoded from a string.
+  const bytes = new TextEncoder().encode(text);
+  const bytesMs = best(runs, () => parseChatText(bytes));
   const oracleMs = best(runs, () => oracle.parseChatText(text));
   console.log(`chat-${size}.txt: ${mb.toFixed(1)} MB, ${n} messages`);
-  if (!Number.isNaN(nativeMBps) && size === '1m') row('native engine', mb, (mb / nativeMBps) * 1000, n);
+  if (!Number.isNaN(nativeMBps) && size === '1m') {
+    row('native engine', mb, (mb / nativeMBps) * 1000, n);
+    console.log(
+      `  native parse: ${nativeMBps.toFixed(0)} MB/s (target >= 500, ${nativeMBps >= 500 ? 'met' : 'NOT met'})`,
+    );
+  }
   row('WebAssembly + delivery', mb, wasmMs, n);
+  row('WebAssembly from bytes', mb, bytesMs, n);
   row('reference (RegExp)', mb, oracleMs, n);
   console.log(`  WebAssembly / reference speed: ${(oracleMs / wasmMs).toFixed(2)}x (target >= 5x)`);
   if (!Number.isNaN(nativeMBps) && size === '1m') {
