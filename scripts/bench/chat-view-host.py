@@ -28,7 +28,8 @@ def opening_lines(opened: dict) -> None:
     line("record ready → last message painted", opened["openMs"], "ms", 150)
     line("rows rendered beyond the visible, at open", opened["excess"], "", 20)
     if opened["maxLongTaskMs"] is not None:
-        line("2 s after the paint: longest task", opened["maxLongTaskMs"], "ms", 50)
+        # Long task timing reports only tasks over 50 ms: 0 means there were none.
+        line("2 s after the paint: longest long task", opened["maxLongTaskMs"], "ms", 50)
     # No task is longer than the longest gap between frames.
     line("2 s after the paint: longest frame gap", opened["maxFrameGapMs"], "ms", 50)
     print(f"{'   worst frame gaps [ms from paint, ms]':<48} {opened['worstFrameGaps']}")

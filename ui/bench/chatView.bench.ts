@@ -1,6 +1,6 @@
 // Chat view benchmark in headless Chromium on a chat of 1,000,000 messages (made on demand under build/bench).
 //
-//   cd ui && npx vite-node bench/chatView.bench.ts [--messages N]       (after `make build`; uses ui/dist)
+//   cd ui && npx vite-node bench/chatView.bench.ts [--messages N] [--dist DIR]   (after `make build`; else ui/dist)
 //
 // Prints each figure against its target: record ready → last message painted (≤ 150 ms), the longest task in
 // the 2 s after that paint (≤ 50 ms), rows rendered beyond the visible ones (≤ 20), the longest task while
@@ -18,6 +18,8 @@ const BENCH_DIR = fileURLToPath(new URL('../../build/bench/', import.meta.url));
 const countIndex = process.argv.indexOf('--messages');
 const COUNT = countIndex > 0 ? Number(process.argv[countIndex + 1]) : 1_000_000;
 const ARCHIVE = `${BENCH_DIR}million-${COUNT}.zip`;
+const distIndex = process.argv.indexOf('--dist');
+const DIST = distIndex > 0 ? process.argv[distIndex + 1] : undefined;
 const PROBE = readFileSync(fileURLToPath(new URL('../../scripts/bench/viewer-probe.js', import.meta.url)), 'utf8');
 
 /** What scripts/bench/viewer-probe.js installs in the page. */
@@ -45,7 +47,7 @@ const line = (name: string, value: number, unit: string, target: number) =>
 
 async function main() {
   if (!existsSync(ARCHIVE)) writeMillionArchive(ARCHIVE, COUNT);
-  const server = await serveDist();
+  const server = await serveDist(DIST);
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -72,7 +74,8 @@ async function main() {
     console.log(`chat view on ${COUNT.toLocaleString('en')} messages in Chromium`);
     line('record ready → last message painted', open.openMs, 'ms', 150);
     line('rows rendered beyond the visible, at open', open.excess, '', 20);
-    if (open.maxLongTaskMs !== null) line('2 s after the paint: longest task', open.maxLongTaskMs, 'ms', 50);
+    // Long task timing reports only tasks over 50 ms: 0 means there were none.
+    if (open.maxLongTaskMs !== null) line('2 s after the paint: longest long task', open.maxLongTaskMs, 'ms', 50);
     line('2 s after the paint: longest frame gap', open.maxFrameGapMs, 'ms', 50);
     console.log(`${'   worst frame gaps [ms from paint, ms]'.padEnd(44)} ${JSON.stringify(open.worstFrameGaps)}`);
     const jumps = await page.evaluate(() => (window as unknown as ProbeWindow).__viewerBench.jumps());
