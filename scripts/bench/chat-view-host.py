@@ -17,6 +17,8 @@ import json
 from viewer_bench import million_archive, opened_chat, step
 
 QUERIES = ["nota/5300", "carbon", "lucia"]
+# How long after the opening's paint the page is watched for long tasks.
+QUIET_MS = 2000
 
 
 def line(name: str, value: float, unit: str, target: float) -> None:
@@ -49,7 +51,7 @@ def main() -> None:
     if args.open_only > 0:
         runs = []
         for run in range(args.open_only):
-            with opened_chat(args.app, archive, args.messages) as (_, opened):
+            with opened_chat(args.app, archive, args.messages, QUIET_MS) as (_, opened):
                 print(f"run {run + 1}: chat view on {args.messages:,} messages in the desktop host "
                       f"(tasks after the paint: {opened['longTaskSource']})")
                 opening_lines(opened)
@@ -62,7 +64,7 @@ def main() -> None:
             print(f"{'':<48} [{values[-1]:.1f} {unit}]")
         return
 
-    with opened_chat(args.app, archive, args.messages) as (app, opened):
+    with opened_chat(args.app, archive, args.messages, QUIET_MS) as (app, opened):
         bench = "window.__viewerBench"
         print(f"chat view on {args.messages:,} messages in the desktop host "
               f"(tasks after the paint: {opened['longTaskSource']})")

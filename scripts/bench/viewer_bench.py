@@ -36,14 +36,14 @@ def step(session, call: str, timeout: float = 300):
 
 
 @contextlib.contextmanager
-def opened_chat(app: str, archive: str, messages: int) -> Iterator[tuple[CharlarioApp, dict]]:
-    """A fresh app with the probe installed and the archive picked, once the chat's last message is painted:
-    the app and the probe's figures of the opening."""
+def opened_chat(app: str, archive: str, messages: int, quiet_ms: int = 0) -> Iterator[tuple[CharlarioApp, dict]]:
+    """A fresh app with the probe installed and the archive picked, once the chat's last message is painted (and
+    `quiet_ms` more, watched for long tasks): the app and the probe's figures of the opening."""
     with open(os.path.join(HERE, "viewer-probe.js"), encoding="utf-8") as f:
         probe = f.read()
     with CharlarioApp(app=os.path.abspath(app)) as charlario:
         charlario.wait_until_settled()
         charlario.session.execute(probe)
         charlario.pick_files("input[type=file]", [archive])
-        opened = step(charlario.session, f"window.__viewerBench.open({messages})", timeout=600)
+        opened = step(charlario.session, f"window.__viewerBench.open({messages}, {quiet_ms})", timeout=600)
         yield charlario, opened
