@@ -1,4 +1,4 @@
-// Entry of the page: loads the style sheet, draws the root view into #root at once, and starts the engine beside it.
+// Entry of the page: loads the style sheet, takes over the drop screen the page already shows, and starts the engine.
 import { render } from 'preact';
 import { initEngine } from './engine';
 import './workspace/theme.css';
@@ -16,8 +16,9 @@ const audio = new AudioRegistry();
 const cloud = new CloudSync();
 const library = new ChatLibrary({ releasePlayers: (refs) => audio.releasePlayers(refs), cloud });
 
-// The drop screen needs no engine, so it is drawn before the engine's binary has even arrived; the binary
-// compiles while it streams in, and imports wait for it themselves (the chat library's parser readiness).
+// The page arrives holding the drop screen as this first render draws it, so the window shows it before the script
+// has run; rendering into it keeps its elements. The drop screen needs no engine: its binary compiles while it
+// streams in, and imports wait for it themselves (the chat library's parser readiness).
 render(<App library={library} audio={audio} cloud={cloud} />, document.getElementById('root')!);
 showRecoveryNoticeIfRecovered();
 initEngine().catch(showEngineFailure);

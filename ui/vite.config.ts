@@ -1,8 +1,22 @@
 // Builds the page into dist/, which the host embeds; tests run under Vitest with the same settings.
+import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
-export default defineConfig({
+/**
+ * The page holds the shipped drop screen so that it shows before the script runs. A cloud build may start signed
+ * in, with another screen or other words: there the root starts empty and the script draws it.
+ */
+function emptyRootInCloudBuilds(mode: string): Plugin {
+  const cloud = (loadEnv(mode, process.cwd(), 'VITE_').VITE_SIGNIN_CLIENT_ID ?? '').trim() !== '';
+  return {
+    name: 'charlario-empty-root-in-cloud-builds',
+    transformIndexHtml: (html) => (cloud ? html.replace(/(<div id="root">)[\s\S]*(<\/div>\s*<\/body>)/, '$1$2') : html),
+  };
+}
+
+export default defineConfig(({ mode }) => ({
   base: '/',
+  plugins: [emptyRootInCloudBuilds(mode)],
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   // The host embeds exactly what lands in dist/: the page, one script, one style sheet and the two
   // logos. Nothing is copied from a public folder, no source maps, no extra chunks.
@@ -25,4 +39,4 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
   },
-});
+}));
