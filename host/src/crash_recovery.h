@@ -15,6 +15,12 @@ inline constexpr std::string_view RECOVERED_QUERY = "recovered";
 /// `pageUrl` is replaced).
 std::string recoveredPageUrl(std::string_view pageUrl);
 
+/// What the window says when it stops reloading a page whose process keeps ending: the primary text, then the
+/// secondary one.
+inline constexpr std::string_view CRASH_LOOP_TITLE = "La ventana falló varias veces seguidas y no se vuelve a cargar.";
+inline constexpr std::string_view CRASH_LOOP_DETAIL =
+    "Cerrá Charlario y volvé a abrirlo para seguir leyendo tus chats. Tus archivos no se modificaron.";
+
 /// Counts the reloads after crashes, so that a page whose process dies at every load does not reload forever.
 class CrashRecovery {
  public:

@@ -116,6 +116,29 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
   });
 }
 
+/// Says that the window gave up reloading its page; closing the message closes the window, which has nothing
+/// left to show.
+void reportCrashLoop(MainWindow* main) {
+  const std::string title{CRASH_LOOP_TITLE};
+  if (gHooks.reportCrashLoop) {
+    gHooks.reportCrashLoop(title.c_str());
+    return;
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(
+      main->window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
+      GTK_BUTTONS_NONE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", std::string{CRASH_LOOP_DETAIL}.c_str());
+  // Our own words on the button: the stock label follows the system's locale, the interface is Spanish.
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cerrar", GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint, gpointer window) {
+                     gtk_widget_destroy(GTK_WIDGET(self));
+                     gtk_window_close(GTK_WINDOW(window));
+                   }),
+                   main->window);
+  gtk_widget_show(dialog);
+}
+
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   // A crash (or the system's memory limit) leaves the view on its last frame, dead: load the page again, and
   // let it say that the open chats were lost. A page whose process dies at every load is not reloaded forever.
@@ -124,6 +147,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
     auto* main = static_cast<MainWindow*>(data);
     if (!main->recovery.shouldReload(CrashRecovery::Clock::now())) {
       g_printerr("charlario: the page's process keeps ending; the window is not reloaded again\n");
+      reportCrashLoop(main);
       return;
     }
     webkit_web_view_load_uri(view, recoveredPageUrl(main->shell->context->startUrl).c_str());

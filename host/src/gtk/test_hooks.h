@@ -22,6 +22,9 @@ struct TestHooks {
   std::optional<std::string> (*chooseSaveDestination)(const char* suggestedName) = nullptr;
   /// Replaces the dialog that reports a failed save; receives its text.
   void (*reportSaveFailure)(const char* message) = nullptr;
+  /// Replaces the dialog shown when the page's process keeps ending and the window gives up reloading it;
+  /// receives its primary text.
+  void (*reportCrashLoop)(const char* message) = nullptr;
   /// Told when a download has been written completely to `path`.
   void (*onSaved)(const char* path) = nullptr;
   /// Shown each context menu as it will open, after the navigation items have been removed.

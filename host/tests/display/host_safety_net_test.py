@@ -175,10 +175,11 @@ class WindowTest(SafetyNetCase):
         cls.menu_log = os.path.join(app.tmp, "menus.log")
         cls.save_log = os.path.join(app.tmp, "save.log")
         cls.choice = os.path.join(app.tmp, "save-choice")
+        cls.crash_log = os.path.join(app.tmp, "crash.log")
         with open(cls.choice, "w") as f:
             f.write("cancel\n")
         app.env.update({"CHARLARIO_TEST_MENU_LOG": cls.menu_log, "CHARLARIO_TEST_SAVE_LOG": cls.save_log,
-                        "CHARLARIO_TEST_SAVE_CHOICE": cls.choice})
+                        "CHARLARIO_TEST_SAVE_CHOICE": cls.choice, "CHARLARIO_TEST_CRASH_LOG": cls.crash_log})
 
     def read(self, path: str) -> list[str]:
         try:
@@ -365,6 +366,27 @@ class WindowTest(SafetyNetCase):
         self.assertEqual(self.app_process(), app)
         self.assertNotIn(web, self.processes(WEB_PROCESS))
         self.assertEqual(len(self.processes(WEB_PROCESS)), 1)
+
+    def test_9b_the_window_gives_up_and_says_so_when_the_process_keeps_dying(self) -> None:
+        # The death above cost the first of this minute's three reloads: two more deaths reload, the next does not.
+        for _ in range(2):
+            web = self.web_process()
+            os.kill(web, signal.SIGKILL)
+            deadline = time.monotonic() + 20
+            while web in (found := self.processes(WEB_PROCESS)) or not found:
+                if time.monotonic() > deadline:
+                    self.fail("the web process was not replaced")
+                time.sleep(0.2)
+        self.assertEqual(self.read(self.crash_log), [])
+        os.kill(self.web_process(), signal.SIGKILL)
+        deadline = time.monotonic() + 10
+        while not self.read(self.crash_log):
+            if time.monotonic() > deadline:
+                self.fail("the window did not say it gave up")
+            time.sleep(0.2)
+        self.assertEqual(self.read(self.crash_log),
+                         ["La ventana falló varias veces seguidas y no se vuelve a cargar."])
+        self.app_process()  # the application is still there to show the message
 
     def pixel(self, x: int, y: int) -> tuple[int, int, int]:
         shot = subprocess.run(["import", "-window", str(self.app.window), "png:-"], capture_output=True).stdout

@@ -101,6 +101,15 @@ void recordSaveFailure(const char* message) {
   logSave("failed", message);
 }
 
+void recordCrashLoop(const char* message) {
+  const char* log = std::getenv("CHARLARIO_TEST_CRASH_LOG");
+  if (!log || !*log) return;
+  if (FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s\n", message);
+    std::fclose(f);
+  }
+}
+
 void recordSaved(const char* path) {
   logSave("saved", path);
 }
@@ -142,6 +151,7 @@ int main() {
     hooks.reportSaveFailure = recordSaveFailure;
     hooks.onSaved = recordSaved;
   }
+  if (const char* log = std::getenv("CHARLARIO_TEST_CRASH_LOG"); log && *log) hooks.reportCrashLoop = recordCrashLoop;
   gtk::setTestHooks(hooks);
   run();
   return 0;
