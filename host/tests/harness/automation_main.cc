@@ -67,22 +67,22 @@ void allowAutomation(WebKitWebContext* context) {
   g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
 }
 
-void recordExternal(const char* uri) {
-  const char* log = std::getenv("CHARLARIO_TEST_EXTERNAL_LOG");
+/// Appends `line` to the file named by the environment variable `variable`, if it is set.
+void appendToLog(const char* variable, const std::string& line) {
+  const char* log = std::getenv(variable);
   if (!log || !*log) return;
   if (FILE* f = std::fopen(log, "a")) {
-    std::fprintf(f, "%s\n", uri);
+    std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
   }
 }
 
+void recordExternal(const char* uri) {
+  appendToLog("CHARLARIO_TEST_EXTERNAL_LOG", uri);
+}
+
 void logSave(const char* what, const char* detail) {
-  const char* log = std::getenv("CHARLARIO_TEST_SAVE_LOG");
-  if (!log || !*log) return;
-  if (FILE* f = std::fopen(log, "a")) {
-    std::fprintf(f, "%s\t%s\n", what, detail);
-    std::fclose(f);
-  }
+  appendToLog("CHARLARIO_TEST_SAVE_LOG", std::string{what} + '\t' + detail);
 }
 
 std::optional<std::string> chooseSaveDestination(const char* suggestedName) {
@@ -102,12 +102,7 @@ void recordSaveFailure(const char* message) {
 }
 
 void recordCrashLoop(const char* message) {
-  const char* log = std::getenv("CHARLARIO_TEST_CRASH_LOG");
-  if (!log || !*log) return;
-  if (FILE* f = std::fopen(log, "a")) {
-    std::fprintf(f, "%s\n", message);
-    std::fclose(f);
-  }
+  appendToLog("CHARLARIO_TEST_CRASH_LOG", message);
 }
 
 void recordSaved(const char* path) {
@@ -115,8 +110,6 @@ void recordSaved(const char* path) {
 }
 
 void recordContextMenu(WebKitContextMenu* menu) {
-  const char* log = std::getenv("CHARLARIO_TEST_MENU_LOG");
-  if (!log || !*log) return;
   std::string line;
   GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
   for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
@@ -126,10 +119,7 @@ void recordContextMenu(WebKitContextMenu* menu) {
     line += webkit_context_menu_item_is_separator(item) ? "separator" : value ? value->value_nick : "custom";
   }
   g_type_class_unref(actions);
-  if (FILE* f = std::fopen(log, "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
+  appendToLog("CHARLARIO_TEST_MENU_LOG", line);
 }
 
 } // namespace
