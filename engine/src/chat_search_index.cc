@@ -53,15 +53,15 @@ ChatSearchIndex ChatSearchIndex::fromRawKeys(std::string_view raw, const std::ui
   return index;
 }
 
-std::size_t ChatSearchIndex::nextStepBytes() {
+std::size_t ChatSearchIndex::nextStepBytes() const {
   if (complete()) return 0;
   if (!searchable()) {
     const std::size_t first = pieces_.size() * piece_;
     return SearchIndex::bytesToBuild(*chat_, first, piece_);
   }
   if (!scratch_) return sizeof(detail::GramScratch) + SCRATCH_BYTES;
-  counted_ = true;
-  return pieces_[grammed_].gramBytesToBuild(*scratch_);
+  // Counting fills the scratch, which holds its tables already; the postings then take what it counted.
+  return counted_ ? countedBytes_ : 0;
 }
 
 bool ChatSearchIndex::buildStep() {
@@ -71,8 +71,12 @@ bool ChatSearchIndex::buildStep() {
   } else if (!scratch_) {
     scratch_ = std::make_unique<detail::GramScratch>();
     detail::GramPostings::startCount(*scratch_, 0); // allocates its tables
+  } else if (!counted_) {
+    // A piece's postings take two steps, its count and its fill: each about half the time of both, so the page
+    // that runs them between its frames keeps drawing.
+    countedBytes_ = pieces_[grammed_].gramBytesToBuild(*scratch_);
+    counted_ = true;
   } else {
-    if (!counted_) pieces_[grammed_].gramBytesToBuild(*scratch_);
     pieces_[grammed_].buildGrams(*scratch_);
     counted_ = false;
     ++grammed_;

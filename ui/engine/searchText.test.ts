@@ -1,7 +1,7 @@
 // The engine's search text machinery in the page: every code point against the platform's own
 // normalisation, and the link, snippet and highlight operations against a literal reading of the rules.
 import { readFileSync } from 'node:fs';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { initEngine } from './module';
 import { EngineChat } from './engineChat';
@@ -12,7 +12,9 @@ import {
   normalizeForSearch,
   renderMessageTexts,
   searchKeyOf,
+  INDEX_INPUT_QUIET_MS,
   setIndexSliceScheduler,
+  sliceAfterFrame,
   snippetAround,
   snippetsAround,
   splitAllLinks,
@@ -261,6 +263,33 @@ describe('ChatSearchIndex', () => {
     } finally {
       setIndexSliceScheduler((slice) => setTimeout(slice, 0));
       handle.dispose();
+    }
+  });
+
+  it("runs a build's slice after the next frame, and not while the person scrolls or types", () => {
+    vi.useFakeTimers();
+    const listeners = new Map<string, () => void>();
+    vi.stubGlobal('requestAnimationFrame', (frame: () => void) => setTimeout(frame, 16));
+    vi.stubGlobal('addEventListener', (type: string, listener: () => void) => listeners.set(type, listener));
+    try {
+      let ran = 0;
+      sliceAfterFrame(() => ran++);
+      vi.advanceTimersByTime(15);
+      expect(ran).toBe(0);
+      vi.advanceTimersByTime(2);
+      expect(ran).toBe(1);
+      for (const type of ['scroll', 'wheel', 'keydown']) {
+        listeners.get(type)!();
+        sliceAfterFrame(() => ran++);
+        vi.advanceTimersByTime(INDEX_INPUT_QUIET_MS - 1);
+        expect(ran, type).toBe(1);
+        vi.advanceTimersByTime(40);
+        expect(ran, type).toBe(2);
+        ran = 1;
+      }
+    } finally {
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
     }
   });
 

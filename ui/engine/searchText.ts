@@ -203,30 +203,57 @@ export interface ChatHitList {
   readonly first: Uint32Array;
 }
 
-/** How long one slice of an index's build may hold the page, in milliseconds (a step takes far less). */
+/**
+ * How long one slice of an index's build may hold the page, in milliseconds. A step can outlast it (the first
+ * steps of a long chat's postings take up to about 25 ms in the desktop web view); the slice then ends there.
+ */
 export const INDEX_SLICE_MS = 12;
 /** Longest wait for a frame before a slice runs anyway (a window that draws no frames still gets its index). */
 const SLICE_FRAME_WAIT_MS = 100;
+/**
+ * How long after the person's last scroll, wheel turn, key or press no slice runs: a frame that draws a move
+ * has no room for one. Searches made meanwhile scan, as before the index is ready.
+ */
+export const INDEX_INPUT_QUIET_MS = 300;
+
+let lastInput = -Infinity;
+let listening = false;
+
+/** Notes the time of the person's input from here on (installed with the first build). */
+function listenForInput(): void {
+  if (listening || typeof addEventListener !== 'function') return;
+  listening = true;
+  const note = () => (lastInput = performance.now());
+  // Captured at the window: a scrolling element's own scroll events do not bubble.
+  for (const type of ['scroll', 'wheel', 'keydown', 'pointerdown', 'touchmove'])
+    addEventListener(type, note, { capture: true, passive: true });
+}
 
 /**
  * Runs the next slice of a build once the page has drawn its next frame, so at most one slice runs between two
- * frames. (With a plain timer chain the desktop web view ran two slices between frames, and where the build's
- * steps are longer than a slice it drew no frame for over 50 ms.)
+ * frames, and not while the person is moving through the page. (With a plain timer chain the desktop web view
+ * ran two slices between frames, and where the build's steps are longer than a slice it drew no frame for over
+ * 50 ms.)
  */
-let scheduleSlice: (slice: () => void) => void = (slice) => {
+export function sliceAfterFrame(slice: () => void): void {
   if (typeof requestAnimationFrame !== 'function') {
     setTimeout(slice, 0);
     return;
   }
+  listenForInput();
   let ran = false;
   const run = () => {
     if (ran) return;
     ran = true;
-    slice();
+    const quiet = lastInput + INDEX_INPUT_QUIET_MS - performance.now();
+    if (quiet > 0) setTimeout(() => sliceAfterFrame(slice), quiet);
+    else slice();
   };
   requestAnimationFrame(() => setTimeout(run, 0));
   setTimeout(run, SLICE_FRAME_WAIT_MS);
-};
+}
+
+let scheduleSlice: (slice: () => void) => void = sliceAfterFrame;
 
 /** For tests: runs each slice where the given function says. */
 export function setIndexSliceScheduler(schedule: (slice: () => void) => void): void {

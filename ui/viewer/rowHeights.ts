@@ -1,6 +1,8 @@
 // Heights and places of a timeline's rows: estimates by kind until a row is measured, measured heights
 // remembered per row key. Kept per block of 64 rows: a chat of a million rows costs a quarter of a byte per row.
 
+import { ESTIMATE_SHIFT } from './timelineRows';
+
 /** What the heights read of a row model. */
 export interface RowSource {
   readonly count: number;
@@ -17,7 +19,8 @@ export interface RowSource {
 /** Measured heights in pixels by row key; lives as long as the list, across its row models. */
 export type HeightMemory = Map<number, number>;
 
-const SHIFT = 6;
+// The row model's own blocks: their sums are taken as they are, not walked again.
+const SHIFT = ESTIMATE_SHIFT;
 
 export class RowHeights {
   readonly count: number;

@@ -16,9 +16,9 @@ namespace charlario {
 struct ParsedChat;
 
 /// Answers which messages' search keys (`searchKeyOf`) contain a normalised query, as `SearchIndex` does,
-/// over pieces of `PIECE_MESSAGES` messages each. Each piece is built in two steps: first what a scan of
-/// its texts needs, then its gram postings; every piece gets the first before any gets the second. Until
-/// its postings are built, a piece is scanned.
+/// over pieces of `PIECE_MESSAGES` messages each. Each piece is built in steps: first what a scan of its
+/// texts needs, then its gram postings (counted in one step, filled in the next); every piece gets the first
+/// before any gets the postings. Until its postings are built, a piece is scanned.
 class ChatSearchIndex {
  public:
   /// Messages per piece.
@@ -41,10 +41,10 @@ class ChatSearchIndex {
   /// The messages the index answers for.
   std::size_t size() const noexcept { return size_; }
 
-  /// The bytes the next `buildStep` allocates; 0 once the index is complete. Computing it for a step of
-  /// postings costs that step's first pass, which the step then skips.
-  std::size_t nextStepBytes();
-  /// Builds one step (one piece's scan structures, or one piece's postings); true while steps remain.
+  /// The bytes the next `buildStep` allocates; 0 once the index is complete.
+  std::size_t nextStepBytes() const;
+  /// Builds one step (one piece's scan structures, or the count or the fill of one piece's postings); true
+  /// while steps remain.
   bool buildStep();
   /// Every piece can be searched (its scan structures are built).
   bool searchable() const noexcept { return pieces_.size() == pieceCount_; }
@@ -74,7 +74,8 @@ class ChatSearchIndex {
   std::vector<SearchIndex> pieces_; ///< the pieces with scan structures, in order
   std::size_t grammed_ = 0;         ///< of which this many have postings
   std::unique_ptr<detail::GramScratch> scratch_;
-  bool counted_ = false; ///< the scratch holds the first pass of piece `grammed_`
+  bool counted_ = false;         ///< the scratch holds the count of piece `grammed_`
+  std::size_t countedBytes_ = 0; ///< what that count says its postings take
 };
 
 } // namespace charlario
