@@ -28,10 +28,11 @@ WATCH_IMPORT = """
 const bench = window.__bench = { start: 0, done: 0, row: '', error: '' };
 document.addEventListener('change', () => { bench.start = performance.now(); }, true);
 const seen = () => {
-  const row = document.querySelector('.chat-item-sub');
+  // The imported chat's row: not a row of the warm-up's hidden layer, nor anything before the pick.
+  const row = [...document.querySelectorAll('.chat-item-sub')].find((r) => !r.closest('.warm-up-layer'));
   const error = document.querySelector('.drop-error, .sidebar-error');
   if (error) bench.error = error.textContent;
-  if (!row || bench.row) return;
+  if (!row || !bench.start || bench.row) return;
   bench.row = row.textContent;
   requestAnimationFrame(() => { bench.done = performance.now(); });
 };
@@ -72,11 +73,14 @@ def comm(pid: int) -> str:
 
 
 def web_process(driver_pid: int) -> int:
-    """The web process of the app that WebKitWebDriver launched (the app's child named WebKitWebProcess)."""
-    for app in children(driver_pid):
-        for child in children(app):
-            if comm(child).startswith("WebKitWebProc"):
-                return child
+    """The web process of the app that WebKitWebDriver launched: a descendant named WebKitWebProcess (the app's
+    child, or deeper when WebKitGTK starts it inside its bubblewrap sandbox)."""
+    todo = children(driver_pid)
+    while todo:
+        pid = todo.pop()
+        if comm(pid).startswith("WebKitWebProc"):
+            return pid
+        todo.extend(children(pid))
     raise RuntimeError("no web process found under the app")
 
 

@@ -38,10 +38,11 @@ const WATCH_IMPORT = () => {
   });
   document.addEventListener('change', () => (bench.start = performance.now()), true);
   new MutationObserver(() => {
-    const row = document.querySelector('.chat-item-sub');
+    // The imported chat's row: not a row of the warm-up's hidden layer, nor anything before the pick.
+    const row = [...document.querySelectorAll('.chat-item-sub')].find((r) => !r.closest('.warm-up-layer'));
     const error = document.querySelector('.drop-error, .sidebar-error');
     if (error) bench.error = error.textContent ?? '';
-    if (!row || bench.row) return;
+    if (!row || !bench.start || bench.row) return;
     bench.row = row.textContent ?? '';
     requestAnimationFrame(() => (bench.done = performance.now()));
   }).observe(document.body, { childList: true, subtree: true, characterData: true });
