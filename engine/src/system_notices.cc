@@ -116,7 +116,6 @@ struct StartTable {
   /// The three tables above in one word a byte (first at bit 0, second at `SECOND`, third at `THIRD`): the
   /// scan reads one word for each byte of a text, and each word serves three positions.
   static constexpr int SECOND = 20, THIRD = 40;
-  static constexpr std::uint64_t PATTERN_BITS = (std::uint64_t{1} << SECOND) - 1;
   std::uint64_t startBits[256] = {};
   static_assert(NOTICE_SOURCES.size() <= SECOND, "a pattern's bit in each of the three tables");
 
