@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
@@ -16,7 +16,7 @@ let page: Page;
 async function open(colorScheme: 'light' | 'dark'): Promise<void> {
   page = await newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
   await page.goto(`${server.url}/`);
-  await page.waitForSelector('.drop-screen');
+  await appReady(page);
 }
 
 async function openDemo(colorScheme: 'light' | 'dark'): Promise<void> {

@@ -11,7 +11,7 @@ import { buildZip, type ZipFixtureEntry } from '../../scripts/fixtures/zip.mjs';
 import { ADMIN, ANA, startFakeCloud, type FakeAccount, type FakeCloud } from '../cloud/testing/fakeCloud';
 import { formatBytes } from '../workspace/format';
 import { DIST_DIR } from './support/browser';
-import { useBrowser, useDist } from './support/suite';
+import { appReady, useBrowser, useDist } from './support/suite';
 
 const UI_DIR = fileURLToPath(new URL('..', import.meta.url));
 const CLOUD_DIST = fileURLToPath(new URL('../../build/e2e-cloud/dist/', import.meta.url));
@@ -338,7 +338,7 @@ describe('the shipped build', () => {
 
   it('offers no sign-in, asks for nothing but its own files, inserts no script and stores no session', async () => {
     await openPage(server.url);
-    await page.waitForSelector('.drop-screen');
+    await appReady(page);
     expect(await page.$('.login-card')).toBeNull();
     expect(await page.textContent('.drop-sub')).toContain('Se procesa todo en tu compu: nada sale del navegador.');
     await pick([{ name: 'uno.zip', bytes: archive('Uno') }]);

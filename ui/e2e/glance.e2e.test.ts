@@ -4,7 +4,7 @@ import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { GLANCE_CHAT, glanceChatArchive } from '../../scripts/fixtures/glanceChat.mjs';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const ARCHIVE = glanceChatArchive();
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -15,6 +15,7 @@ let page: Page;
 async function openChat(colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
   page = await newPage({ viewport: { width: 1280, height: 900 }, colorScheme });
   await page.goto(`${server.url}/`);
+  await appReady(page);
   await page.setInputFiles('input[type=file]', [
     { name: ARCHIVE.name, mimeType: 'application/zip', buffer: Buffer.from(ARCHIVE.bytes) },
   ]);

@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const ARCHIVES = mediaChatArchives();
 
@@ -12,6 +12,7 @@ let page: Page;
 async function openWithChats(): Promise<Page> {
   page = await newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(`${server.url}/`);
+  await appReady(page);
   await page.setInputFiles(
     'input[type=file]',
     ARCHIVES.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })),

@@ -4,7 +4,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
@@ -27,7 +27,7 @@ describe('the lightbox', () => {
   it("steps through the chat's photos by its arrows and the arrow keys, and saves the one shown", async () => {
     page = await newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/`);
-    await page.waitForSelector('.drop-screen');
+    await appReady(page);
     await page
       .locator('input[type=file]')
       .first()

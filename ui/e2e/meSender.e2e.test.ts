@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const TWO = Buffer.from(
@@ -35,7 +35,7 @@ describe('"Vos sos" in Chromium', () => {
   it("preselects the other person of a chat named after one, and keeps each chat's choice across switches", async () => {
     page = await newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/`);
-    await page.waitForSelector('.drop-screen');
+    await appReady(page);
     await page
       .locator('input[type=file]')
       .first()

@@ -4,7 +4,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { LONG_MEDIA_CHAT, longMediaChatArchive } from '../../scripts/fixtures/longMediaChat.mjs';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const ARCHIVES = mediaChatArchives();
 
@@ -26,6 +26,7 @@ async function openWithChats(): Promise<Page> {
     } as unknown as typeof Audio;
   });
   await page.goto(`${server.url}/`);
+  await appReady(page);
   await page.setInputFiles(
     'input[type=file]',
     ARCHIVES.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })),
@@ -207,6 +208,7 @@ describe('media read when shown', () => {
       };
     });
     await page.goto(`${server.url}/`);
+    await appReady(page);
     await page.setInputFiles('input[type=file]', [
       { name: archive.name, mimeType: 'application/zip', buffer: Buffer.from(archive.bytes) },
     ]);

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 
@@ -19,7 +19,7 @@ async function openDemo(platform: string | null): Promise<Page> {
     );
   }
   await page.goto(`${server.url}/`);
-  await page.waitForSelector('.drop-screen');
+  await appReady(page);
   await page
     .locator('input[type=file]')
     .first()

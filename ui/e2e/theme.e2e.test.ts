@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { DIST_DIR } from './support/browser';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const LIGHT: Record<string, string> = {
   '--bg': '#efe9e1',
@@ -153,9 +153,7 @@ describe('the page', () => {
     page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
     page.on('requestfailed', (r) => problems.push(`${r.url()} failed`));
     await page.goto(`${server.url}/`);
-    await page.waitForFunction(() => document.getElementById('root')!.childElementCount > 0);
-    // Settled: the warm-up draws a chat in a layer of its own for a couple of frames, then removes it.
-    await page.waitForFunction(() => performance.getEntriesByName('charlario:warmed-up').length > 0);
+    await appReady(page);
 
     const head = await page.evaluate(() => ({
       lang: document.documentElement.lang,

@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { largeChatText } from '../../scripts/fixtures/large.mjs';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { useBuiltPage } from './support/suite';
+import { appReady, useBuiltPage } from './support/suite';
 
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
@@ -25,7 +25,7 @@ async function openWith(name: string, bytes: Buffer, colorScheme: 'light' | 'dar
   pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(`${server.url}/index.html`);
-  await page.waitForSelector('.drop-screen');
+  await appReady(page);
   await page.locator('input[type=file]').first().setInputFiles({ name, mimeType: 'application/zip', buffer: bytes });
   await page.waitForSelector('.msg-row', { timeout: 60_000 });
 }

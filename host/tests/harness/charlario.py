@@ -123,8 +123,7 @@ class CharlarioApp:
         """Waits for the page's warm-up to end (engine compiled, first frames drawn, its warm-up done), then a
         moment more: the state a user's first archive finds. An archive picked during the warm-up waits for
         the step under way, by chance more or less, so benchmarks start from here."""
-        self.session.wait_for("return performance.getEntriesByName('charlario:warmed-up').length > 0",
-                              timeout=timeout)
+        self.warmed_up(timeout)
         time.sleep(0.5)
 
     def fetch(self, url: str, init: dict | None = None) -> dict:
@@ -155,8 +154,15 @@ class CharlarioApp:
         """The page's own drag events since the last call: {type, types, files}."""
         return self.session.execute("return window.__domDrags ? window.__domDrags.splice(0) : []")
 
+    def warmed_up(self, timeout: float = 60) -> None:
+        """Waits for the page's warm-up to end. It draws a generated chat (a chat list row, messages) in a hidden
+        layer for a moment, whose rows a test that gave files sooner could take for those files'."""
+        self.session.wait_for("return performance.getEntriesByName('charlario:warmed-up').length > 0",
+                              timeout=timeout)
+
     def drag_files(self, paths: list[str], point: tuple[int, int] = WEB_VIEW_POINT, release: bool = True) -> list[str]:
         """A real pointer drag of `paths` from the drag source onto `point`; returns the source's report."""
+        self.warmed_up()
         with DragSource(self.drag_source, files=[os.path.abspath(p) for p in paths]) as source:
             drag(source.centre, point, release=release)
             return source.wait_end() if release else []
@@ -181,4 +187,5 @@ class CharlarioApp:
 
     def pick_files(self, css: str, paths: list[str]) -> None:
         """Chooses `paths` in the file input `css` as the file dialog would (hidden inputs work too)."""
+        self.warmed_up()
         self.session.send_keys(self.session.find(css), "\n".join(os.path.abspath(p) for p in paths))
