@@ -10,9 +10,8 @@
 // scripts/bench/chat-view-host.py.
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { writeMillionArchive } from '../../scripts/fixtures/large.mjs';
-import { serveDist } from '../e2e/support/browser';
+import { launchBrowser, serveDist } from '../e2e/support/browser';
 
 const BENCH_DIR = fileURLToPath(new URL('../../build/bench/', import.meta.url));
 const countIndex = process.argv.indexOf('--messages');
@@ -48,22 +47,8 @@ const line = (name: string, value: number, unit: string, target: number) =>
 async function main() {
   if (!existsSync(ARCHIVE)) writeMillionArchive(ARCHIVE, COUNT);
   const server = await serveDist(DIST);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--enable-precise-memory-info',
-      '--js-flags=--expose-gc',
-    ],
-  });
+  // Precise memory figures and a collector to call, for the timeline's memory per message.
+  const browser = await launchBrowser(['--enable-precise-memory-info', '--js-flags=--expose-gc']);
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/index.html`);

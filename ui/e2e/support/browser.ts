@@ -22,9 +22,16 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-/** Starts Debian's Chromium headless with a fresh temporary profile; close it with `browser.close()`. */
-export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+/**
+ * Starts Debian's Chromium headless with a fresh temporary profile, with `extraArgs` after ours; close it with
+ * `browser.close()`.
+ */
+export function launchBrowser(extraArgs: readonly string[] = []): Promise<Browser> {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [...CHROMIUM_ARGS, ...extraArgs],
+  });
 }
 
 const CONTENT_TYPES: Record<string, string> = {
