@@ -12,7 +12,7 @@ export function showEngineFailure(error: unknown): void {
   if (cause !== undefined) notice.title = cause instanceof Error ? `${cause.name}: ${cause.message}` : String(cause);
   // Inline: the notice must show even when the style sheet is what failed to arrive.
   notice.style.cssText =
-    'position:fixed;top:0;left:0;right:0;z-index:1000;margin:0;padding:10px 16px;font:14px system-ui,sans-serif;' +
+    'position:fixed;top:0;left:0;right:0;z-index:1000;margin:0;padding:10px 16px;font:14px sans-serif;' +
     'background:var(--danger,#c0392b);color:#fff;text-align:center';
   document.body.prepend(notice);
 }

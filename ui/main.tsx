@@ -1,30 +1,16 @@
-// Entry of the page: loads the style sheet, takes over the drop screen the page already shows, and starts the engine.
-import { render } from 'preact';
-import { initEngine } from './engine';
+// Entry of the page. The page arrives holding the drop screen, and the window shows it as soon as the style sheet
+// is in. The interface's script (about 250 KB to parse and run) is loaded only once that frame is drawn: run any
+// earlier, it held up the window's first paint by 30 to 50 ms.
 import './workspace/theme.css';
-import { App } from './workspace/App';
+import { afterFrame } from './afterFrame';
 import { showEngineFailure } from './engineFailure';
-import { CloudSync } from './cloud/cloudSync';
-import { ChatLibrary } from './import/chatLibrary';
-import { AudioRegistry } from './viewer/audio/AudioRegistry';
-import { warmUpPage } from './warmUpPage';
-import { showRecoveryNoticeIfRecovered } from './workspace/crashRecovery';
 
-// The library is made here rather than by the root view, so the warm-up can ask it whether an import is under
-// way. A closed chat's voice notes stop and let go of their files before the library revokes them.
-const audio = new AudioRegistry();
-const cloud = new CloudSync();
-const library = new ChatLibrary({ releasePlayers: (refs) => audio.releasePlayers(refs), cloud });
+/** How long the script waits for the first frame before it loads anyway (a hidden window draws none). */
+const FIRST_FRAME_WAIT_MS = 250;
 
-// The page arrives holding the drop screen as this first render draws it, so the window shows it before the script
-// has run; rendering into it keeps its elements. The drop screen needs no engine: its binary compiles while it
-// streams in, and imports wait for it themselves (the chat library's parser readiness).
-render(<App library={library} audio={audio} cloud={cloud} />, document.getElementById('root')!);
-showRecoveryNoticeIfRecovered();
-initEngine().catch(showEngineFailure);
-
-// Once the engine is there and the first frames are on screen, the page warms up in the background.
-const firstFramesShown = new Promise<void>((resolve) =>
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 200))),
-);
-void warmUpPage(library, firstFramesShown);
+afterFrame(() => {
+  import('./startPage').then(
+    ({ startPage }) => startPage(),
+    (cause: unknown) => showEngineFailure(new Error('No se pudo cargar la interfaz', { cause })),
+  );
+}, FIRST_FRAME_WAIT_MS);

@@ -18,8 +18,9 @@ export default defineConfig(({ mode }) => ({
   base: '/',
   plugins: [emptyRootInCloudBuilds(mode)],
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
-  // The host embeds exactly what lands in dist/: the page, one script, one style sheet and the two
-  // logos. Nothing is copied from a public folder, no source maps, no extra chunks.
+  // The host embeds exactly what lands in dist/: the page, its small entry script, the interface's script (loaded
+  // once the first frame is drawn), one style sheet, the two logos and the engine. Nothing is copied from a public
+  // folder, no source maps.
   publicDir: false,
   build: {
     outDir: 'dist',
@@ -28,9 +29,10 @@ export default defineConfig(({ mode }) => ({
     sourcemap: false,
     // Images stay files of their own under their hashed names, never data URLs in the script.
     assetsInlineLimit: 0,
-    // One bundle: nothing to preload, so no preload helper either.
-    modulePreload: { polyfill: false },
-    rollupOptions: { output: { inlineDynamicImports: true } },
+    // The entry names the interface's script itself, once the first frame is drawn: nothing to preload earlier.
+    modulePreload: false,
+    // One style sheet, linked by the page, so the interface's script brings no sheet of its own.
+    cssCodeSplit: false,
   },
   server: { port: 5173, strictPort: true },
   test: {

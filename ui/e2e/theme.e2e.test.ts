@@ -117,27 +117,31 @@ const box = (page: Page, selector: string) =>
   });
 
 describe('the build', () => {
-  it('emits the page, one script, one style sheet, the two logos and the engine binary, nothing else', async () => {
+  it('emits the page, its entry script, the interface script, one style sheet, the logos and the engine, nothing else', async () => {
     expect(await readdir(DIST_DIR)).toEqual(['assets', 'index.html']);
     // Sorted by their pattern rather than by name: the hashes decide where a name sorts.
     const assets = await readdir(join(DIST_DIR, 'assets'));
     const patterns = [
-      /^index-[\w-]{8}\.css$/,
+      /^style-[\w-]{8}\.css$/,
       /^index-[\w-]{8}\.js$/,
+      // Loaded by the entry once the first frame is drawn, off the path of the first paint.
+      /^startPage-[\w-]{8}\.js$/,
       /^solandria-lockup-ondark-[\w-]{8}\.svg$/,
       /^solandria-lockup-onlight-[\w-]{8}\.svg$/,
       // Fetched by the script and compiled while it streams in, off the path of the first paint.
       /^charlario-engine-[\w-]{8}\.wasm$/,
     ];
-    expect(assets).toHaveLength(5);
+    expect(assets).toHaveLength(6);
     const byPattern = patterns.map((p) => assets.find((a) => p.test(a)));
     expect(byPattern.every(Boolean), assets.join(', ')).toBe(true);
 
-    // The page names the script and the style sheet, the script names the logos, by absolute path.
+    // The page names the entry and the style sheet, the entry names the interface, which names the logos, all by
+    // absolute path.
     const html = await readFile(join(DIST_DIR, 'index.html'), 'utf8');
-    const [css, js, ondark, onlight] = byPattern;
-    expect(html).toContain(`src="/assets/${js}"`);
+    const [css, entry, js, ondark, onlight] = byPattern;
+    expect(html).toContain(`src="/assets/${entry}"`);
     expect(html).toContain(`href="/assets/${css}"`);
+    expect(await readFile(join(DIST_DIR, 'assets', entry!), 'utf8')).toContain(js);
     const script = await readFile(join(DIST_DIR, 'assets', js!), 'utf8');
     expect(script).toContain(`/assets/${ondark}`);
     expect(script).toContain(`/assets/${onlight}`);

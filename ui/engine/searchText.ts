@@ -1,5 +1,6 @@
 // Accent- and case-insensitive search text through the engine: normal form, link cutting, snippets,
 // highlight runs and the search index of a chat. Batches cross into the engine in one call each.
+import { afterFrame } from '../afterFrame';
 import { batchOf, engine, readUtf8, stringsOf, takeResult, Utf8Batch, withString } from './engineBuffers';
 import type { EngineModule } from './module';
 import type { Message } from './types';
@@ -241,16 +242,11 @@ export function sliceAfterFrame(slice: () => void): void {
     return;
   }
   listenForInput();
-  let ran = false;
-  const run = () => {
-    if (ran) return;
-    ran = true;
+  afterFrame(() => {
     const quiet = lastInput + INDEX_INPUT_QUIET_MS - performance.now();
     if (quiet > 0) setTimeout(() => sliceAfterFrame(slice), quiet);
     else slice();
-  };
-  requestAnimationFrame(() => setTimeout(run, 0));
-  setTimeout(run, SLICE_FRAME_WAIT_MS);
+  }, SLICE_FRAME_WAIT_MS);
 }
 
 let scheduleSlice: (slice: () => void) => void = sliceAfterFrame;

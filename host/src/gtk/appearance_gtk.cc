@@ -1,4 +1,5 @@
-// Colour scheme from org.freedesktop.portal.Settings ("org.freedesktop.appearance", "color-scheme").
+// Colour scheme from org.freedesktop.portal.Settings ("org.freedesktop.appearance", "color-scheme"); interface font
+// from GTK's settings.
 #include "appearance_gtk.h"
 
 #include <gio/gio.h>
@@ -71,7 +72,31 @@ void onProxy(GObject*, GAsyncResult* result, gpointer) {
   });
 }
 
+/// Sets the family of GTK's interface font (its setting reads like "Cantarell 11") as the page's sans-serif.
+void applyInterfaceFont(GtkSettings* gtkSettings, GParamSpec*, gpointer data) {
+  guarded([&] {
+    gchar* name = nullptr;
+    g_object_get(gtkSettings, "gtk-font-name", &name, nullptr);
+    if (!name) return;
+    PangoFontDescription* font = pango_font_description_from_string(name);
+    g_free(name);
+    if (const char* family = pango_font_description_get_family(font); family && *family) {
+      webkit_settings_set_sans_serif_font_family(WEBKIT_SETTINGS(data), family);
+    }
+    pango_font_description_free(font);
+  });
+}
+
 } // namespace
+
+void followInterfaceFont(WebKitSettings* settings) {
+  GtkSettings* gtkSettings = gtk_settings_get_default();
+  if (!gtkSettings) return;
+  applyInterfaceFont(gtkSettings, nullptr, settings);
+  // Disconnected by GLib when the web view's settings go.
+  g_signal_connect_object(gtkSettings, "notify::gtk-font-name", G_CALLBACK(applyInterfaceFont), settings,
+                          static_cast<GConnectFlags>(0));
+}
 
 void followSystemAppearance() {
   if (const char* forced = std::getenv("GTK_THEME"); forced && *forced) return;

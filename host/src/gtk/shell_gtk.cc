@@ -191,6 +191,7 @@ WebKitSettings* makeSettings(const AppContext& context) {
   // The page is a scrolling list of text and images, drawn well without compositing. Composited tiles cost the
   // web process 50-57 MB at the first chat view, a slower first paint and longer frames on long chats.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  followInterfaceFont(settings);
   return settings;
 }
 

@@ -27,7 +27,7 @@ function chartOptions(element: HTMLElement, width: number, firstMonth: number, m
     stroke: muted,
     grid: { stroke: border, width: 1 },
     ticks: { stroke: border, width: 1 },
-    font: '11px system-ui, sans-serif',
+    font: '11px sans-serif',
   };
   return {
     width,
