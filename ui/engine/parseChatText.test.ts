@@ -130,7 +130,7 @@ describe('parseChatText', () => {
     }
   });
 
-  it('releases the records, texts, bytes and index of a chat in one dispose, leaving no engine handle', () => {
+  it('releases the records, texts, bytes and index of a chat in one dispose, leaving no engine handle', async () => {
     const slices: (() => void)[] = [];
     setIndexSliceScheduler((slice) => slices.push(slice));
     const before = liveEngineHandles();
@@ -144,12 +144,16 @@ describe('parseChatText', () => {
       // One chat searched before its build, one built to the end, one whose build is cut short by the close.
       chats[0].searchIndex.hits('a', 20);
       chats[1].searchIndex.prepare();
+      const built = chats[1].searchIndex.whenBuilt();
       while (slices.length > 0) slices.shift()?.();
       chats[2].searchIndex.prepare();
+      const cut = chats[2].searchIndex.whenBuilt();
       expect(liveEngineHandles()).toBe(before + 4);
       for (const chat of chats) chat.dispose();
       own.dispose();
       while (slices.length > 0) slices.shift()?.();
+      // Whoever waits for a build hears how it ended; an index never being built answers at once.
+      expect([await built, await cut, await chats[0].searchIndex.whenBuilt()]).toEqual([true, false, false]);
       expect(() => bytes.view()).toThrow();
       expect(liveEngineHandles()).toBe(before);
       // A second dispose frees nothing twice.

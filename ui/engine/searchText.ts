@@ -277,6 +277,7 @@ export interface SearchIndexSource {
 export class ChatSearchIndex {
   private building = false;
   private complete = false;
+  private builtWaiters: ((built: boolean) => void)[] = [];
 
   protected constructor(
     private readonly source: SearchIndexSource,
@@ -324,7 +325,10 @@ export class ChatSearchIndex {
     if (this.source.pointer() === 0) return;
     this.building = true;
     const slice = () => {
-      if (this.source.disposed) return;
+      if (this.source.disposed) {
+        this.endBuild(false);
+        return;
+      }
       const m = engine();
       const pointer = this.source.pointer();
       const until = performance.now() + INDEX_SLICE_MS;
@@ -332,12 +336,24 @@ export class ChatSearchIndex {
       do status = m._charlario_search_index_build_step(pointer);
       while (status === STEP_MORE && performance.now() < until);
       if (status === STEP_MORE) scheduleSlice(slice);
-      else {
-        this.building = false;
-        this.complete = status === STEP_DONE;
-      }
+      else this.endBuild(status === STEP_DONE);
     };
     scheduleSlice(slice);
+  }
+
+  /** Resolves with true once the index is built, or false when it is not being built or its build stopped. */
+  whenBuilt(): Promise<boolean> {
+    if (this.complete) return Promise.resolve(true);
+    if (!this.building) return Promise.resolve(false);
+    return new Promise((resolve) => this.builtWaiters.push(resolve));
+  }
+
+  private endBuild(built: boolean): void {
+    this.building = false;
+    this.complete = built;
+    const waiters = this.builtWaiters;
+    this.builtWaiters = [];
+    for (const resolve of waiters) resolve(built);
   }
 
   /** Bytes the engine holds for the index (not the chat's texts it reads); 0 before it is made. */

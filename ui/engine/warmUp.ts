@@ -53,8 +53,18 @@ export async function warmUpEngine(count = 20_000): Promise<void> {
     const length = new TextEncoder().encode(text).length;
     const chat = EngineChat.parse(new DeflatedChatText(compressed, length, 'warm-up'));
     try {
-      chat.searchIndex.prepare();
-      chat.searchIndex.find(normalizeQuery('mañana'));
+      const index = chat.searchIndex;
+      index.prepare();
+      // A search while the index is built scans; once it is built, the index answers a byte or a pair from its
+      // postings alone and confirms a longer word's candidates against the texts. Each path runs here once, so
+      // that a person's first search in a long chat does not run it in the slowest tier (about 30 ms more).
+      index.find(normalizeQuery('mañana'));
+      if (await index.whenBuilt()) {
+        for (const query of ['a', 'ch', 'mañana']) {
+          index.find(normalizeQuery(query));
+          index.hits(normalizeQuery(query), 20);
+        }
+      }
       // The statistics panel's count, so its first opening does not run in the engine's slowest tier.
       chatStats(chat.parsed);
       renderMessageTexts(
