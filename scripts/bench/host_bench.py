@@ -22,11 +22,15 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
 from charlario import CharlarioApp  # noqa: E402
 
-# Installed on the drop screen before the pick: the time the picker hands the file over (the input's change
-# event, seen first by a capturing listener) and the first frame that shows the chat row with its figures.
+# Installed on the drop screen before the pick or the drop: the time the file is handed over (the input's change
+# event, seen first by a capturing listener, or the host's drop event) and the first frame that shows the chat row
+# with its figures.
 WATCH_IMPORT = """
 const bench = window.__bench = { start: 0, done: 0, row: '', error: '' };
 document.addEventListener('change', () => { bench.start = performance.now(); }, true);
+window.addEventListener('charlario:file-drag', (e) => {
+  if (e.detail && e.detail.phase === 'drop') bench.start = performance.now();
+}, true);
 const seen = () => {
   // The imported chat's row: not a row of the warm-up's hidden layer, nor anything before the pick.
   const row = [...document.querySelectorAll('.chat-item-sub')].find((r) => !r.closest('.warm-up-layer'));

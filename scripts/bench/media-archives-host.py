@@ -33,7 +33,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "host", "tests", "harness"))
 sys.path.insert(0, os.path.join(ROOT, "scripts", "bench-host"))
 from charlario import CharlarioApp  # noqa: E402
-from host_bench import children, comm, status_kb  # noqa: E402
+from host_bench import WATCH_IMPORT, children, comm, status_kb  # noqa: E402
 
 # Target per archive: milliseconds from the pick to the chat row, and MB of growth of web + network processes.
 TARGETS = {
@@ -43,25 +43,6 @@ TARGETS = {
     "entries100k": (5000, None),
     "zip64": (2000, None),
 }
-
-# Installed before the pick: the time the file is handed over (the input's change event, or the host's drop
-# event) and the first frame that shows the chat row with its figures.
-WATCH_IMPORT = """
-const bench = window.__bench = { start: 0, done: 0, row: '', error: '' };
-document.addEventListener('change', () => { bench.start = performance.now(); }, true);
-window.addEventListener('charlario:file-drag', (e) => {
-  if (e.detail && e.detail.phase === 'drop') bench.start = performance.now();
-}, true);
-const seen = () => {
-  const row = document.querySelector('.chat-item-sub');
-  const error = document.querySelector('.drop-error, .sidebar-error');
-  if (error) bench.error = error.textContent;
-  if (!row || bench.row) return;
-  bench.row = row.textContent;
-  requestAnimationFrame(() => { bench.done = performance.now(); });
-};
-new MutationObserver(seen).observe(document.body, { childList: true, subtree: true, characterData: true });
-"""
 
 # Plays the last video of the chat (muted, so no gesture is needed) until 0.5 s, then seeks to 2.5 s.
 PLAY_AND_SEEK = """
