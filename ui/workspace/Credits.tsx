@@ -18,8 +18,12 @@ export function Credits({ compact }: CreditsProps) {
     >
       {/* The spaces keep the shown words apart in the link's text; the flex box draws none. */}
       <span class="credits-label">desarrollo</span>{' '}
-      <img class="credits-logo on-light" src={LOGO_ON_LIGHT} alt="solandria" />
-      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" /> <span class="credits-url">{host}</span>
+      {/* Loaded after the first layout: each SVG picture is a document of its own, about 5 ms of the window's
+          first paint, and under the drop zone the credit is still transparent then. The hidden one loads only
+          when its appearance is chosen. */}
+      <img class="credits-logo on-light" src={LOGO_ON_LIGHT} alt="solandria" loading="lazy" />
+      <img class="credits-logo on-dark" src={LOGO_ON_DARK} alt="solandria" loading="lazy" />{' '}
+      <span class="credits-url">{host}</span>
     </a>
   );
 }

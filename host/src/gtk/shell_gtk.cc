@@ -32,7 +32,8 @@ TestHooks gHooks;
 struct ShellState {
   AppContext* context = nullptr;
   GtkApplication* app = nullptr;
-  DropTokenTable dropTokens; // before the web context, whose scheme handler refers to it
+  DropTokenTable dropTokens;       // before the web context, whose scheme handler refers to it
+  SandboxProbe* sandbox = nullptr; ///< under way since the start, asked when the web context is made
   Ref<WebKitWebContext> webContext;
   struct MainWindow* window = nullptr;
   std::optional<std::string> failure; ///< why the application could not start; ends the event loop
@@ -403,7 +404,7 @@ void createWebContext(ShellState& shell) {
   g_free(cacheDir);
   shell.webContext = Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!shell.webContext) throw std::runtime_error("no web context");
-  enableSandbox(shell.webContext.get(), gHooks.sandboxLauncher);
+  enableSandbox(shell.webContext.get(), *shell.sandbox);
   // The interface speaks Rioplatense Spanish whatever the system's locale: the page's language (and with it the
   // web view's own date fields and defaults) follows it, not LANG, which may well be "C".
   static const gchar* const LANGUAGES[] = {"es-AR", nullptr};
@@ -458,6 +459,8 @@ ShellState* gShell = nullptr;
 class GtkShell final : public Shell {
  public:
   std::optional<std::string> run(AppContext& context) override {
+    // Bubblewrap's try runs while GTK starts.
+    SandboxProbe sandbox(gHooks.sandboxLauncher);
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* display = g_getenv("DISPLAY");
       return std::string("cannot open display: ") +
@@ -467,6 +470,7 @@ class GtkShell final : public Shell {
     g_set_application_name(name.c_str());
     ShellState shell;
     shell.context = &context;
+    shell.sandbox = &sandbox;
     shell.app = gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE);
     gShell = &shell;
     const gulong startup = g_signal_connect(shell.app, "startup", G_CALLBACK(onStartup), &shell);
