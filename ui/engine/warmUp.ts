@@ -60,9 +60,9 @@ export async function warmUpEngine(count = 20_000): Promise<void> {
       // that a person's first search in a long chat does not run it in the slowest tier (about 30 ms more).
       index.find(normalizeQuery('mañana'));
       if (await index.whenBuilt()) {
-        for (const query of ['a', 'ch', 'mañana']) {
-          index.find(normalizeQuery(query));
-          index.hits(normalizeQuery(query), 20);
+        for (const query of ['a', 'ch', 'mañana'].map(normalizeQuery)) {
+          index.find(query);
+          index.hits(query, 20);
         }
       }
       // The statistics panel's count, so its first opening does not run in the engine's slowest tier.
