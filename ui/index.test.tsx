@@ -31,14 +31,23 @@ function drawApp(root: HTMLElement) {
   act(() => render(<App library={library} audio={audio} cloud={cloud} />, root));
 }
 
+/** `root` without the credit, which the page leaves to its script. */
+function withoutCredit(root: HTMLElement): HTMLElement {
+  const copy = root.cloneNode(true) as HTMLElement;
+  copy.querySelector('.credits')?.remove();
+  return copy;
+}
+
 describe('the page before its script', () => {
-  it('holds the drop screen exactly as the root view first draws it', () => {
+  it('holds the drop screen exactly as the root view first draws it, but for the credit', () => {
     const drawn = document.createElement('div');
     drawApp(drawn);
-    expect(pageRoot().innerHTML).toBe(drawn.innerHTML);
+    expect(drawn.querySelector('.credits')).not.toBeNull();
+    expect(pageRoot().querySelector('.credits')).toBeNull();
+    expect(pageRoot().innerHTML).toBe(withoutCredit(drawn).innerHTML);
   });
 
-  const KEPT = ['.dropzone', '.drop-title', '.credits', 'input[type=file]'];
+  const KEPT = ['.dropzone', '.drop-title', 'input[type=file]'];
 
   it('is taken over by the root view, which keeps its elements instead of drawing them again', () => {
     const root = pageRoot();

@@ -1,6 +1,7 @@
 // Builds the page into dist/, which the host embeds; tests run under Vitest with the same settings.
 import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { entryAfterFirstFrame } from './build/entryAfterFirstFrame';
 
 /**
  * The page holds the shipped drop screen so that it shows before the script runs. A cloud build may start signed
@@ -16,11 +17,11 @@ function emptyRootInCloudBuilds(mode: string): Plugin {
 
 export default defineConfig(({ mode }) => ({
   base: '/',
-  plugins: [emptyRootInCloudBuilds(mode)],
+  plugins: [emptyRootInCloudBuilds(mode), entryAfterFirstFrame()],
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
-  // The host embeds exactly what lands in dist/: the page, its small entry script, the interface's script (loaded
-  // once the first frame is drawn), one style sheet, the two logos and the engine. Nothing is copied from a public
-  // folder, no source maps.
+  // The host embeds exactly what lands in dist/: the page, its small entry script (started by the page once the
+  // first frame is drawn), the interface's script, one style sheet, the two logos and the engine. Nothing is copied
+  // from a public folder, no source maps.
   publicDir: false,
   build: {
     outDir: 'dist',
@@ -29,7 +30,7 @@ export default defineConfig(({ mode }) => ({
     sourcemap: false,
     // Images stay files of their own under their hashed names, never data URLs in the script.
     assetsInlineLimit: 0,
-    // The entry names the interface's script itself, once the first frame is drawn: nothing to preload earlier.
+    // Nothing is loaded before the first frame but the page and its style sheet.
     modulePreload: false,
     // One style sheet, linked by the page, so the interface's script brings no sheet of its own.
     cssCodeSplit: false,

@@ -50,17 +50,20 @@ AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_vie
   context.icon = windowIcon();
   context.devServer = std::string(devServer);
   while (context.devServer.ends_with('/')) context.devServer.pop_back();
-  context.pagePolicy = contentSecurityPolicy(words(CLOUD_ORIGINS));
+  std::vector<std::string> inlineScripts;
   if (context.devServer.empty()) {
-    if (!findEmbeddedFile(assets, "/index.html")) {
-      throw std::runtime_error("the embedded file table holds no /index.html");
-    }
+    const EmbeddedFile* page = findEmbeddedFile(assets, "/index.html");
+    if (!page) throw std::runtime_error("the embedded file table holds no /index.html");
+    const auto html = decompressEmbedded(*page);
+    if (!html) throw std::runtime_error("the embedded /index.html is damaged");
+    inlineScripts = inlineScriptHashes({reinterpret_cast<const char*>(html->data()), html->size()});
     context.pageOrigin = std::string(APP_ORIGIN);
     context.startUrl = context.pageOrigin + "/" + std::string(context.window.url);
   } else {
     context.pageOrigin = context.devServer;
     context.startUrl = context.devServer + "/" + std::string(context.window.url);
   }
+  context.pagePolicy = contentSecurityPolicy(words(CLOUD_ORIGINS), inlineScripts);
   return context;
 }
 

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "sha256.h"
+
 namespace charlario::host {
 namespace {
 
@@ -10,7 +12,37 @@ bool startsWith(std::string_view text, std::string_view prefix) noexcept {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+std::string base64(std::span<const std::uint8_t> bytes) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+    if (n > 1) group |= std::uint32_t{bytes[i + 1]} << 8;
+    if (n > 2) group |= bytes[i + 2];
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
 } // namespace
+
+std::vector<std::string> inlineScriptHashes(std::string_view html) {
+  std::vector<std::string> hashes;
+  constexpr std::string_view OPEN = "<script", CLOSE = "</script>";
+  for (std::size_t at = html.find(OPEN); at != std::string_view::npos; at = html.find(OPEN, at)) {
+    const std::size_t tagEnd = html.find('>', at);
+    if (tagEnd == std::string_view::npos) break;
+    const std::size_t end = html.find(CLOSE, tagEnd);
+    if (end == std::string_view::npos) break;
+    const std::string_view attributes = html.substr(at + OPEN.size(), tagEnd - at - OPEN.size());
+    if (attributes.find("src=") == std::string_view::npos) {
+      hashes.push_back("'sha256-" + base64(sha256(html.substr(tagEnd + 1, end - tagEnd - 1))) + "'");
+    }
+    at = end + CLOSE.size();
+  }
+  return hashes;
+}
 
 std::string policyOriginOf(std::string_view url) {
   std::size_t start = 0;
@@ -31,14 +63,17 @@ std::string policyOriginOf(std::string_view url) {
   return std::string(origin);
 }
 
-std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins) {
+std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins,
+                                  std::span<const std::string> inlineScripts) {
+  std::string scripts;
+  for (const std::string& hash : inlineScripts) scripts += " " + hash;
   std::string extra;
   for (std::string_view url : cloudOrigins) {
     const std::string origin = policyOriginOf(url);
     if (!origin.empty() && extra.find(" " + origin) == std::string::npos) extra += " " + origin;
   }
   // connect-src takes blob: because the page reads attachments back from their addresses (contact cards).
-  return "default-src 'self'" + extra + "; script-src 'self' 'wasm-unsafe-eval'" + extra +
+  return "default-src 'self'" + extra + "; script-src 'self' 'wasm-unsafe-eval'" + scripts + extra +
          "; img-src 'self' blob: data:" + extra + "; media-src 'self' blob:; connect-src 'self' blob:" + extra +
          "; object-src 'none'; frame-src " + (extra.empty() ? std::string("'none'") : extra.substr(1)) +
          "; base-uri 'none'; form-action 'none'";

@@ -4,15 +4,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace charlario::host {
 
 /// The page's policy: its own files, WebAssembly compiled from them, pictures and media from its own blob: URLs
-/// (and data: pictures), no inline script, no plug-in, frame, form or base change. `cloudOrigins` are the
-/// addresses of the cloud service and of its sign-in provider in a cloud build (none in the shipped build); each
-/// adds its origin (scheme://host[:port]) to what the page may load, connect to and frame. Addresses that are not
-/// absolute http(s) URLs, or that hold characters a policy gives meaning to, are left out.
-std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins = {});
+/// (and data: pictures), no plug-in, frame, form or base change, and no inline script but those whose hash sources
+/// ("'sha256-…'", see inlineScriptHashes) are in `inlineScripts`. `cloudOrigins` are the addresses of the cloud
+/// service and of its sign-in provider in a cloud build (none in the shipped build); each adds its origin
+/// (scheme://host[:port]) to what the page may load, connect to and frame. Addresses that are not absolute http(s)
+/// URLs, or that hold characters a policy gives meaning to, are left out.
+std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins = {},
+                                  std::span<const std::string> inlineScripts = {});
+
+/// The hash sources of the inline scripts in `html` (each `<script>` element without a `src` attribute), in page
+/// order: "'sha256-' + base64 of the SHA-256 of the script's text + "'"".
+std::vector<std::string> inlineScriptHashes(std::string_view html);
 
 /// The origin of an absolute http(s) URL ("https://a.example:8443/x" gives "https://a.example:8443"); empty for
 /// anything else, and for addresses holding white space, quotes, ";" or ",".

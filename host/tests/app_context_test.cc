@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "content_security_policy.h"
 #include "test_table.h"
 
 namespace charlario::host {
@@ -37,6 +38,16 @@ TEST(AppContext, DevelopmentServerReplacesTheTable) {
 TEST(AppContext, RefusesATableWithoutThePage) {
   const testing::TestTable table{{"/assets/x.js", "x"}};
   EXPECT_THROW(buildAppContext(table.span(), ""), std::runtime_error);
+}
+
+TEST(AppContext, ThePolicyAllowsThePageOwnInlineScript) {
+  const testing::TestTable table{{"/index.html", "<head><script>alert(1)</script></head>"}};
+  const AppContext c = buildAppContext(table.span(), "");
+  EXPECT_NE(
+      c.pagePolicy.find("script-src 'self' 'wasm-unsafe-eval' 'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI=';"),
+      std::string::npos)
+      << c.pagePolicy;
+  EXPECT_EQ(buildAppContext(testing::shippedShapeTable().span(), "").pagePolicy, contentSecurityPolicy());
 }
 
 TEST(AppContext, IconIs32By32Rgba) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 namespace charlario::host {
 namespace {
@@ -25,6 +26,25 @@ TEST(ContentSecurityPolicy, CloudOriginsJoinLoadsConnectionsAndFrames) {
             "img-src 'self' blob: data: http://127.0.0.1:40123 https://accounts.example; media-src 'self' blob:; "
             "connect-src 'self' blob: http://127.0.0.1:40123 https://accounts.example; object-src 'none'; "
             "frame-src http://127.0.0.1:40123 https://accounts.example; base-uri 'none'; form-action 'none'");
+}
+
+TEST(ContentSecurityPolicy, InlineScriptsAreAllowedByTheirHashesOnly) {
+  const std::string hashes[] = {"'sha256-AAAA'", "'sha256-BBBB'"};
+  const std::string_view origins[] = {"https://accounts.example/gsi/client"};
+  EXPECT_NE(contentSecurityPolicy(origins, hashes)
+                .find("; script-src 'self' 'wasm-unsafe-eval' 'sha256-AAAA' 'sha256-BBBB' https://accounts.example; "),
+            std::string::npos);
+}
+
+TEST(ContentSecurityPolicy, HashesOfThePageInlineScripts) {
+  // The hash is over the script's text exactly as it stands between its tags (here "alert(1)" and "").
+  const std::string page =
+      "<head><script type=\"module\" crossorigin src=\"/assets/index-x.js\"></script><script>alert(1)</script>"
+      "</head><body><script></script><p>&lt;script&gt;</p></body>";
+  EXPECT_EQ(inlineScriptHashes(page),
+            (std::vector<std::string>{"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='",
+                                      "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"}));
+  EXPECT_TRUE(inlineScriptHashes("<script src=\"/a.js\"></script><script>unclosed").empty());
 }
 
 TEST(ContentSecurityPolicy, OriginsOfAddresses) {

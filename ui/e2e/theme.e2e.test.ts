@@ -4,6 +4,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { entryLoader } from '../build/entryAfterFirstFrame';
 import { DIST_DIR } from './support/browser';
 import { appReady, useBuiltPage } from './support/suite';
 
@@ -123,8 +124,8 @@ describe('the build', () => {
     const assets = await readdir(join(DIST_DIR, 'assets'));
     const patterns = [
       /^style-[\w-]{8}\.css$/,
+      // Started by the page once the first frame is drawn, off the path of the first paint.
       /^index-[\w-]{8}\.js$/,
-      // Loaded by the entry once the first frame is drawn, off the path of the first paint.
       /^startPage-[\w-]{8}\.js$/,
       /^solandria-lockup-ondark-[\w-]{8}\.svg$/,
       /^solandria-lockup-onlight-[\w-]{8}\.svg$/,
@@ -135,11 +136,12 @@ describe('the build', () => {
     const byPattern = patterns.map((p) => assets.find((a) => p.test(a)));
     expect(byPattern.every(Boolean), assets.join(', ')).toBe(true);
 
-    // The page names the entry and the style sheet, the entry names the interface, which names the logos, all by
-    // absolute path.
+    // The page links the style sheet and starts the entry from its one inline script, the entry names the
+    // interface, which names the logos, all by absolute path.
     const html = await readFile(join(DIST_DIR, 'index.html'), 'utf8');
     const [css, entry, js, ondark, onlight] = byPattern;
-    expect(html).toContain(`src="/assets/${entry}"`);
+    expect(html).toContain(`<script>${entryLoader(`/assets/${entry}`)}</script>`);
+    expect(html.match(/<script/g)).toHaveLength(1);
     expect(html).toContain(`href="/assets/${css}"`);
     expect(await readFile(join(DIST_DIR, 'assets', entry!), 'utf8')).toContain(js);
     const script = await readFile(join(DIST_DIR, 'assets', js!), 'utf8');
