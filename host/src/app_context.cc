@@ -51,12 +51,14 @@ AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_vie
   context.devServer = std::string(devServer);
   while (context.devServer.ends_with('/')) context.devServer.pop_back();
   std::vector<std::string> inlineScripts;
+  std::string page;
   if (context.devServer.empty()) {
-    const EmbeddedFile* page = findEmbeddedFile(assets, "/index.html");
-    if (!page) throw std::runtime_error("the embedded file table holds no /index.html");
-    const auto html = decompressEmbedded(*page);
+    const EmbeddedFile* file = findEmbeddedFile(assets, "/index.html");
+    if (!file) throw std::runtime_error("the embedded file table holds no /index.html");
+    const auto html = decompressEmbedded(*file);
     if (!html) throw std::runtime_error("the embedded /index.html is damaged");
-    inlineScripts = inlineScriptHashes({reinterpret_cast<const char*>(html->data()), html->size()});
+    page.assign(reinterpret_cast<const char*>(html->data()), html->size());
+    inlineScripts = inlineScriptHashes(page);
     context.pageOrigin = std::string(APP_ORIGIN);
     context.startUrl = context.pageOrigin + "/" + std::string(context.window.url);
   } else {
@@ -64,6 +66,7 @@ AppContext buildAppContext(std::span<const EmbeddedFile> assets, std::string_vie
     context.startUrl = context.devServer + "/" + std::string(context.window.url);
   }
   context.pagePolicy = contentSecurityPolicy(words(CLOUD_ORIGINS), inlineScripts);
+  if (!page.empty()) context.startPage = withPolicyInHead(page, context.pagePolicy);
   return context;
 }
 

@@ -44,6 +44,25 @@ std::vector<std::string> inlineScriptHashes(std::string_view html) {
   return hashes;
 }
 
+std::string withPolicyInHead(std::string_view html, std::string_view policy) {
+  constexpr std::string_view HEAD = "<head>";
+  const std::size_t head = html.find(HEAD);
+  if (head == std::string_view::npos) return {};
+  std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  for (char c : policy) {
+    if (c == '"') {
+      meta += "&quot;";
+    } else if (c == '&') {
+      meta += "&amp;";
+    } else {
+      meta += c;
+    }
+  }
+  meta += "\">";
+  const std::size_t at = head + HEAD.size();
+  return std::string(html.substr(0, at)).append(meta).append(html.substr(at));
+}
+
 std::string policyOriginOf(std::string_view url) {
   std::size_t start = 0;
   if (startsWith(url, "https://")) {

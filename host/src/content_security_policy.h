@@ -21,6 +21,10 @@ std::string contentSecurityPolicy(std::span<const std::string_view> cloudOrigins
 /// order: "'sha256-' + base64 of the SHA-256 of the script's text + "'"".
 std::vector<std::string> inlineScriptHashes(std::string_view html);
 
+/// `html` with `policy` as a meta element at the start of its head, where it covers everything the page loads;
+/// empty when `html` has no `<head>`.
+std::string withPolicyInHead(std::string_view html, std::string_view policy);
+
 /// The origin of an absolute http(s) URL ("https://a.example:8443/x" gives "https://a.example:8443"); empty for
 /// anything else, and for addresses holding white space, quotes, ";" or ",".
 std::string policyOriginOf(std::string_view url);

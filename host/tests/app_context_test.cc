@@ -48,6 +48,9 @@ TEST(AppContext, ThePolicyAllowsThePageOwnInlineScript) {
       std::string::npos)
       << c.pagePolicy;
   EXPECT_EQ(buildAppContext(testing::shippedShapeTable().span(), "").pagePolicy, contentSecurityPolicy());
+  // The window is handed the page itself, which carries the same policy.
+  EXPECT_EQ(c.startPage, withPolicyInHead("<head><script>alert(1)</script></head>", c.pagePolicy));
+  EXPECT_TRUE(buildAppContext({}, "http://localhost:5173").startPage.empty());
 }
 
 TEST(AppContext, IconIs32By32Rgba) {

@@ -47,6 +47,13 @@ TEST(ContentSecurityPolicy, HashesOfThePageInlineScripts) {
   EXPECT_TRUE(inlineScriptHashes("<script src=\"/a.js\"></script><script>unclosed").empty());
 }
 
+TEST(ContentSecurityPolicy, PolicyInTheHeadOfAPage) {
+  EXPECT_EQ(withPolicyInHead("<html><head><script>x()</script></head></html>", "default-src 'self' \"&"),
+            "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self' &quot;&amp;\">"
+            "<script>x()</script></head></html>");
+  EXPECT_EQ(withPolicyInHead("<html><body></body></html>", "default-src 'self'"), "");
+}
+
 TEST(ContentSecurityPolicy, OriginsOfAddresses) {
   const struct {
     const char* url;

@@ -238,7 +238,11 @@ void createMainWindow(ShellState& shell) {
   main->destroy = {main->window, g_signal_connect(main->window, "destroy", G_CALLBACK(onWindowDestroy), main)};
   shell.window = main;
 
-  webkit_web_view_load_uri(main->view, context.startUrl.c_str());
+  if (context.startPage.empty()) {
+    webkit_web_view_load_uri(main->view, context.startUrl.c_str());
+  } else {
+    webkit_web_view_load_html(main->view, context.startPage.c_str(), context.startUrl.c_str());
+  }
   gtk_widget_show_all(GTK_WIDGET(main->window));
   if (config.focus) {
     gtk_window_present(main->window);
