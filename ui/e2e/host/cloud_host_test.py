@@ -122,7 +122,9 @@ class ShippedBuildTest(HostCase):
         self.wait("return !!document.querySelector('.drop-screen')")
         self.assertFalse(self.js("return !!document.querySelector('.login-card, .account-bar')"))
         scripts = self.js(SCRIPTS)
-        self.assertTrue(scripts and all(OWN_FILE.match(src) for src in scripts), scripts)
+        # The page's inline loader has no address; every other script is one of the embedded files.
+        self.assertEqual(scripts.count(""), 1, scripts)
+        self.assertTrue(len(scripts) > 1 and all(OWN_FILE.match(src) for src in scripts if src), scripts)
         self.pick(DEMO)
         self.wait("return document.querySelectorAll('.chat-item').length === 1")
         self.assertFalse(self.js("return !!document.querySelector('.sidebar-login, .account-bar, .sync-badge')"))
