@@ -39,10 +39,11 @@ struct ShellState {
   std::optional<std::string> failure; ///< why the application could not start; ends the event loop
 };
 
-/// The one window. Deleted when its GtkWindow is destroyed; disconnects from the view first.
+/// The one window: its view and page are made at startup, the GtkWindow at activation. Deleted when its GtkWindow
+/// is destroyed; disconnects from the view first.
 struct MainWindow {
   ShellState* shell = nullptr;
-  GtkWindow* window = nullptr;
+  GtkWindow* window = nullptr; ///< null until activation
   WebKitWebView* view = nullptr;
   std::unique_ptr<FileDropGlue> fileDrop;
   CrashRecovery recovery;
@@ -196,11 +197,40 @@ WebKitSettings* makeSettings(const AppContext& context) {
   return settings;
 }
 
-void createMainWindow(ShellState& shell) {
-  AppContext& context = *shell.context;
-  const WindowConfig& config = context.window;
+/// Makes the view and starts loading the page, before the menus and the window: the web process is launched by the
+/// first load (with the sandbox, 15-20 ms of that launch block this thread), and it starts while they are made.
+void createPage(ShellState& shell) {
+  const AppContext& context = *shell.context;
   auto* main = new MainWindow;
   main->shell = &shell;
+  shell.window = main;
+  WebKitSettings* settings = makeSettings(context);
+  main->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.webContext.get(), "settings",
+                                            settings, "is-controlled-by-automation",
+                                            gHooks.controlledByAutomation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_ref_sink(main->view); // held here until the window holds it
+
+  main->policy = {main->view, g_signal_connect(main->view, "decide-policy", G_CALLBACK(onDecidePolicy), main)};
+  main->create = {main->view, g_signal_connect(main->view, "create", G_CALLBACK(onCreateWebView), main)};
+  main->contextMenu = {main->view, g_signal_connect(main->view, "context-menu", G_CALLBACK(onContextMenu), main)};
+  main->terminated = {main->view,
+                      g_signal_connect(main->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), main)};
+  main->scroll = {main->view, g_signal_connect(main->view, "scroll-event", G_CALLBACK(onScroll), main)};
+  main->fileDrop = std::make_unique<FileDropGlue>(main->view, shell.dropTokens, std::string(APP_ORIGIN));
+
+  if (context.startPage.empty()) {
+    webkit_web_view_load_uri(main->view, context.startUrl.c_str());
+  } else {
+    webkit_web_view_load_html(main->view, context.startPage.c_str(), context.startUrl.c_str());
+  }
+}
+
+/// Puts the page made by createPage in the application's window and shows it.
+void createMainWindow(ShellState& shell) {
+  const AppContext& context = *shell.context;
+  const WindowConfig& config = context.window;
+  MainWindow* main = shell.window;
   main->window = GTK_WINDOW(gtk_application_window_new(shell.app));
   const std::string title(config.title), label(config.label);
   gtk_window_set_title(main->window, title.c_str());
@@ -218,35 +248,26 @@ void createMainWindow(ShellState& shell) {
     gtk_window_set_icon(main->window, icon);
     g_object_unref(icon);
   }
-
-  WebKitSettings* settings = makeSettings(context);
-  main->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.webContext.get(), "settings",
-                                            settings, "is-controlled-by-automation",
-                                            gHooks.controlledByAutomation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(main->window), GTK_WIDGET(main->view));
-
-  main->policy = {main->view, g_signal_connect(main->view, "decide-policy", G_CALLBACK(onDecidePolicy), main)};
-  main->create = {main->view, g_signal_connect(main->view, "create", G_CALLBACK(onCreateWebView), main)};
-  main->contextMenu = {main->view, g_signal_connect(main->view, "context-menu", G_CALLBACK(onContextMenu), main)};
-  main->terminated = {main->view,
-                      g_signal_connect(main->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), main)};
-  main->scroll = {main->view, g_signal_connect(main->view, "scroll-event", G_CALLBACK(onScroll), main)};
-  main->fileDrop = std::make_unique<FileDropGlue>(main->view, shell.dropTokens, std::string(APP_ORIGIN));
+  g_object_unref(main->view); // the window holds it now
   main->windowState = {main->window,
                        g_signal_connect(main->window, "window-state-event", G_CALLBACK(onWindowState), main)};
   main->destroy = {main->window, g_signal_connect(main->window, "destroy", G_CALLBACK(onWindowDestroy), main)};
-  shell.window = main;
 
-  if (context.startPage.empty()) {
-    webkit_web_view_load_uri(main->view, context.startUrl.c_str());
-  } else {
-    webkit_web_view_load_html(main->view, context.startPage.c_str(), context.startUrl.c_str());
-  }
   gtk_widget_show_all(GTK_WIDGET(main->window));
   if (config.focus) {
     gtk_window_present(main->window);
     gtk_widget_grab_focus(GTK_WIDGET(main->view));
+  }
+}
+
+/// The page of a start that failed before its window was made.
+void dropPage(MainWindow* main) {
+  WebKitWebView* view = main->view;
+  delete main;
+  if (view) {
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
   }
 }
 
@@ -442,15 +463,16 @@ void onStartup(GApplication*, gpointer data) {
   startStep(shell, "cannot set up the web view", [&] {
     followSystemAppearance();
     createWebContext(shell);
+    createPage(shell);
     addMenuBar(shell);
   });
 }
 
 void onActivate(GApplication*, gpointer data) {
   auto& shell = *static_cast<ShellState*>(data);
-  if (shell.failure) return;
+  if (shell.failure || !shell.window) return;
   startStep(shell, "cannot open the main window", [&] {
-    if (shell.window) {
+    if (shell.window->window) {
       gtk_window_present(shell.window->window);
     } else {
       createMainWindow(shell);
@@ -482,7 +504,11 @@ class GtkShell final : public Shell {
     const int status = g_application_run(G_APPLICATION(shell.app), 0, nullptr);
     g_signal_handler_disconnect(shell.app, startup);
     g_signal_handler_disconnect(shell.app, activate);
-    if (shell.window) gtk_widget_destroy(GTK_WIDGET(shell.window->window));
+    if (MainWindow* main = shell.window; main && main->window) {
+      gtk_widget_destroy(GTK_WIDGET(main->window)); // deletes `main` with it
+    } else if (main) {
+      dropPage(main);
+    }
     gShell = nullptr;
     g_object_unref(shell.app);
     if (shell.failure) return shell.failure;
