@@ -346,11 +346,14 @@ describe('the shipped build', () => {
     expect(await page.$('.sidebar-login')).toBeNull();
     expect(await page.$('.account-bar')).toBeNull();
     expect(await page.$('.sync-badge')).toBeNull();
-    // The page's own scripts are those of its index.html, and nothing was added to them.
-    const indexScripts = [
-      ...readFileSync(join(DIST_DIR, 'index.html'), 'utf8').matchAll(/<script\b[^>]*src="([^"]+)"/g),
-    ].map((match) => new URL(match[1], `${server.url}/`).href);
-    expect(await page.$$eval('script', (els) => els.map((el) => (el as HTMLScriptElement).src))).toEqual(indexScripts);
+    // The page's own scripts are its inline loader (which has no address) and the entry that loader names, and
+    // nothing was added to them.
+    const entry = /s\.src="([^"]+)"/.exec(readFileSync(join(DIST_DIR, 'index.html'), 'utf8'))?.[1];
+    expect(entry).toBeDefined();
+    expect(await page.$$eval('script', (els) => els.map((el) => (el as HTMLScriptElement).src))).toEqual([
+      '',
+      new URL(entry!, `${server.url}/`).href,
+    ]);
     // Same-origin addresses count too: only the embedded files themselves, never "/api/" or anything else.
     const ownFile = (address: string) => {
       const url = new URL(address);
