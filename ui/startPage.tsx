@@ -9,6 +9,9 @@ import { AudioRegistry } from './viewer/audio/AudioRegistry';
 import { warmUpPage } from './warmUpPage';
 import { showRecoveryNoticeIfRecovered } from './workspace/crashRecovery';
 
+/** Marked once the interface has taken the drop screen over: before, the page's own markup answers nothing. */
+export const STARTED_MARK = 'charlario:started';
+
 export function startPage(): void {
   // The library is made here rather than by the root view, so the warm-up can ask it whether an import is under
   // way. A closed chat's voice notes stop and let go of their files before the library revokes them.
@@ -20,6 +23,7 @@ export function startPage(): void {
   // The drop screen needs no engine: its binary compiles while it streams in, and imports wait for it themselves
   // (the chat library's parser readiness).
   render(<App library={library} audio={audio} cloud={cloud} />, document.getElementById('root')!);
+  performance.mark(STARTED_MARK);
   showRecoveryNoticeIfRecovered();
   initEngine().catch(showEngineFailure);
 

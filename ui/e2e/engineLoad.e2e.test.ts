@@ -18,7 +18,8 @@ describe('the engine beside the first paint', () => {
       await route.continue();
     });
     await page.goto(`${server.url}/index.html`);
-    await page.waitForSelector('.dropzone');
+    // The page's own markup shows the drop screen at once; the interface takes it over without the engine.
+    await page.waitForFunction(() => performance.getEntriesByName('charlario:started').length > 0);
     expect(await page.textContent('.drop-title')).toBe('Arrastrá los .zip exportados de WhatsApp');
     // An archive picked meanwhile waits for the engine instead of failing.
     await page.setInputFiles('.dropzone input[type=file]', DEMO);
