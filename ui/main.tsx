@@ -1,5 +1,5 @@
 // Entry of the page, started by the page itself once the window has drawn the drop screen it arrives with
-// (build/entryAfterFirstFrame.ts). It loads the interface (about 250 KB to parse and run), which takes the drop
+// (buildPlugins/entryAfterFirstFrame.ts). It loads the interface (about 250 KB to parse and run), which takes the drop
 // screen over, and says so when that fails.
 import './workspace/theme.css';
 import { showEngineFailure } from './engineFailure';

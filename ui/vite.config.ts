@@ -1,7 +1,7 @@
 // Builds the page into dist/, which the host embeds; tests run under Vitest with the same settings.
 import { loadEnv, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
-import { entryAfterFirstFrame } from './build/entryAfterFirstFrame';
+import { entryAfterFirstFrame } from './buildPlugins/entryAfterFirstFrame';
 
 /**
  * The page holds the shipped drop screen so that it shows before the script runs. A cloud build may start signed

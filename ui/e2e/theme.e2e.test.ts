@@ -4,7 +4,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { entryLoader } from '../build/entryAfterFirstFrame';
+import { entryLoader } from '../buildPlugins/entryAfterFirstFrame';
 import { DIST_DIR } from './support/browser';
 import { appReady, useBuiltPage } from './support/suite';
 
