@@ -1,6 +1,9 @@
 // Measures cold start to first paint of a windowed program on an X server (Xvfb): starts the program, finds its
-// top-level window by title, and polls the window's pixels until the page area (below the menu bar) shows
-// more than one colour, which the blank web view before the first page frame never does.
+// top-level window by title when it is mapped, and looks at the window's pixels each time the X server reports that
+// something was drawn in it (the Damage extension), until the page area (below the menu bar) shows more than one
+// colour, which the blank web view before the first page frame never does. It waits for the server's events instead
+// of reading the window over and over: a 1280 x 840 window read every few milliseconds loads the X server and the
+// two cores while the programs it measures start.
 //
 //   charlario-paint-probe [--title TITLE] [--timeout SECONDS] [--skip-top PIXELS] -- PROGRAM [ARG…]
 //
@@ -8,6 +11,8 @@
 // then ends the program. Exit status 0 on success, 1 on timeout or failure.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +116,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(ignoreErrors);
+  int damageEvent = 0, damageError = 0;
+  if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+    std::fprintf(stderr, "the X server has no Damage extension\n");
+    return 1;
+  }
+  // Top-level windows are the root's children: their maps are what to look at, not a tree walk every turn.
+  const Window root = DefaultRootWindow(dpy);
+  XSelectInput(dpy, root, SubstructureNotifyMask);
+  XSync(dpy, False);
 
   const double start = nowMs();
   const pid_t child = fork();
@@ -120,22 +134,37 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   Window window = 0;
+  Damage damage = 0;
   double mapped = -1, paintedAt = -1;
+  // Finds the window once mapped and follows what is drawn in it; true once the page area shows.
+  const auto look = [&](double seen) {
+    if (!window) {
+      window = findByTitle(dpy, root, title);
+      if (!window) return false;
+      mapped = seen - start;
+      damage = XDamageCreate(dpy, window, XDamageReportNonEmpty);
+    }
+    XDamageSubtract(dpy, damage, None, None);
+    if (!painted(dpy, window, skipTop)) return false;
+    paintedAt = seen - start;
+    return true;
+  };
   while (nowMs() - start < timeoutMs) {
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) {
       std::fprintf(stderr, "program ended early (status %d)\n", status);
       return 1;
     }
-    if (!window) window = findByTitle(dpy, DefaultRootWindow(dpy), title);
-    if (window) {
-      if (mapped < 0) mapped = nowMs() - start;
-      if (painted(dpy, window, skipTop)) {
-        paintedAt = nowMs() - start;
-        break;
-      }
+    // The tick notices a program that ended, and a window titled only after it was mapped.
+    pollfd x{ConnectionNumber(dpy), POLLIN, 0};
+    if (XPending(dpy) == 0) poll(&x, 1, 20);
+    bool news = !window;
+    while (XPending(dpy) > 0) {
+      XEvent event;
+      XNextEvent(dpy, &event);
+      news = news || event.type == MapNotify || event.type == damageEvent + XDamageNotify;
     }
-    usleep(2000);
+    if (news && look(nowMs())) break;
   }
   kill(child, SIGTERM);
   int status = 0;
