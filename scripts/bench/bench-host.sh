@@ -4,8 +4,9 @@
 #   1. the import of a 1,000,000-message archive through the host's file picker to the chat row with its figures,
 #      against the reference reading of the same chat text with regular expressions in node (target <= 0.10×),
 #      and the same import in headless Chromium (target <= 1 s);
-#   2. the app's first paint against a minimal WebKitGTK window on inline HTML drawn the same way, without
-#      compositing (target <= 1.10×); the same window composited (WebKitGTK's default) is shown beside it;
+#   2. the app's first paint against a minimal WebKitGTK window on inline HTML with the app's settings: drawn
+#      without compositing, its page in WebKit's sandbox (target <= 1.10×); the same window without the sandbox,
+#      and composited (WebKitGTK's defaults), are shown beside it;
 #   3. the web process's memory growth during that import (peak resident minus before) against the chat text's
 #      size (target < 2.5×).
 #   scripts/bench/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
@@ -53,12 +54,16 @@ const median = (v) => [...v].sort((a, b) => a - b)[Math.floor((v.length - 1) / 2
 const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 const all = (v) => v.map((x) => x.toFixed(0)).join(', ');
 const ok = (pass) => (pass ? 'met' : 'NOT met');
-// The target compares windows that draw alike: the app draws without compositing, so its floor is the minimal
-// window drawn without compositing. The composited window is shown only for reference.
+// The target compares windows with the same settings: the app draws without compositing and runs its page in
+// WebKit's sandbox (where bubblewrap starts), so its floor is the minimal window set up the same way. The window
+// without the sandbox and the composited one (WebKitGTK's defaults) are shown for reference.
 const paintRatio = host.paint_app_ms / host.paint_like_ms;
+const unsandboxedRatio = host.paint_app_ms / host.paint_unsandboxed_ms;
 const compositedRatio = host.paint_app_ms / host.paint_floor_ms;
-const paint = `2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${all(host.paint_app_all)}); minimal WebKitGTK window drawn the same way (no compositing) ${host.paint_like_ms.toFixed(0)} ms (${all(host.paint_like_all)})
-   ratio app / minimal window without compositing: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
+const settings = host.paint_like_sandboxed ? 'no compositing, page sandboxed' : 'no compositing; no sandbox here, as the app';
+const paint = `2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${all(host.paint_app_all)}); minimal WebKitGTK window with the app's settings (${settings}) ${host.paint_like_ms.toFixed(0)} ms (${all(host.paint_like_all)})
+   ratio app / minimal window with the app's settings: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
+   for reference, the minimal window without the sandbox: ${host.paint_unsandboxed_ms.toFixed(0)} ms (${all(host.paint_unsandboxed_all)}); ratio ${unsandboxedRatio.toFixed(2)}
    for reference, the minimal window composited (WebKitGTK's default): ${host.paint_floor_ms.toFixed(0)} ms (${all(host.paint_floor_all)}); ratio ${compositedRatio.toFixed(2)}`;
 const when = new Date().toISOString().slice(0, 16);
 if (!baseline) {

@@ -60,6 +60,16 @@ def first_paint_ms(probe: str, program: list[str], title: str) -> float:
     return next(float(line.split()[1]) for line in out.splitlines() if line.startswith("first-paint-ms"))
 
 
+def sandbox_starts() -> bool:
+    """Whether bubblewrap can make its namespaces here: the host's own check before it turns WebKit's sandbox on
+    (host/src/gtk/sandbox_gtk.cc), so the floor runs sandboxed exactly when the app does."""
+    try:
+        return subprocess.run(["/usr/bin/bwrap", "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "true"],
+                              capture_output=True).returncode == 0
+    except OSError:
+        return False
+
+
 def children(pid: int) -> list[int]:
     try:
         with open(f"/proc/{pid}/task/{pid}/children") as f:
@@ -137,15 +147,20 @@ def main() -> None:
     if not args.paint_only and not args.archive:
         parser.error("--archive is needed unless --paint-only")
 
-    # Alternating launches, so a burst of load elsewhere hits both series alike.
-    # The floor is measured twice: with WebKitGTK's defaults, and drawn without compositing as the app is.
-    app_paints, floor_paints, like_paints = [], [], []
+    # Alternating launches, so a burst of load elsewhere hits both series alike. The floor is the minimal window with
+    # the app's settings: drawn without compositing and, where bubblewrap can start, with its page in WebKit's
+    # sandbox, as the app's is. WebKitGTK's defaults (composited, no sandbox) and the window without the sandbox are
+    # measured beside it for reference.
+    minimal = os.path.abspath(args.minimal)
+    like = [minimal, "--no-compositing"] + (["--sandbox"] if sandbox_starts() else [])
+    app_paints, floor_paints, like_paints, unsandboxed_paints = [], [], [], []
     for i in range(args.paint_runs):
-        floor_paints.append(first_paint_ms(args.probe, [os.path.abspath(args.minimal)], "Charlario"))
-        like_paints.append(first_paint_ms(args.probe, [os.path.abspath(args.minimal), "--no-compositing"], "Charlario"))
+        floor_paints.append(first_paint_ms(args.probe, [minimal], "Charlario"))
+        unsandboxed_paints.append(first_paint_ms(args.probe, [minimal, "--no-compositing"], "Charlario"))
+        like_paints.append(first_paint_ms(args.probe, like, "Charlario"))
         app_paints.append(first_paint_ms(args.probe, [os.path.abspath(args.app)], "Charlario"))
-        log(f"first paint run {i + 1}: minimal window {floor_paints[-1]:.0f} ms (without compositing "
-            f"{like_paints[-1]:.0f} ms), app {app_paints[-1]:.0f} ms")
+        log(f"first paint run {i + 1}: minimal window {floor_paints[-1]:.0f} ms (with the app's settings "
+            f"{like_paints[-1]:.0f} ms, without the sandbox {unsandboxed_paints[-1]:.0f} ms), app {app_paints[-1]:.0f} ms")
 
     imports = []
     for i in range(0 if args.paint_only else args.import_runs):
@@ -158,7 +173,10 @@ def main() -> None:
         "paint_app_ms": statistics.median(app_paints) if app_paints else None,
         "paint_floor_ms": statistics.median(floor_paints) if floor_paints else None,
         "paint_like_ms": statistics.median(like_paints) if like_paints else None,
+        "paint_unsandboxed_ms": statistics.median(unsandboxed_paints) if unsandboxed_paints else None,
+        "paint_like_sandboxed": "--sandbox" in like,
         "paint_app_all": app_paints, "paint_floor_all": floor_paints, "paint_like_all": like_paints,
+        "paint_unsandboxed_all": unsandboxed_paints,
         "imports": imports,
     }))
 

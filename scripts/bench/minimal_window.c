@@ -1,6 +1,8 @@
 /* The floor for the app's first paint: a GTK 3 window with a menu bar and a WebKitGTK web view showing inline
- * HTML, titled and sized like the app. Built and started by scripts/bench/bench-host.sh, never shipped. With
- * --no-compositing it draws its page like the app does (WebKitGTK's default is composited).
+ * HTML, titled and sized like the app. Built and started by scripts/bench/bench-host.sh, never shipped. Its options
+ * give it the app's settings that change how a page starts and draws (WebKitGTK's defaults are the other way):
+ *   --no-compositing   draws the page without compositing;
+ *   --sandbox          runs the page's web process in WebKit's bubblewrap sandbox.
  *
  *   cc minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -o minimal-window
  */
@@ -9,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 static gboolean noCompositing = FALSE;
+static gboolean sandbox = FALSE;
 
 static const char PAGE[] =
     "<!doctype html><html lang=\"es\"><body style=\"margin:0;background:#f5f2ec;font:16px sans-serif\">"
@@ -44,9 +47,20 @@ static void activate(GtkApplication* app, gpointer unused) {
 }
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--no-compositing") == 0) {
+      noCompositing = TRUE;
+    } else if (strcmp(argv[i], "--sandbox") == 0) {
+      sandbox = TRUE;
+    } else {
+      g_printerr("usage: %s [--no-compositing] [--sandbox]\n", argv[0]);
+      return 2;
+    }
+  }
+  /* Before the first view: WebKit launches web processes with the setting the context has then. */
+  if (sandbox) webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
   GtkApplication* app = gtk_application_new("ar.charlario.BenchMinimalWindow", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), NULL);
-  noCompositing = argc > 1 && strcmp(argv[1], "--no-compositing") == 0;
   int status = g_application_run(G_APPLICATION(app), 1, argv);
   g_object_unref(app);
   return status;
