@@ -47,7 +47,10 @@ std::string fileDragScript(FileDragPhase phase, std::span<const BridgedFileInfo>
     detail += "]";
   }
   detail += "}";
-  return "window.dispatchEvent(new CustomEvent(" + jsonQuote(FILE_DRAG_EVENT) + ",{detail:" + detail + "}));";
+  const std::string listeners(PAGE_LISTENERS), waiting(PAGE_WAITING);
+  return "(function(w,e){var n=w." + listeners + ";if(n&&n[e.type]>0)w.dispatchEvent(e);else(w." + waiting + "||(w." +
+         waiting + "=[])).push(e)})(window,new CustomEvent(" + jsonQuote(FILE_DRAG_EVENT) + ",{detail:" + detail +
+         "}));";
 }
 
 std::string filePathFromUri(std::string_view uri) {

@@ -7,6 +7,11 @@
 //   detail = {"phase": "enter"} | {"phase": "leave"} | {"phase": "drop", "files": [BridgedFile, …]}
 //   BridgedFile = {"name": string, "size": number (bytes), "type": string, "url": string}
 //
+// The page's interface listens a few hundred milliseconds after the window first shows it. Until then an event waits:
+// it is dispatched only while `window.__charlarioHostListeners["charlario:file-drag"]` counts a listener, and is
+// otherwise pushed onto `window.__charlarioHostWaiting`, which the page dispatches when it subscribes. So a drop on
+// the first frame is not lost.
+//
 // Only drags that carry file:// URIs are reported; a drag of text or of web links is never mentioned. Each
 // dropped regular file gets a fresh token; `url` reads it read-only through the private scheme (Range too), and
 // `url` + "/<start>-<end>/<name>" reads bytes [start, end) of it as a resource typed by `name` (SchemeResponder).
@@ -25,6 +30,9 @@
 namespace charlario::host {
 
 inline constexpr std::string_view FILE_DRAG_EVENT = "charlario:file-drag";
+/// The page's count of listeners per event type, and the events that came before any (see above).
+inline constexpr std::string_view PAGE_LISTENERS = "__charlarioHostListeners";
+inline constexpr std::string_view PAGE_WAITING = "__charlarioHostWaiting";
 
 enum class FileDragPhase { enter, leave, drop };
 

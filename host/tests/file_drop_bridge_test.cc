@@ -28,15 +28,19 @@ std::string fileUri(const std::string& path) {
   return uri;
 }
 
+/// How every event script begins: dispatched while the page listens, kept for it until then.
+const std::string SEND =
+    "(function(w,e){var n=w.__charlarioHostListeners;if(n&&n[e.type]>0)w.dispatchEvent(e);else"
+    "(w.__charlarioHostWaiting||(w.__charlarioHostWaiting=[])).push(e)})(window,new CustomEvent("
+    "\"charlario:file-drag\",{detail:";
+
 class FileDropBridgeTest : public ::testing::Test {
  protected:
   DropTokenTable tokens_;
   std::vector<std::string> scripts_;
   FileDropBridge bridge_{tokens_, "charlario://app", [this](const std::string& s) { scripts_.push_back(s); }};
 
-  static std::string event(const std::string& detail) {
-    return "window.dispatchEvent(new CustomEvent(\"charlario:file-drag\",{detail:" + detail + "}));";
-  }
+  static std::string event(const std::string& detail) { return SEND + detail + "}));"; }
 };
 
 TEST_F(FileDropBridgeTest, TellsEnterAndDropWithTheFiles) {
@@ -50,9 +54,8 @@ TEST_F(FileDropBridgeTest, TellsEnterAndDropWithTheFiles) {
   EXPECT_EQ(scripts_[0], event(R"({"phase":"enter"})"));
   const std::string& drop = scripts_[1];
   const std::string name = displayNameOfPath(file.path());
-  const std::string prefix =
-      R"(window.dispatchEvent(new CustomEvent("charlario:file-drag",{detail:{"phase":"drop","files":[{"name":")" +
-      name + R"(","size":1234,"type":"application/zip","url":"charlario://app/__host/drop/)";
+  const std::string prefix = SEND + R"({"phase":"drop","files":[{"name":")" + name +
+                             R"(","size":1234,"type":"application/zip","url":"charlario://app/__host/drop/)";
   EXPECT_TRUE(drop.starts_with(prefix)) << drop;
   EXPECT_TRUE(drop.ends_with(R"("}]}}));)")) << drop;
   EXPECT_EQ(drop.size(), prefix.size() + 64 + std::string_view(R"("}]}}));)").size());
@@ -143,11 +146,11 @@ TEST(FileDragScript, QuotesEveryString) {
   const BridgedFileInfo files[] = {{"chat \"1\" \\ \xC3\xB1\n</script>.zip", 5, "application/zip", "u\u2028"},
                                    {"\xFF.zip", 0, "", "x"}};
   EXPECT_EQ(fileDragScript(FileDragPhase::drop, files),
-            "window.dispatchEvent(new CustomEvent(\"charlario:file-drag\",{detail:{\"phase\":\"drop\",\"files\":["
-            "{\"name\":\"chat \\\"1\\\" \\\\ \xC3\xB1\\n</script>.zip\",\"size\":5,\"type\":\"application/zip\","
-            "\"url\":\"u\\u2028\"},{\"name\":\"\xEF\xBF\xBD.zip\",\"size\":0,\"type\":\"\",\"url\":\"x\"}]}}));");
-  EXPECT_EQ(fileDragScript(FileDragPhase::leave),
-            "window.dispatchEvent(new CustomEvent(\"charlario:file-drag\",{detail:{\"phase\":\"leave\"}}));");
+            SEND +
+                "{\"phase\":\"drop\",\"files\":["
+                "{\"name\":\"chat \\\"1\\\" \\\\ \xC3\xB1\\n</script>.zip\",\"size\":5,\"type\":\"application/zip\","
+                "\"url\":\"u\\u2028\"},{\"name\":\"\xEF\xBF\xBD.zip\",\"size\":0,\"type\":\"\",\"url\":\"x\"}]}}));");
+  EXPECT_EQ(fileDragScript(FileDragPhase::leave), SEND + "{\"phase\":\"leave\"}}));");
 }
 
 TEST(FilePathFromUri, LocalFilesOnly) {

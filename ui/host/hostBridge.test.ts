@@ -36,18 +36,50 @@ describe('subscribeHostFileDrag', () => {
     ]);
   });
 
+  // The exact text the host evaluates (fileDragScript in host/src/file_drop_bridge.cc), run with `window` renamed.
+  const runHostScript = (target: EventTarget, detail: string) =>
+    new Function(
+      'window',
+      '(function(w,e){var n=w.__charlarioHostListeners;if(n&&n[e.type]>0)w.dispatchEvent(e);else' +
+        '(w.__charlarioHostWaiting||(w.__charlarioHostWaiting=[])).push(e)})(window,new CustomEvent(' +
+        `"charlario:file-drag",{detail:${detail}}));`,
+    )(target);
+
   it('reads the script the host runs, quoted strings and all', () => {
     const target = new EventTarget();
     const seen: HostFileDrag[] = [];
     subscribeHostFileDrag((drag) => seen.push(drag), target);
-    // The exact text the host evaluates (fileDragScript in host/src/file_drop_bridge.cc), with `window` renamed.
-    const script =
-      'window.dispatchEvent(new CustomEvent("charlario:file-drag",{detail:{"phase":"drop","files":[' +
-      '{"name":"Chat de \\"Ana\\" ñandú.zip","size":2560,"type":"application/zip","url":"' +
-      FILE.url +
-      '"}]}}));';
-    new Function('window', script)(target);
+    runHostScript(
+      target,
+      '{"phase":"drop","files":[{"name":"Chat de \\"Ana\\" ñandú.zip","size":2560,"type":"application/zip","url":"' +
+        FILE.url +
+        '"}]}',
+    );
     expect(seen).toEqual([{ phase: 'drop', files: [FILE] }]);
+  });
+
+  it('gets what the host sent before anything listened, once, and keeps what comes while nothing does', () => {
+    const target = new EventTarget();
+    runHostScript(target, '{"phase":"enter"}');
+    runHostScript(target, `{"phase":"drop","files":[${JSON.stringify(FILE)}]}`);
+    const seen: HostFileDrag[] = [];
+    const stop = subscribeHostFileDrag((drag) => seen.push(drag), target);
+    expect(seen).toEqual([{ phase: 'enter' }, { phase: 'drop', files: [FILE] }]);
+
+    const other: HostFileDrag[] = [];
+    const stopOther = subscribeHostFileDrag((drag) => other.push(drag), target);
+    expect(other).toEqual([]);
+    stopOther();
+    stopOther();
+    runHostScript(target, '{"phase":"leave"}');
+    expect(seen).toEqual([{ phase: 'enter' }, { phase: 'drop', files: [FILE] }, { phase: 'leave' }]);
+    expect(other).toEqual([]);
+
+    stop();
+    runHostScript(target, '{"phase":"enter"}');
+    expect(seen).toHaveLength(3);
+    subscribeHostFileDrag((drag) => other.push(drag), target);
+    expect(other).toEqual([{ phase: 'enter' }]);
   });
 
   it('stops listening when unsubscribed', () => {

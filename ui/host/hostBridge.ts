@@ -13,6 +13,10 @@
 //   order of the drag (an empty list when none could be read, so the page still settles). There is no 'over':
 //   the drag stays over the window from 'enter' until 'leave' or 'drop'.
 // - Drags of text or links are never reported.
+// - The interface listens a few hundred milliseconds after the window first shows the page. Until then the host's
+//   events wait: it dispatches one only while `window.__charlarioHostListeners[type]` counts a listener, and
+//   otherwise pushes it onto `window.__charlarioHostWaiting`. Subscribing counts the listener and dispatches the
+//   events of its type that waited, in order, so a drop on the first frame still imports.
 // - Each file's `url` reads it read-only through the host's private origin, under a fresh unguessable token:
 //   `fetch(url)` for all of it, `fetch(url, {headers: {Range: 'bytes=a-b'}})` for a piece (206 with
 //   Content-Range; `bytes=-n` for the last n bytes; 416 past the end), `{method: 'HEAD'}` for the size now.
@@ -61,6 +65,33 @@ export type HostFileDrag =
 
 export const HOST_FILE_DRAG_EVENT = 'charlario:file-drag';
 
+/** Where the host looks for listeners, and leaves the events that came before any (see above). */
+interface HostMailbox {
+  __charlarioHostListeners?: Record<string, number>;
+  __charlarioHostWaiting?: Event[];
+}
+
+/**
+ * Adds `listener` for the host's `type` events on `target` and counts it where the host looks, then dispatches the
+ * events of that type that waited for a listener. Returns the function that removes it.
+ */
+function listenToHost(target: EventTarget, type: string, listener: (event: Event) => void): () => void {
+  const mailbox = target as EventTarget & HostMailbox;
+  const listeners = (mailbox.__charlarioHostListeners ??= {});
+  target.addEventListener(type, listener);
+  listeners[type] = (listeners[type] ?? 0) + 1;
+  const waiting = mailbox.__charlarioHostWaiting ?? [];
+  mailbox.__charlarioHostWaiting = waiting.filter((event) => event.type !== type);
+  for (const event of waiting) if (event.type === type) target.dispatchEvent(event);
+  let listening = true;
+  return () => {
+    if (!listening) return;
+    listening = false;
+    target.removeEventListener(type, listener);
+    listeners[type] -= 1;
+  };
+}
+
 function isBridgedFile(value: unknown): value is BridgedFile {
   if (typeof value !== 'object' || value === null) return false;
   const f = value as Record<string, unknown>;
@@ -86,16 +117,14 @@ export function readHostFileDrag(detail: unknown): HostFileDrag | null {
 }
 
 /**
- * Calls `handler` for every file drag the host reports on `target` (the window); returns the function that
- * stops listening. Harmless where there is no host: nothing is ever reported.
+ * Calls `handler` for every file drag the host reports on `target` (the window), first those that waited for a
+ * listener; returns the function that stops listening. Harmless where there is no host: nothing is ever reported.
  */
 export function subscribeHostFileDrag(handler: (drag: HostFileDrag) => void, target: EventTarget = window): () => void {
-  const listener = (event: Event) => {
+  return listenToHost(target, HOST_FILE_DRAG_EVENT, (event) => {
     const drag = readHostFileDrag((event as CustomEvent<unknown>).detail);
     if (drag) handler(drag);
-  };
-  target.addEventListener(HOST_FILE_DRAG_EVENT, listener);
-  return () => target.removeEventListener(HOST_FILE_DRAG_EVENT, listener);
+  });
 }
 
 /**
