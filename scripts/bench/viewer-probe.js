@@ -79,7 +79,8 @@
   const quietAfter = (ms) =>
     new Promise((resolve) => {
       const start = performance.now();
-      const beats = [];
+      // The longest beat gap only: a quiet page beats hundreds of thousands of times in 2 s, too many to keep.
+      let maxBeatGapMs = 0;
       const gaps = [];
       longTasks.length = 0;
       let lastBeat = start;
@@ -87,7 +88,7 @@
       const channel = new MessageChannel();
       channel.port1.onmessage = () => {
         const now = performance.now();
-        beats.push({ ms: now - lastBeat });
+        maxBeatGapMs = Math.max(maxBeatGapMs, now - lastBeat);
         lastBeat = now;
         if (now - start < ms) channel.port2.postMessage(0);
       };
@@ -102,7 +103,7 @@
           resolve({
             maxFrameGapMs: worst[0]?.ms ?? 0,
             worstFrameGaps: worst.map((gap) => [Math.round(gap.at), Math.round(gap.ms)]),
-            maxBeatGapMs: Math.max(0, ...beats.map((beat) => beat.ms)),
+            maxBeatGapMs,
             maxLongTaskMs: hasLongTasks
               ? Math.max(0, ...longTasks.filter((task) => task.at >= start).map((task) => task.ms))
               : null,

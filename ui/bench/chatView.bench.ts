@@ -11,7 +11,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { writeMillionArchive } from '../../scripts/fixtures/large.mjs';
-import { launchBrowser, serveDist } from '../e2e/support/browser';
+import { appReady, launchBrowser, serveDist } from '../e2e/support/browser';
 
 const BENCH_DIR = fileURLToPath(new URL('../../build/bench/', import.meta.url));
 const countIndex = process.argv.indexOf('--messages');
@@ -52,7 +52,7 @@ async function main() {
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
     await page.goto(`${server.url}/index.html`);
-    await page.waitForSelector('.drop-screen');
+    await appReady(page);
     await page.evaluate(PROBE);
     await page.locator('input[type=file]').first().setInputFiles(ARCHIVE);
     const open = await page.evaluate((n) => (window as unknown as ProbeWindow).__viewerBench.open(n), COUNT);

@@ -5,7 +5,7 @@ import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type Page } from 'playwright-core';
 
 /** The interface build that the host embeds. */
 export const DIST_DIR = fileURLToPath(new URL('../../dist/', import.meta.url));
@@ -106,4 +106,15 @@ async function isFile(path: string): Promise<boolean> {
   } catch {
     return false;
   }
+}
+
+/**
+ * Waits until the page's script runs and its warm-up is over. The page arrives holding the drop screen before its
+ * script has run, and the warm-up draws a generated chat in a hidden layer for a moment: a test that acted sooner
+ * would meet a drop screen that does nothing yet, or the warm-up's rows.
+ */
+export async function appReady(page: Page): Promise<void> {
+  await page.waitForFunction(() => performance.getEntriesByName('charlario:warmed-up').length > 0, undefined, {
+    timeout: 30_000,
+  });
 }

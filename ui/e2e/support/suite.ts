@@ -4,19 +4,10 @@ import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll } from 'vitest';
 import { launchBrowser, serveDist, type DistServer } from './browser';
 
+export { appReady } from './browser';
+
 /** Opens a page in a fresh context of the suite's Chromium; it is closed after the running test. */
 export type NewPage = (options?: BrowserContextOptions) => Promise<Page>;
-
-/**
- * Waits until the page's script runs and its warm-up is over. The page arrives holding the drop screen before its
- * script has run, and the warm-up draws a generated chat in a hidden layer for a moment: a test that acted sooner
- * would meet a drop screen that does nothing yet, or the warm-up's rows.
- */
-export async function appReady(page: Page): Promise<void> {
-  await page.waitForFunction(() => performance.getEntriesByName('charlario:warmed-up').length > 0, undefined, {
-    timeout: 30_000,
-  });
-}
 
 /** Launches Chromium for the enclosing suite (call it at the top of a file or `describe`). */
 export function useBrowser(): { newPage: NewPage } {
