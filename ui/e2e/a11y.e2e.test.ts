@@ -1,30 +1,23 @@
 // Accessibility checks in Chromium against the built page: axe-core on the drop screen, a chat in both appearances
 // and the search across chats, with no serious or critical violation.
-import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { appReady, useBuiltPage } from './support/suite';
+import { DEMO_ZIP, openApp, pickZips, useBuiltPage } from './support/suite';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 
 const { server, newPage } = useBuiltPage();
 let page: Page;
 
 async function open(colorScheme: 'light' | 'dark'): Promise<void> {
   page = await newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
-  await page.goto(`${server.url}/`);
-  await appReady(page);
+  await openApp(page, server.url);
 }
 
 async function openDemo(colorScheme: 'light' | 'dark'): Promise<void> {
   await open(colorScheme);
-  await page
-    .locator('input[type=file]')
-    .first()
-    .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+  await pickZips(page, [DEMO_ZIP]);
   await page.waitForSelector('.msg-row .sender');
 }
 
@@ -86,10 +79,7 @@ describe('accessibility (axe-core)', () => {
       name: /^Cargar los zips de chats exportados Charlario Arrastrá los \.zip exportados/,
     });
     expect(await zone.getAttribute('class')).toBe('dropzone');
-    await page
-      .locator('input[type=file]')
-      .first()
-      .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+    await pickZips(page, [DEMO_ZIP]);
     await page.waitForSelector('.msg-row');
     expect(await landmarks()).toEqual({ main: 1, h1: 1 });
   });

@@ -11,7 +11,7 @@ import { buildZip, type ZipFixtureEntry } from '../../scripts/fixtures/zip.mjs';
 import { ADMIN, ANA, startFakeCloud, type FakeAccount, type FakeCloud } from '../cloud/testing/fakeCloud';
 import { formatBytes } from '../workspace/format';
 import { DIST_DIR } from './support/browser';
-import { appReady, useBrowser, useDist } from './support/suite';
+import { appReady, pickZips, useBrowser, useDist, type Zip } from './support/suite';
 
 const UI_DIR = fileURLToPath(new URL('..', import.meta.url));
 const CLOUD_DIST = fileURLToPath(new URL('../../build/e2e-cloud/dist/', import.meta.url));
@@ -60,11 +60,7 @@ async function openPage(origin: string): Promise<Page> {
   return page;
 }
 
-const pick = (files: { name: string; bytes: Buffer }[]) =>
-  page.setInputFiles(
-    'input[type=file]',
-    files.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: bytes })),
-  );
+const pick = (files: readonly Zip[]) => pickZips(page, files);
 const texts = (selector: string) => page.$$eval(selector, (els) => els.map((el) => el.textContent));
 const badges = () =>
   page.$$eval('.chat-item:not(.cloud)', (rows) =>

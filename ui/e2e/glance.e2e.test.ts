@@ -4,7 +4,7 @@ import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { GLANCE_CHAT, glanceChatArchive } from '../../scripts/fixtures/glanceChat.mjs';
-import { appReady, useBuiltPage } from './support/suite';
+import { openApp, pickZips, useBuiltPage } from './support/suite';
 
 const ARCHIVE = glanceChatArchive();
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -14,11 +14,8 @@ let page: Page;
 
 async function openChat(colorScheme: 'light' | 'dark' = 'light'): Promise<Page> {
   page = await newPage({ viewport: { width: 1280, height: 900 }, colorScheme });
-  await page.goto(`${server.url}/`);
-  await appReady(page);
-  await page.setInputFiles('input[type=file]', [
-    { name: ARCHIVE.name, mimeType: 'application/zip', buffer: Buffer.from(ARCHIVE.bytes) },
-  ]);
+  await openApp(page, server.url);
+  await pickZips(page, [ARCHIVE]);
   await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, GLANCE_CHAT.title);
   return page;
 }

@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
-import { appReady, useBuiltPage } from './support/suite';
+import { openApp, pickZips, useBuiltPage } from './support/suite';
 
 const ARCHIVES = mediaChatArchives();
 
@@ -11,12 +11,8 @@ let page: Page;
 
 async function openWithChats(): Promise<Page> {
   page = await newPage({ viewport: { width: 1280, height: 900 } });
-  await page.goto(`${server.url}/`);
-  await appReady(page);
-  await page.setInputFiles(
-    'input[type=file]',
-    ARCHIVES.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })),
-  );
+  await openApp(page, server.url);
+  await pickZips(page, ARCHIVES);
   await page.waitForFunction(
     () => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'),
   );

@@ -1,12 +1,11 @@
 // The chat's lightbox in Chromium against the built page, on the demo chat's three photos: the arrows and keys
 // step through them in message order with each one's sender and time, and "Guardar" saves under the file's name.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { appReady, useBuiltPage } from './support/suite';
+import { DEMO_ZIP, openApp, pickZips, useBuiltPage } from './support/suite';
 
-const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const PHOTOS = ['IMG-20240314-WA0001.jpg', 'IMG-20240315-WA0003.png', 'IMG-20240318-WA0010.jpg'];
 
@@ -26,12 +25,8 @@ const shown = async () => ({
 describe('the lightbox', () => {
   it("steps through the chat's photos by its arrows and the arrow keys, and saves the one shown", async () => {
     page = await newPage({ viewport: { width: 1280, height: 840 } });
-    await page.goto(`${server.url}/`);
-    await appReady(page);
-    await page
-      .locator('input[type=file]')
-      .first()
-      .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+    await openApp(page, server.url);
+    await pickZips(page, [DEMO_ZIP]);
     await page.waitForSelector('.msg-row');
     await page.getByRole('button', { name: 'Archivos del chat' }).click();
     await page.getByRole('button', { name: `Ver ${PHOTOS[1]}` }).click();

@@ -1,13 +1,10 @@
 // "Vos sos" in Chromium against the built page: guessed for a chat between two people named after the other one,
 // and each chat's choice kept while other chats are shown.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { appReady, useBuiltPage } from './support/suite';
+import { DEMO_ZIP, openApp, pickZips, useBuiltPage } from './support/suite';
 
-const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
 const TWO = Buffer.from(
   buildZip([
     {
@@ -34,15 +31,8 @@ const ownRows = () => page.$$eval('.msg-row.own', (rows) => rows.length);
 describe('"Vos sos" in Chromium', () => {
   it("preselects the other person of a chat named after one, and keeps each chat's choice across switches", async () => {
     page = await newPage({ viewport: { width: 1280, height: 840 } });
-    await page.goto(`${server.url}/`);
-    await appReady(page);
-    await page
-      .locator('input[type=file]')
-      .first()
-      .setInputFiles([
-        { name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO },
-        { name: 'Chat de WhatsApp con Ana Pérez.zip', mimeType: 'application/zip', buffer: TWO },
-      ]);
+    await openApp(page, server.url);
+    await pickZips(page, [DEMO_ZIP, { name: 'Chat de WhatsApp con Ana Pérez.zip', bytes: TWO }]);
     await page.waitForFunction(
       () => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'),
     );

@@ -4,7 +4,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { LONG_MEDIA_CHAT, longMediaChatArchive } from '../../scripts/fixtures/longMediaChat.mjs';
 import { MEDIA_CHAT, OTHER_CHAT, mediaChatArchives } from '../../scripts/fixtures/mediaChats.mjs';
-import { appReady, useBuiltPage } from './support/suite';
+import { openApp, pickZips, useBuiltPage } from './support/suite';
 
 const ARCHIVES = mediaChatArchives();
 
@@ -25,12 +25,8 @@ async function openWithChats(): Promise<Page> {
       return audio;
     } as unknown as typeof Audio;
   });
-  await page.goto(`${server.url}/`);
-  await appReady(page);
-  await page.setInputFiles(
-    'input[type=file]',
-    ARCHIVES.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })),
-  );
+  await openApp(page, server.url);
+  await pickZips(page, ARCHIVES);
   await page.waitForFunction(
     () => document.querySelectorAll('.chat-item').length === 2 && !document.querySelector('.sidebar-job'),
   );
@@ -207,11 +203,8 @@ describe('media read when shown', () => {
         revoke(url);
       };
     });
-    await page.goto(`${server.url}/`);
-    await appReady(page);
-    await page.setInputFiles('input[type=file]', [
-      { name: archive.name, mimeType: 'application/zip', buffer: Buffer.from(archive.bytes) },
-    ]);
+    await openApp(page, server.url);
+    await pickZips(page, [archive]);
     await page.waitForFunction((t) => document.querySelector('.chat-id h2')?.textContent === t, LONG_MEDIA_CHAT.title);
     const madeForMedia = () =>
       page.evaluate((sizes) => {

@@ -1,12 +1,8 @@
 // The shortcut hints in Chromium against the built page: Ctrl+ where the platform's modifier is Control, ⌘ only on
 // macOS, and the keys they name focus their fields.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { appReady, useBuiltPage } from './support/suite';
-
-const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
+import { DEMO_ZIP, openApp, pickZips, useBuiltPage } from './support/suite';
 
 const { server, newPage } = useBuiltPage();
 
@@ -18,12 +14,8 @@ async function openDemo(platform: string | null): Promise<Page> {
       platform,
     );
   }
-  await page.goto(`${server.url}/`);
-  await appReady(page);
-  await page
-    .locator('input[type=file]')
-    .first()
-    .setInputFiles({ name: 'demo-export.zip', mimeType: 'application/zip', buffer: DEMO });
+  await openApp(page, server.url);
+  await pickZips(page, [DEMO_ZIP]);
   await page.waitForSelector('.msg-row');
   return page;
 }

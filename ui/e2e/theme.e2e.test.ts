@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { entryLoader } from '../buildPlugins/entryAfterFirstFrame';
 import { DIST_DIR } from './support/browser';
-import { appReady, useBuiltPage } from './support/suite';
+import { openApp, useBuiltPage } from './support/suite';
 
 const LIGHT: Record<string, string> = {
   '--bg': '#efe9e1',
@@ -158,8 +158,7 @@ describe('the page', () => {
     page.on('pageerror', (e) => problems.push(e.message));
     page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
     page.on('requestfailed', (r) => problems.push(`${r.url()} failed`));
-    await page.goto(`${server.url}/`);
-    await appReady(page);
+    await openApp(page, server.url);
 
     const head = await page.evaluate(() => ({
       lang: document.documentElement.lang,

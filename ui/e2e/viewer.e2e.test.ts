@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { largeChatText } from '../../scripts/fixtures/large.mjs';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { appReady, useBuiltPage } from './support/suite';
+import { openApp, pickZips, useBuiltPage } from './support/suite';
 
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
@@ -24,9 +24,8 @@ async function openWith(name: string, bytes: Buffer, colorScheme: 'light' | 'dar
   page = await newPage({ viewport: { width: 1280, height: 840 }, colorScheme });
   pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await page.goto(`${server.url}/index.html`);
-  await appReady(page);
-  await page.locator('input[type=file]').first().setInputFiles({ name, mimeType: 'application/zip', buffer: bytes });
+  await openApp(page, server.url);
+  await pickZips(page, [{ name, bytes }]);
   await page.waitForSelector('.msg-row', { timeout: 60_000 });
 }
 

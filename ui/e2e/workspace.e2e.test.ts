@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { ARCHIVE_NAMES, groupArchiveEntries, makeMedia } from '../../scripts/fixtures/generate.mjs';
 import { buildZip } from '../../scripts/fixtures/zip.mjs';
-import { appReady, useBuiltPage } from './support/suite';
+import { openApp, useBuiltPage } from './support/suite';
 
 const SHOTS = fileURLToPath(new URL('../../build/e2e-screenshots/', import.meta.url));
 const DEMO = readFileSync(fileURLToPath(new URL('../../samples/demo-export.zip', import.meta.url)));
@@ -61,8 +61,7 @@ async function open(width = 1280, height = 840, colorScheme: 'light' | 'dark' = 
   page = await newPage({ viewport: { width, height }, colorScheme });
   requests = [];
   page.on('request', (request) => requests.push(request.url()));
-  await page.goto(`${server.url}/`);
-  await appReady(page);
+  await openApp(page, server.url);
   return page;
 }
 

@@ -1,10 +1,38 @@
 // Suite hooks for the browser tests: Chromium and the served build start once per suite, and every page a test
 // opens is closed after that test, passed or failed.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll } from 'vitest';
-import { launchBrowser, serveDist, type DistServer } from './browser';
+import { appReady, launchBrowser, serveDist, type DistServer } from './browser';
 
 export { appReady } from './browser';
+
+/** A chat archive for the page's file input: its file name and bytes. */
+export interface Zip {
+  readonly name: string;
+  readonly bytes: Uint8Array;
+}
+
+/** The sample export the tests open most (samples/demo-export.zip). */
+export const DEMO_ZIP: Zip = {
+  name: 'demo-export.zip',
+  bytes: readFileSync(fileURLToPath(new URL('../../../samples/demo-export.zip', import.meta.url))),
+};
+
+/** Opens the served page at `url` in `page` and waits until it is ready for a test (see appReady). */
+export async function openApp(page: Page, url: string): Promise<void> {
+  await page.goto(`${url}/`);
+  await appReady(page);
+}
+
+/** Picks `zips` in the page's file input, as the file dialog would. */
+export function pickZips(page: Page, zips: readonly Zip[]): Promise<void> {
+  return page
+    .locator('input[type=file]')
+    .first()
+    .setInputFiles(zips.map(({ name, bytes }) => ({ name, mimeType: 'application/zip', buffer: Buffer.from(bytes) })));
+}
 
 /** Opens a page in a fresh context of the suite's Chromium; it is closed after the running test. */
 export type NewPage = (options?: BrowserContextOptions) => Promise<Page>;
