@@ -29,7 +29,7 @@ def main() -> None:
     parser.add_argument("--app", required=True, help="the automation build of the host")
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--settle", type=float, default=5, help="seconds to wait after the last import")
-    parser.add_argument("--archives", default=os.path.join(ROOT, "build", "bench", "global-search"))
+    parser.add_argument("--archives", default=os.path.join(ROOT, "build", "bench", "search-across-chats"))
     args = parser.parse_args()
     paths = sorted(glob.glob(os.path.join(args.archives, "*.zip")))
     if len(paths) != 10:

@@ -15,8 +15,8 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Browser } from 'playwright-core';
 import { build } from 'vite';
-import { largeChatText, writeMillionArchive } from '../fixtures/large.mjs';
-import { launchBrowser, serveDist } from '../../ui/e2e/support/browser';
+import { largeChatText, writeChatArchive } from '../fixtures/large.mjs';
+import { appReady, launchBrowser, serveDist } from '../../ui/e2e/support/browser';
 
 const CHATS = 10;
 const TOTAL = 1_000_000;
@@ -38,11 +38,21 @@ const PROBE = readFileSync(fileURLToPath(new URL('./global-search-probe.js', imp
 const cell = (c: string, i: number) => c.padStart(i === 0 ? 30 : 12);
 const line = (cells: string[]) => console.log(cells.map(cell).join(''));
 
+/**
+ * The text of each of the ten chats: the large chat of the other benchmarks with its links written as query
+ * strings and one of its people named Juan, so that "juan" and "nota?id=99" find messages as the other queries do.
+ */
+const chatText = () =>
+  largeChatText(TOTAL / CHATS)
+    .replaceAll('/nota/', '/nota?id=')
+    .replaceAll(' - Caro: ', ' - Juan Caro: ');
+
 /** The ten archives of 100,000 messages each (written once under build/bench). */
 function archives(): string[] {
+  let text: string | undefined;
   return Array.from({ length: CHATS }, (_, i) => {
-    const path = join(BENCH_DIR, 'global-search', `Grupo ${i + 1}.zip`);
-    if (!existsSync(path)) writeMillionArchive(path, TOTAL / CHATS);
+    const path = join(BENCH_DIR, 'search-across-chats', `Grupo ${i + 1}.zip`);
+    if (!existsSync(path)) writeChatArchive(path, (text ??= chatText()));
     return path;
   });
 }
@@ -52,6 +62,7 @@ async function inApp(browser: Browser) {
   const server = await serveDist();
   const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
   await page.goto(`${server.url}/`);
+  await appReady(page);
   await page.setInputFiles('input[type=file]', paths);
   await page.waitForFunction(
     (n) => document.querySelectorAll('.chat-item').length === n && !document.querySelector('.sidebar-job'),
@@ -99,7 +110,7 @@ async function inParts(browser: Browser) {
       },
     });
     // One text, written ten times: each chat gets its own parse, index and message objects in the page.
-    const text = largeChatText(TOTAL / CHATS);
+    const text = chatText();
     for (let i = 0; i < CHATS; i++) writeFileSync(join(dir, `chat-${i}.txt`), text);
     // Message texts with their sender, as the plain reference reads them (one message per header line).
     const keys = text
