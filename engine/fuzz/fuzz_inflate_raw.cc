@@ -1,5 +1,5 @@
 // Fuzzes the raw deflate inflater: any bytes as a stream must be read safely, and where zlib accepts them both
-// must give the same output; the bytes themselves, deflated by zlib, must come back exactly.
+// must give the same output, in one call or in steps; the bytes themselves, deflated by zlib, must come back exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(out == "x");
     check(block.data == nullptr);
   }
+  // The same in steps of a budget the input picks (1 byte to 64 KiB): same status, same bytes.
+  const std::size_t budget = size > 0 ? std::size_t{1} << (data[size / 2] % 17) : 1;
+  InflateJob job(input, hint, MAX_OUTPUT);
+  while (!job.step(budget)) {
+  }
+  const InflatedBlock stepped = job.finish();
+  check(stepped.status == status);
+  if (status == InflateStatus::Ok) {
+    check(std::string_view(stepped.data, stepped.size) == std::string_view(block.data, block.size));
+  } else {
+    check(stepped.data == nullptr);
+  }
+  std::free(stepped.data);
   if (status == InflateStatus::Ok || status == InflateStatus::Corrupt || status == InflateStatus::Truncated) {
     const std::optional<std::string> reference = testing::zlibInflateRaw(input, MAX_OUTPUT);
     check(reference.has_value() == (status == InflateStatus::Ok));

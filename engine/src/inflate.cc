@@ -1,13 +1,16 @@
 // Raw deflate decoder: Huffman codes decoded through lookup tables from a 64-bit bit buffer, matches copied
-// eight bytes at a time, output into one block that grows only when the data outruns its expected size.
+// eight bytes at a time, output into one block that grows only when the data outruns its expected size; the
+// decoder's state lives between calls, so a step can end inside a block and the next one go on from there.
 #include "charlario/inflate.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace charlario {
 namespace {
@@ -56,6 +59,10 @@ constexpr std::size_t MAX_OUTPUT_PER_INPUT_BYTE = 4 * 258;
 constexpr std::size_t FAST_OUTPUT_ROOM = 258 + 16;
 /// Input the fast loop keeps: one 8-byte refill.
 constexpr std::size_t FAST_INPUT_ROOM = 8;
+/// What a block's header counts as against a step's budget, in bytes of output: about the time a dynamic
+/// header's tables take, so a stream of empty blocks still ends its steps.
+constexpr std::size_t BLOCK_HEADER_COST = 4096;
+constexpr std::size_t UNLIMITED = std::numeric_limits<std::size_t>::max();
 
 std::uint32_t litlenEntry(unsigned symbol) {
   if (symbol < 256) return LITERAL | (std::uint32_t{symbol} << 16);
@@ -266,28 +273,28 @@ class Inflater {
 
   /// Bytes written so far.
   std::size_t size() const { return size_; }
+  bool done() const { return done_; }
+  /// How the stream ended, once done.
+  InflateStatus status() const { return status_; }
 
-  InflateStatus run() noexcept {
-    for (;;) {
-      if (!bits_.need(3)) return InflateStatus::Truncated;
-      const bool final = bits_.take(1) != 0;
-      const unsigned type = bits_.take(2);
-      InflateStatus status;
-      if (type == 0) {
-        status = storedBlock();
-      } else if (type == 1) {
-        const Tables& fixed = fixedTables();
-        status = huffmanBlock(fixed.litlen, fixed.dist);
-      } else if (type == 2) {
-        status = dynamicTables();
-        if (status == InflateStatus::Ok) status = huffmanBlock(dynamic_->litlen, dynamic_->dist);
-      } else {
-        status = bits_.failure();
+  /// Inflates on until about `budget` (at least 1) more bytes of output are written, or the stream ends or
+  /// fails. The step ends after the symbol or stored block that passes the budget, or after a block's header
+  /// (which counts as BLOCK_HEADER_COST bytes). True once done.
+  bool step(std::size_t budget) noexcept {
+    std::size_t stop = budget < UNLIMITED - size_ ? size_ + budget : UNLIMITED;
+    while (!done_) {
+      if (litlen_ == nullptr) {
+        if (const InflateStatus status = blockHeader(); status != InflateStatus::Ok) return end(status);
+        stop = stop > BLOCK_HEADER_COST ? stop - BLOCK_HEADER_COST : 0;
+      } else if (const InflateStatus status = huffmanBlock(stop); status != InflateStatus::Ok) {
+        return end(status);
       }
-      if (status != InflateStatus::Ok) return status;
-      if (final) break;
+      if (litlen_ == nullptr && finalBlock_) {
+        return end(bits_.phantomConsumed() ? InflateStatus::Truncated : InflateStatus::Ok);
+      }
+      if (size_ >= stop) return false;
     }
-    return bits_.phantomConsumed() ? InflateStatus::Truncated : InflateStatus::Ok;
+    return true;
   }
 
  private:
@@ -301,6 +308,36 @@ class Inflater {
     if (grown < sink_.capacity || grown > maxSize_) grown = maxSize_;
     if (!sink_.grow(std::max(atLeast, grown))) return InflateStatus::OutOfMemory;
     return InflateStatus::Ok;
+  }
+
+  bool end(InflateStatus status) noexcept {
+    done_ = true;
+    status_ = status;
+    return true;
+  }
+
+  /// The next block's header: a stored block is copied whole, a Huffman block's tables are made ready in
+  /// `litlen_` and `dist_`.
+  InflateStatus blockHeader() noexcept {
+    if (!bits_.need(3)) return InflateStatus::Truncated;
+    finalBlock_ = bits_.take(1) != 0;
+    const unsigned type = bits_.take(2);
+    if (type == 0) return storedBlock();
+    if (type == 1) {
+      const Tables& fixed = fixedTables();
+      litlen_ = fixed.litlen;
+      dist_ = fixed.dist;
+      return InflateStatus::Ok;
+    }
+    if (type == 2) {
+      const InflateStatus status = dynamicTables();
+      if (status == InflateStatus::Ok) {
+        litlen_ = dynamic_->litlen;
+        dist_ = dynamic_->dist;
+      }
+      return status;
+    }
+    return bits_.failure();
   }
 
   InflateStatus storedBlock() noexcept {
@@ -382,19 +419,24 @@ class Inflater {
     return InflateStatus::Ok;
   }
 
-  /// One block's symbols up to its end of block. The bit reader and the output position live in locals here:
-  /// stores through the output's byte pointer could otherwise alias them and force reloads on every byte.
-  InflateStatus huffmanBlock(const std::uint32_t* litlen, const std::uint32_t* dist) noexcept {
+  /// The open block's symbols up to its end of block (which closes it: `litlen_` null), or until the output
+  /// passes `stop` bytes. The bit reader and the output position live in locals here: stores through the
+  /// output's byte pointer could otherwise alias them and force reloads on every byte.
+  InflateStatus huffmanBlock(std::size_t stop) noexcept {
+    const std::uint32_t* const litlen = litlen_;
+    const std::uint32_t* const dist = dist_;
     BitReader b = bits_;
     unsigned char* base = sink_.data;
     std::size_t capacity = sink_.capacity;
     std::size_t pos = size_;
     InflateStatus status = InflateStatus::Ok;
     for (;;) {
+      if (pos >= stop) break;
       if (static_cast<std::size_t>(b.end - b.in) >= FAST_INPUT_ROOM && capacity - pos >= FAST_OUTPUT_ROOM) {
         // Fast loop: one refill gives 56 bits, enough for the longest length and distance with their extras.
+        // The step's stop bounds it at no cost per symbol: it only moves the loop's end.
         unsigned char* out = base + pos;
-        unsigned char* const fastEnd = base + capacity - FAST_OUTPUT_ROOM;
+        unsigned char* const fastEnd = base + std::min(capacity - FAST_OUTPUT_ROOM, stop);
         while (out <= fastEnd && static_cast<std::size_t>(b.end - b.in) >= FAST_INPUT_ROOM) {
           b.refillFast();
           std::uint32_t e = lookup(litlen, LITLEN_BITS, b);
@@ -414,6 +456,7 @@ class Inflater {
               status = b.failure(e & 31);
             } else {
               b.drop(e & 31);
+              goto blockEnd;
             }
             goto done;
           }
@@ -463,7 +506,7 @@ class Inflater {
       }
       if ((e & END_OF_BLOCK) != 0) {
         b.drop(e & 31);
-        break;
+        goto blockEnd;
       }
       unsigned length = 1;
       unsigned distance = 0;
@@ -499,6 +542,11 @@ class Inflater {
     bits_ = b;
     size_ = pos;
     return status;
+  blockEnd:
+    bits_ = b;
+    size_ = pos;
+    litlen_ = nullptr;
+    return InflateStatus::Ok;
   }
 
   BitReader bits_{};
@@ -506,6 +554,11 @@ class Inflater {
   std::size_t maxSize_;
   std::size_t size_ = 0;
   Tables* dynamic_ = nullptr;
+  const std::uint32_t* litlen_ = nullptr; ///< the open Huffman block's tables; null between blocks
+  const std::uint32_t* dist_ = nullptr;
+  bool finalBlock_ = false;
+  bool done_ = false;
+  InflateStatus status_ = InflateStatus::Ok;
 };
 
 std::size_t firstReservation(std::size_t compressedSize, std::size_t expectedSize, std::size_t maxSize) {
@@ -554,8 +607,11 @@ class StringSink final : public OutputSink {
 class MallocSink final : public OutputSink {
  public:
   MallocSink() = default;
-  MallocSink(const MallocSink&) = delete;
-  MallocSink& operator=(const MallocSink&) = delete;
+  MallocSink(MallocSink&& other) noexcept {
+    data = std::exchange(other.data, nullptr);
+    capacity = std::exchange(other.capacity, 0);
+  }
+  MallocSink& operator=(MallocSink&&) = delete;
   ~MallocSink() { std::free(data); }
 
   bool grow(std::size_t newCapacity) noexcept override {
@@ -583,25 +639,66 @@ class MallocSink final : public OutputSink {
 
 } // namespace
 
+struct InflateJob::State {
+  State(std::string_view compressed, MallocSink&& reserved, std::size_t maxSize) noexcept
+      : sink(std::move(reserved)), inflater(compressed, sink, maxSize) {}
+
+  MallocSink sink;
+  Inflater inflater; ///< writes into `sink`
+};
+
 InflateStatus inflateRaw(std::string_view compressed, std::string& out, std::size_t expectedSize,
                          std::size_t maxSize) noexcept {
   const std::size_t prefix = out.size();
   StringSink sink(out, prefix);
   Inflater inflater(compressed, sink, maxSize);
   InflateStatus status = InflateStatus::OutOfMemory;
-  if (reserveFirst(sink, compressed.size(), expectedSize, maxSize)) status = inflater.run();
+  if (reserveFirst(sink, compressed.size(), expectedSize, maxSize)) {
+    while (!inflater.step(UNLIMITED)) {
+    }
+    status = inflater.status();
+  }
   // Shrinking never allocates.
   out.resize(prefix + (status == InflateStatus::Ok ? inflater.size() : 0));
   return status;
 }
 
 InflatedBlock inflateRawToBlock(std::string_view compressed, std::size_t expectedSize, std::size_t maxSize) noexcept {
+  return InflateJob(compressed, expectedSize, maxSize).finish();
+}
+
+InflateJob::InflateJob(std::string_view compressed, std::size_t expectedSize, std::size_t maxSize) noexcept {
+  // The output's room first, the job's small state after: a caller that has just freed a block of that size
+  // for the output (the page does) gets it back before a small allocation can split it.
   MallocSink sink;
-  if (!reserveFirst(sink, compressed.size(), expectedSize, maxSize)) return {InflateStatus::OutOfMemory};
-  Inflater inflater(compressed, sink, maxSize);
-  const InflateStatus status = inflater.run();
-  if (status != InflateStatus::Ok) return {status};
-  return {status, sink.release(inflater.size()), inflater.size()};
+  if (reserveFirst(sink, compressed.size(), expectedSize, maxSize)) {
+    state_.reset(new (std::nothrow) State(compressed, std::move(sink), maxSize));
+  }
+  if (state_ == nullptr) status_ = InflateStatus::OutOfMemory;
+}
+
+InflateJob::InflateJob(InflateJob&&) noexcept = default;
+InflateJob& InflateJob::operator=(InflateJob&&) noexcept = default;
+InflateJob::~InflateJob() = default;
+
+bool InflateJob::step(std::size_t budget) noexcept {
+  if (state_ == nullptr) return true;
+  Inflater& inflater = state_->inflater;
+  if (!inflater.done() && !inflater.step(std::max<std::size_t>(budget, 1))) return false;
+  status_ = inflater.status();
+  // A failed stream's output is of no use: freed now, not when the job goes.
+  if (status_ != InflateStatus::Ok) state_.reset();
+  return true;
+}
+
+InflatedBlock InflateJob::finish() noexcept {
+  while (!step(UNLIMITED)) {
+  }
+  if (state_ == nullptr) return {status_};
+  const std::size_t size = state_->inflater.size();
+  char* const data = state_->sink.release(size);
+  state_.reset();
+  return {InflateStatus::Ok, data, size};
 }
 
 } // namespace charlario

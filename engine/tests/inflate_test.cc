@@ -1,4 +1,5 @@
-// Behaviour of the raw deflate inflater: round trips through zlib, and a table of hand-made streams it rejects.
+// Behaviour of the raw deflate inflater: round trips through zlib, a table of hand-made streams it rejects, and
+// the same results when it is taken in steps.
 #include "charlario/inflate.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -370,6 +372,98 @@ TEST(InflateRaw, EmptyOutputIsABlockOfItsOwn) {
   EXPECT_NE(block.data, nullptr);
   EXPECT_EQ(block.size, 0u);
   std::free(block.data);
+}
+
+/// `stream` inflated by an InflateJob in steps of `budget`, counting the steps that did not finish it.
+InflatedBlock inSteps(std::string_view stream, std::size_t budget, std::size_t maxSize, std::size_t& steps) {
+  InflateJob job(stream, 0, maxSize);
+  steps = 0;
+  while (!job.step(budget)) ++steps;
+  return job.finish();
+}
+
+constexpr std::size_t STEP_BUDGETS[] = {1, 7, 4096, std::numeric_limits<std::size_t>::max()};
+
+TEST(InflateJob, GivesTheOneCallResultWhateverItsBudget) {
+  const std::string text = sample(200000, 0, 11);
+  const std::string bytes = sample(70000, 1, 12);
+  struct Case {
+    std::string name;
+    std::string stream;
+    std::size_t maxSize = NO_LIMIT;
+  };
+  std::vector<Case> cases = {
+      {"stored blocks", zlibDeflateRaw(text, 0)},
+      {"fixed blocks", zlibDeflateRaw(text, 6, Z_FIXED)},
+      {"dynamic blocks", zlibDeflateRaw(text, 6)},
+      {"dynamic blocks of every byte", zlibDeflateRaw(bytes, 9)},
+      {"too large, in a Huffman block", zlibDeflateRaw(text, 6), text.size() - 1},
+      {"too large, in a stored block", zlibDeflateRaw(text, 0), 100000},
+      {"truncated in a block", zlibDeflateRaw(text, 6).substr(0, 5000)},
+      {"truncated in stored blocks", zlibDeflateRaw(text, 0).substr(0, 150000)},
+  };
+  for (StreamCase& c : handMadeStreams()) cases.push_back({c.name, std::move(c.stream)});
+
+  for (const Case& c : cases) {
+    const InflatedBlock whole = inflateRawToBlock(c.stream, 0, c.maxSize);
+    for (const std::size_t budget : STEP_BUDGETS) {
+      SCOPED_TRACE(c.name + ", budget " + std::to_string(budget));
+      std::size_t steps = 0;
+      const InflatedBlock stepped = inSteps(c.stream, budget, c.maxSize, steps);
+      ASSERT_EQ(stepped.status, whole.status);
+      if (whole.status == InflateStatus::Ok) {
+        ASSERT_NE(stepped.data, nullptr);
+        EXPECT_EQ(std::string_view(stepped.data, stepped.size), std::string_view(whole.data, whole.size));
+      } else {
+        EXPECT_EQ(stepped.data, nullptr);
+      }
+      std::free(stepped.data);
+    }
+    std::free(whole.data);
+  }
+}
+
+TEST(InflateJob, EndsItsStepsInsideOneLongBlock) {
+  // One fixed block of a literal and 4000 matches of 258 at distance 1: a megabyte from 1.6 KB, in one block.
+  constexpr unsigned MATCHES = 4000;
+  BitWriter w = fixedBlock().code(0x30 + 'a', 8);
+  for (unsigned i = 0; i < MATCHES; ++i) w.code(0xC5, 8).code(0, 5);
+  const std::string stream = w.code(0, 7).bytes();
+  constexpr std::size_t SIZE = 1 + 258 * MATCHES;
+  for (const std::size_t budget : {std::size_t{1}, std::size_t{4096}, std::size_t{100000}}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    std::size_t steps = 0;
+    const InflatedBlock block = inSteps(stream, budget, NO_LIMIT, steps);
+    ASSERT_EQ(block.status, InflateStatus::Ok);
+    EXPECT_EQ(std::string_view(block.data, block.size), std::string(SIZE, 'a'));
+    std::free(block.data);
+    // Each step ends once its budget is passed, at most one match later; the header counts as some output.
+    EXPECT_GE(steps, SIZE / (budget + 258) - 1);
+    EXPECT_LE(steps, SIZE / budget + 1);
+  }
+}
+
+TEST(InflateJob, DroppedHalfWayFreesWhatItHolds) {
+  // Output block and dynamic tables both held; LeakSanitizer (make test-sanitize) tells when one is not freed.
+  const std::string stream = zlibDeflateRaw(sample(100000, 0, 13), 6);
+  {
+    InflateJob job(stream, 100000, NO_LIMIT);
+    EXPECT_FALSE(job.step(4096));
+  }
+  {
+    InflateJob job(stream, 100000, NO_LIMIT);
+    EXPECT_FALSE(job.step(4096));
+    InflateJob moved(std::move(job));
+    EXPECT_FALSE(moved.step(4096));
+    job = std::move(moved);
+  }
+  {
+    // A failed job frees its output at once; finishing it gives the failure.
+    InflateJob job(stream, 100000, 50000);
+    while (!job.step(4096)) {
+    }
+    EXPECT_EQ(job.finish().status, InflateStatus::TooLarge);
+  }
 }
 
 } // namespace

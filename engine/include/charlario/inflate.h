@@ -1,8 +1,9 @@
-// Raw deflate (RFC 1951) decompression of an archive entry, straight into one growing block.
+// Raw deflate (RFC 1951) decompression of an archive entry, straight into one growing block, in one call or in steps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,34 @@ struct InflatedBlock {
 
 /// As inflateRaw, into a fresh malloc block: one reservation of `expectedSize` (grown by realloc when the
 /// data is longer, shrunk to the output's length at the end), so a long output is never held twice. For
-/// builds without exceptions: a failed allocation gives OutOfMemory, never an abort.
+/// builds without exceptions: a failed allocation gives OutOfMemory, never an abort. An InflateJob run to
+/// its end.
 InflatedBlock inflateRawToBlock(std::string_view compressed, std::size_t expectedSize, std::size_t maxSize) noexcept;
+
+/// inflateRawToBlock a step at a time, for a caller with other work between the steps (a page that must keep
+/// drawing through a text of hundreds of megabytes) or that may stop half-way: dropping the job frees all it
+/// holds. Gives the same block or status as inflateRawToBlock, whatever the steps' budgets.
+class InflateJob {
+ public:
+  /// The job for `compressed` (which must outlive it, unmoved), its output's first room reserved at once
+  /// (see inflateRawToBlock); when that or the job's own memory cannot be had, a job already failed with
+  /// OutOfMemory.
+  InflateJob(std::string_view compressed, std::size_t expectedSize, std::size_t maxSize) noexcept;
+  InflateJob(InflateJob&&) noexcept;
+  InflateJob& operator=(InflateJob&&) noexcept;
+  ~InflateJob();
+
+  /// Inflates on until about `budget` more bytes of output are written (the step ends after the symbol or the
+  /// stored block that passes it; a block's header counts as some output) or the stream ends or fails. True
+  /// once the job is done; a failed job has freed its output already. A budget of 0 counts as 1.
+  bool step(std::size_t budget) noexcept;
+  /// The block (the caller's to free) or the failure, after the steps still to take. Once per job.
+  InflatedBlock finish() noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_; ///< null once the job has failed or been finished
+  InflateStatus status_ = InflateStatus::Ok;
+};
 
 } // namespace charlario
