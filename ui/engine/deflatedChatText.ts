@@ -3,7 +3,7 @@
 // as a failed parse.
 import type { EngineChatBytes } from './engineChatBytes';
 import { isEngineMemoryError } from './engineMemoryError';
-import { inflateIntoEngine } from './inflateRaw';
+import { inflateIntoEngine, inflateIntoEngineInSteps } from './inflateRaw';
 
 export class DeflatedChatText {
   /**
@@ -24,8 +24,27 @@ export class DeflatedChatText {
     try {
       return inflateIntoEngine(this.compressed, this.declaredLength, this.declaredLength);
     } catch (error) {
-      if (isEngineMemoryError(error) || !(error instanceof Error)) throw error;
-      throw new Error(`No pude leer «${this.name}» del .zip: ${error.message}`);
+      throw this.#named(error);
     }
+  }
+
+  /**
+   * `inflate` in steps, the page having its turn between them (see `runInSteps`), with the same errors; once
+   * `signal` is aborted it stops at the next turn, frees all it holds and rejects with the signal's reason.
+   */
+  async inflateInSteps(signal?: AbortSignal): Promise<EngineChatBytes> {
+    try {
+      return await inflateIntoEngineInSteps(this.compressed, this.declaredLength, this.declaredLength, signal);
+    } catch (error) {
+      // An abort's reason may well be an Error (a DOMException): it passes as it came.
+      if (signal?.aborted === true && error === signal.reason) throw error;
+      throw this.#named(error);
+    }
+  }
+
+  /** A damaged-data error with the entry's name; anything else as it is. */
+  #named(error: unknown): unknown {
+    if (isEngineMemoryError(error) || !(error instanceof Error)) return error;
+    return new Error(`No pude leer «${this.name}» del .zip: ${error.message}`);
   }
 }
