@@ -1,6 +1,7 @@
 // libFuzzer target for the chat text parser: any bytes parse without failing, the result keeps the
 // parser's promises (ids without gaps, senders once each, texts inside the arena, valid UTF-8), and a
-// parse in place agrees with one where the arena never comes near the text still to read.
+// parse in place agrees with one where the arena never comes near the text still to read, and with one taken
+// in small steps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,7 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size != 0) std::memcpy(exact, data, size);
   const ParsedChat reserved = detail::parseInPlace(exact, size, {}, true, maxEntries);
   check(reserved.messages.capacity() == maxEntries);
-  for (const ParsedChat* other : {&apart, &inPlace, &reserved}) {
+  // In steps of a few bytes, their size taken from the text itself so that steps end anywhere.
+  const std::size_t budget = size == 0 ? 1 : 1 + data[size - 1] % 29;
+  ChatParse steps = ChatParse::apart(text);
+  while (!steps.step(budget)) {
+  }
+  const ParsedChat stepped = steps.finish();
+  for (const ParsedChat* other : {&apart, &inPlace, &reserved, &stepped}) {
     check(other->status == ParseStatus::Ok);
     check(std::string_view{other->textArena} == std::string_view{chat.textArena});
     check(other->senders == chat.senders);

@@ -73,10 +73,22 @@ ParseStatus repairRest(TextArena& arena, std::string_view text, std::size_t stop
   return ParseStatus::Ok;
 }
 
-/// Reads the lines of `text`: groups them into entries, writes each entry's text (body and continuation
-/// lines joined with LF) to `arena` from its start on, and hands each entry's text to `finish`, with the
-/// length of its first line and what its header says, as soon as the next header (or the end) closes it,
-/// while it is still in the cache. At the end the arena is the block's used start.
+/// Where a read of a chat's entries stands between two calls of `readEntries`.
+struct EntryCursor {
+  std::string_view text;           // the text read: the arena's own block, or the repaired rest's once repaired
+  const char* from = nullptr;      // the next line; null once the text is read
+  bool validate = true;            // whether lines are still checked for malformed UTF-8
+  std::size_t used = 0;            // bytes of the arena in use
+  std::optional<TextSpan> open;    // the entry that continuation lines join
+  std::size_t openFirstLine = 0;   // the length of its first line, the header's body
+  detail::HeaderFields openFields; // what its header says
+};
+
+/// Reads the lines of `cursor.text` from `cursor.from` until the line that starts at or after offset `stop` of
+/// the text (or the end): groups them into entries, writes each entry's text (body and continuation lines
+/// joined with LF) to `arena` from its start on, and hands each entry's text to `finish`, with the length of its
+/// first line and what its header says, as soon as the next header (or the end) closes it, while it is still in
+/// the cache. At the end of the text the arena is the block's used start, and `cursor.from` null.
 /// Each line is copied once, normalised and (with `validate`) checked on the way. A header whose start is
 /// plain ASCII is read from the text itself, and only its body is copied; any other header line is copied
 /// whole and matched in its normalised form, and its body then moves down over the header. Normalised
@@ -85,14 +97,19 @@ ParseStatus repairRest(TextArena& arena, std::string_view text, std::size_t stop
 /// at least as long (then left as it is).
 /// With `validate`, the first malformed UTF-8 sequence makes the rest of the text repaired into a new
 /// block (see `repairRest`), where the read goes on without checking: lines before it are not read again.
+/// The cursor's fields are read into locals and written back at the end: as fields reached through a
+/// pointer, the stores of each copied byte could alias them and force reloads on every line.
 template <typename Finish>
-ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, Finish&& finish) {
+ParseStatus readEntries(TextArena& arena, EntryCursor& cursor, std::size_t stop, Finish&& finish) {
+  std::string_view text = cursor.text;
+  const char* from = cursor.from;
+  bool validate = cursor.validate;
+  std::size_t used = cursor.used;
+  std::optional<TextSpan> open = cursor.open;
+  std::size_t openFirstLine = cursor.openFirstLine;
+  detail::HeaderFields openFields = cursor.openFields;
   char* base = arena.data();
   const char* end = text.data() + text.size();
-  std::size_t used = 0;            // bytes of the arena in use
-  std::optional<TextSpan> open;    // the entry that continuation lines join
-  std::size_t openFirstLine = 0;   // the length of its first line, the header's body
-  detail::HeaderFields openFields; // what its header says
   auto openEntry = [&](const detail::HeaderFields& fields, std::size_t bodyLength) {
     if (open) finish(*open, openFirstLine, openFields);
     openFields = fields;
@@ -109,21 +126,22 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, 
     line = detail::copyNormalizedLine(at, end, base + outAt, validate);
     if (!line.malformed) [[likely]]
       return true;
-    const auto stop = static_cast<std::size_t>(line.contentEnd - text.data());
+    const auto stopped = static_cast<std::size_t>(line.contentEnd - text.data());
     const auto written = static_cast<std::size_t>(line.out - base);
-    status = repairRest(arena, text, stop, written);
+    status = repairRest(arena, text, stopped, written);
     if (status != ParseStatus::Ok) return false;
     base = arena.data();
     end = base + arena.size();
     text = arena; // read in place from here on
     validate = false;
     const bool terminator = line.lineTerminator;
-    line = detail::copyNormalizedLine(base + stop, end, base + written, false);
+    line = detail::copyNormalizedLine(base + stopped, end, base + written, false);
     line.lineTerminator = line.lineTerminator || terminator;
     return true;
   };
 
-  for (const char* from = text.data(); from != nullptr;) {
+  // Offsets of the repaired text are those of the original up to the repair, and the read goes on there.
+  while (from != nullptr && static_cast<std::size_t>(from - text.data()) < stop) {
     const detail::PlainHeader start = detail::readLineStart(from, end);
     if (start.kind == detail::PlainHeader::Kind::Header && start.bodyStart <= KEPT_HEADER_START) {
       // The body goes to the end of the arena, which may be over the header's own bytes: they are kept
@@ -172,8 +190,12 @@ ParseStatus readEntries(TextArena& arena, std::string_view text, bool validate, 
       open->length += static_cast<std::uint32_t>(1 + line.size());
     } // else: lines before the first header are dropped
   }
-  if (open) finish(*open, openFirstLine, openFields);
-  arena.shrink(used);
+  if (from == nullptr) {
+    if (open) finish(*open, openFirstLine, openFields);
+    open.reset();
+    arena.shrink(used);
+  }
+  cursor = {text, from, validate, used, open, openFirstLine, openFields};
   return ParseStatus::Ok;
 }
 
@@ -412,75 +434,182 @@ void buildMessage(Message& m, ParsedChat& chat, TextSpan entry, std::size_t firs
 
 } // namespace
 
-namespace {
+/// The state of a parse between its steps: where the entries' read stands, then where the date passes do.
+/// Held in one place for the parse's life (the sender index keeps a reference to the chat's senders).
+struct ChatParse::State {
+  enum class Phase : std::uint8_t { Entries, StepsUnderDmy, StepsUnderMdy, Instants, Done };
 
-/// Both passes over `text`, written to `chat.textArena` (its own block, or another at least as long): the
-/// entries, then the dates. `maxEntries`, when given, is how many entries the text can hold at most.
-ParseStatus parseInto(ParsedChat& chat, std::string_view text, const ParseOptions& options, bool validate,
-                      std::optional<std::size_t> maxEntries) {
-  chat.messages.reserve(maxEntries ? *maxEntries : expectedEntries(text));
-  SenderIndex senders(chat.senders);
+  /// The date of message `i`'s header (its timestamp field until the instants are made) under `order`.
+  struct InstantsUnder {
+    DateOrder order;
+    detail::LocalTimeConverter converter{};
+    std::int64_t operator()(const ParsedChat& chat, std::size_t i) {
+      const auto fields = detail::HeaderFields::unpacked(chat.messages[i].timestamp);
+      const CivilTime t = detail::civilFields(fields.date(), fields.clock(), order);
+      return converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
+    }
+  };
+
+  /// How many times the instants step back over the messages a pass has counted so far.
+  struct BackwardSteps {
+    InstantsUnder instants;
+    std::size_t steps = 0;
+    std::int64_t last = 0;
+  };
+
+  ParsedChat chat;
+  SenderIndex senders{chat.senders};
   // The date order takes every header of the chat, so the instants are made once the whole chat is read.
   // Until then each message's timestamp holds its header's fields, which take the same eight bytes: no
   // list of headers is kept beside the messages (for a long chat, megabytes written and read once).
   detail::DayNumberVotes votes;
-  auto finish = [&](TextSpan entry, std::size_t firstLineLength, const detail::HeaderFields& fields) {
-    Message& m = chat.messages.emplace_back();
-    buildMessage(m, chat, entry, firstLineLength, senders);
-    m.timestamp = fields.packed();
-    votes.add(fields.date());
-  };
-  if (const ParseStatus status = readEntries(chat.textArena, text, validate, finish); status != ParseStatus::Ok) {
+  EntryCursor cursor;
+  std::optional<DateOrder> forcedOrder;
+  std::size_t textBytes = 0;
+  Phase phase = Phase::Entries;
+  std::size_t next = 0; ///< the next message of a date pass
+  BackwardSteps underDmy{{DateOrder::DMY}}, underMdy{{DateOrder::MDY}};
+  InstantsUnder instants{DateOrder::DMY};
+
+  /// The entries of about `budget` more bytes of the text.
+  ParseStatus readSome(std::size_t budget) {
+    const auto at = static_cast<std::size_t>(cursor.from - cursor.text.data());
+    const std::size_t stop = budget > SIZE_MAX - at ? SIZE_MAX : at + budget;
+    auto finish = [&](TextSpan entry, std::size_t firstLineLength, const detail::HeaderFields& fields) {
+      Message& m = chat.messages.emplace_back();
+      buildMessage(m, chat, entry, firstLineLength, senders);
+      m.timestamp = fields.packed();
+      votes.add(fields.date());
+    };
+    const ParseStatus status = readEntries(chat.textArena, cursor, stop, finish);
+    if (status == ParseStatus::Ok && cursor.from == nullptr) phase = afterEntries();
     return status;
   }
-  auto instantsUnder = [&](DateOrder order) {
-    return [&chat, order, converter = detail::LocalTimeConverter{}](std::size_t i) mutable {
-      const auto fields = detail::HeaderFields::unpacked(chat.messages[i].timestamp);
-      const CivilTime t = detail::civilFields(fields.date(), fields.clock(), order);
-      return converter.toInstant(t.year, t.month, t.day, t.hh, t.mm, t.ss);
-    };
-  };
-  const std::size_t count = chat.messages.size();
-  DetectedOrder detected;
-  if (const std::optional<DateOrder> byNumbers = votes.order()) {
-    detected = {*byNumbers, false};
-  } else if (count > 0) {
-    // No number tells the day: the order whose instants step back less often.
-    const std::size_t dmy = detail::backwardSteps(count, instantsUnder(DateOrder::DMY));
-    const std::size_t mdy = detail::backwardSteps(count, instantsUnder(DateOrder::MDY));
-    detected = {mdy < dmy ? DateOrder::MDY : DateOrder::DMY, true};
-  }
-  chat.detectedDateOrder = detected.order;
-  chat.dateOrderAmbiguous = detected.ambiguous;
-  auto instantAt = instantsUnder(options.dateOrder.value_or(detected.order));
-  for (std::size_t i = 0; i < count; ++i) chat.messages[i].timestamp = instantAt(i);
-  return ParseStatus::Ok;
-}
 
-/// The parse of `text` into `arena` (a block at least as long, or the text's own), refused rather than
-/// failing.
-ParsedChat parseToArena(TextArena arena, std::string_view text, const ParseOptions& options, bool validate,
-                        std::optional<std::size_t> maxEntries) noexcept {
-  // Refused before anything is read: a repaired text can only be longer.
-  if (!chatTextLengthFits(text.size())) return detail::refusedChat(ParseStatus::TooLarge);
+  Phase afterEntries() {
+    if (const std::optional<DateOrder> byNumbers = votes.order()) {
+      decide({*byNumbers, false});
+      return Phase::Instants;
+    }
+    // No number tells the day: the order whose instants step back less often (none without messages).
+    if (chat.messages.empty()) {
+      decide({});
+      return Phase::Done;
+    }
+    return Phase::StepsUnderDmy;
+  }
+
+  void decide(DetectedOrder detected) {
+    chat.detectedDateOrder = detected.order;
+    chat.dateOrderAmbiguous = detected.ambiguous;
+    instants = InstantsUnder{forcedOrder.value_or(detected.order)};
+    next = 0;
+  }
+
+  /// Counts the backward steps of `pass` over the messages up to `to`; true once it has counted them all.
+  bool countSteps(BackwardSteps& pass, std::size_t to) {
+    for (; next < to; ++next) {
+      const std::int64_t t = pass.instants(chat, next);
+      pass.steps += next > 0 && t < pass.last;
+      pass.last = t;
+    }
+    if (next < chat.messages.size()) return false;
+    next = 0;
+    return true;
+  }
+
+  /// The date passes of about as many messages as `budget` bytes of the text hold (at least one).
+  void dateSome(std::size_t budget) {
+    const std::size_t count = chat.messages.size();
+    const auto share = static_cast<double>(budget) / static_cast<double>(std::max<std::size_t>(textBytes, 1));
+    const std::size_t span = std::max<std::size_t>(1, static_cast<std::size_t>(share * static_cast<double>(count)));
+    const std::size_t to = std::min(count, next + span);
+    switch (phase) {
+      case Phase::StepsUnderDmy:
+        if (countSteps(underDmy, to)) phase = Phase::StepsUnderMdy;
+        break;
+      case Phase::StepsUnderMdy:
+        if (countSteps(underMdy, to)) {
+          decide({underMdy.steps < underDmy.steps ? DateOrder::MDY : DateOrder::DMY, true});
+          phase = Phase::Instants;
+        }
+        break;
+      case Phase::Instants:
+        // Read before it is written: each message's header fields become its instant.
+        for (; next < to; ++next) chat.messages[next].timestamp = instants(chat, next);
+        if (next == count) phase = Phase::Done;
+        break;
+      default: break;
+    }
+  }
+};
+
+ChatParse::ChatParse(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+ChatParse::ChatParse(ParseStatus failure) noexcept : failure_(failure) {}
+ChatParse::ChatParse(ChatParse&&) noexcept = default;
+ChatParse& ChatParse::operator=(ChatParse&&) noexcept = default;
+ChatParse::~ChatParse() = default;
+
+// Any step may ask for memory (a message list that grows past its reservation, a sender, a repaired text);
+// natively a failed allocation throws, and the parse ends refused there.
+bool ChatParse::step(std::size_t budget) noexcept {
+  State* s = state_.get();
+  if (s == nullptr || s->phase == State::Phase::Done) return true;
 #if defined(__cpp_exceptions)
   try {
 #endif
-    ParsedChat chat;
-    chat.textArena = std::move(arena);
-    const ParseStatus status = parseInto(chat, text, options, validate, maxEntries);
-    if (status != ParseStatus::Ok) return detail::refusedChat(status);
-    return chat;
+    if (s->phase == State::Phase::Entries) {
+      if (const ParseStatus status = s->readSome(budget); status != ParseStatus::Ok) {
+        state_.reset();
+        failure_ = status;
+        return true;
+      }
+    } else {
+      s->dateSome(budget);
+    }
+    return s->phase == State::Phase::Done;
 #if defined(__cpp_exceptions)
   } catch (const std::bad_alloc&) {
-    return detail::refusedChat(ParseStatus::OutOfMemory);
   } catch (const std::length_error&) {
-    return detail::refusedChat(ParseStatus::OutOfMemory);
   }
+  state_.reset();
+  failure_ = ParseStatus::OutOfMemory;
+  return true;
 #endif
 }
 
-} // namespace
+ParsedChat ChatParse::finish() noexcept {
+  while (!step(SIZE_MAX)) {
+  }
+  if (state_ == nullptr) return detail::refusedChat(failure_);
+  ParsedChat chat = std::move(state_->chat);
+  state_.reset();
+  return chat;
+}
+
+ChatParse detail::startParse(TextArena arena, std::string_view text, const ParseOptions& options, bool validate,
+                             std::optional<std::size_t> maxEntries) noexcept {
+  // Refused before anything is read: a repaired text can only be longer.
+  if (!chatTextLengthFits(text.size())) return ChatParse(ParseStatus::TooLarge);
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    auto state = std::make_unique<ChatParse::State>();
+    state->chat.textArena = std::move(arena);
+    state->chat.messages.reserve(maxEntries ? *maxEntries : expectedEntries(text));
+    state->cursor.text = text;
+    state->cursor.from = text.data();
+    state->cursor.validate = validate;
+    state->forcedOrder = options.dateOrder;
+    state->textBytes = text.size();
+    return ChatParse(std::move(state));
+#if defined(__cpp_exceptions)
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return ChatParse(ParseStatus::OutOfMemory);
+#endif
+}
 
 void TextArena::shrink(std::size_t size) noexcept {
   if (size >= size_) return;
@@ -493,19 +622,24 @@ void TextArena::shrink(std::size_t size) noexcept {
 }
 
 std::size_t detail::maxEntries(std::string_view text) noexcept {
+  return entryLinesIn(text, 0, text.size());
+}
+
+std::size_t detail::entryLinesIn(std::string_view text, std::size_t from, std::size_t to) noexcept {
   auto mayOpen = [](char first) {
     const auto b = static_cast<unsigned char>(first);
     return b == '[' || isAsciiDigit(b) || b >= 0x80;
   };
-  std::size_t lines = !text.empty() && mayOpen(text[0]) ? 1 : 0;
-  const char* p = text.data();
-  const char* const end = p + text.size();
+  std::size_t lines = from == 0 && to > 0 && mayOpen(text[0]) ? 1 : 0;
+  const char* p = text.data() + from;
+  const char* const stop = text.data() + to;
+  const char* const end = text.data() + text.size(); // a feed's next line may start past `to`
   // The line feeds of eight bytes at once: a call to memchr per line costs more than the line's short scan,
   // and in WebAssembly memchr looks at four bytes a step. Each byte's test is exact (no borrow crosses bytes).
   static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t LOWS = 0x7F7F7F7F7F7F7F7Full, HIGHS = 0x8080808080808080ull;
   constexpr std::uint64_t FEEDS = 0x0A0A0A0A0A0A0A0Aull;
-  for (; end - p >= 8; p += 8) {
+  for (; stop - p >= 8; p += 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     const std::uint64_t x = word ^ FEEDS;
@@ -514,7 +648,7 @@ std::size_t detail::maxEntries(std::string_view text) noexcept {
       if (next != end && mayOpen(*next)) ++lines;
     }
   }
-  for (; p != end; ++p) {
+  for (; p != stop; ++p) {
     if (*p == '\n' && p + 1 != end && mayOpen(p[1])) ++lines;
   }
   return lines;
@@ -528,17 +662,34 @@ ParsedChat detail::refusedChat(ParseStatus status) noexcept {
 
 // The fresh block is not zeroed: every byte of the arena is written before it is read. The text is read
 // where it is, without a first copy of it.
+ChatParse detail::startApart(std::string_view text, const ParseOptions& options, bool validate,
+                             std::optional<std::size_t> maxEntries) noexcept {
+  if (!chatTextLengthFits(text.size())) return ChatParse::refused(ParseStatus::TooLarge);
+  auto* const block = static_cast<char*>(text.empty() ? nullptr : std::malloc(text.size()));
+  if (block == nullptr && !text.empty()) return ChatParse::refused(ParseStatus::OutOfMemory);
+  return startParse(TextArena{block, text.size()}, text, options, validate, maxEntries);
+}
+
 ParsedChat detail::parseApart(std::string_view text, const ParseOptions& options, bool validate,
                               std::optional<std::size_t> maxEntries) noexcept {
-  if (!chatTextLengthFits(text.size())) return refusedChat(ParseStatus::TooLarge);
-  auto* const block = static_cast<char*>(text.empty() ? nullptr : std::malloc(text.size()));
-  if (block == nullptr && !text.empty()) return refusedChat(ParseStatus::OutOfMemory);
-  return parseToArena(TextArena{block, text.size()}, text, options, validate, maxEntries);
+  return startApart(text, options, validate, maxEntries).finish();
 }
 
 ParsedChat detail::parseInPlace(char* block, std::size_t length, const ParseOptions& options, bool validate,
                                 std::optional<std::size_t> maxEntries) noexcept {
-  return parseToArena(TextArena{block, length}, {block, length}, options, validate, maxEntries);
+  return startParse(TextArena{block, length}, {block, length}, options, validate, maxEntries).finish();
+}
+
+ChatParse ChatParse::refused(ParseStatus status) noexcept {
+  return ChatParse(status);
+}
+
+ChatParse ChatParse::apart(std::string_view text, const ParseOptions& options) noexcept {
+  return detail::startApart(text, options, true, std::nullopt);
+}
+
+ChatParse ChatParse::inPlace(char* block, std::size_t length, const ParseOptions& options) noexcept {
+  return detail::startParse(TextArena{block, length}, {block, length}, options, true, std::nullopt);
 }
 
 ParsedChat parseChatTextInPlace(char* block, std::size_t length, const ParseOptions& options) noexcept {

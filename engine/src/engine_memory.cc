@@ -1,6 +1,7 @@
 // Peak memory asked for before work the engine cannot undo half-way.
 #include "charlario/engine_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -20,17 +21,43 @@ bool reserveMemory(std::uint64_t bytes, std::uint64_t limit) noexcept {
   return true;
 }
 
+ChatParseWithinMemory::ChatParseWithinMemory(char* text, std::size_t length, const ParseOptions& options,
+                                             bool checkUtf8, bool takeText, std::uint64_t limit) noexcept
+    : text_(text), length_(length), options_(options), checkUtf8_(checkUtf8), takeText_(takeText), limit_(limit) {}
+
+ChatParseWithinMemory::~ChatParseWithinMemory() {
+  if (!parse_ && takeText_) std::free(text_);
+}
+
+bool ChatParseWithinMemory::step(std::size_t budget) noexcept {
+  if (parse_) return parse_->step(budget);
+  // Counting a line is a fraction of reading it: a counting step takes more of the text.
+  const std::size_t piece = budget > SIZE_MAX / COUNT_SPEEDUP ? SIZE_MAX : budget * COUNT_SPEEDUP;
+  const std::size_t to = piece > length_ - counted_ ? length_ : counted_ + piece;
+  // Per line that can open an entry, its message (which holds what its header says until the dates are read).
+  entries_ += detail::entryLinesIn({text_, length_}, counted_, to);
+  counted_ = to;
+  if (counted_ < length_) return false;
+  const std::uint64_t peak = (takeText_ ? 0 : std::uint64_t{length_}) + std::uint64_t{entries_} * sizeof(Message);
+  if (!reserveMemory(peak, limit_)) {
+    if (takeText_) std::free(text_);
+    parse_ = ChatParse::refused(ParseStatus::OutOfMemory);
+    return true;
+  }
+  parse_ = takeText_ ? detail::startParse(TextArena{text_, length_}, {text_, length_}, options_, checkUtf8_, entries_)
+                     : detail::startApart({text_, length_}, options_, checkUtf8_, entries_);
+  return false;
+}
+
+ParsedChat ChatParseWithinMemory::finish() noexcept {
+  while (!step(SIZE_MAX)) {
+  }
+  return parse_->finish();
+}
+
 ParsedChat parseChatWithinMemory(char* text, std::size_t length, const ParseOptions& options, bool checkUtf8,
                                  bool takeText, std::uint64_t limit) noexcept {
-  // Per line that can open an entry, its message (which holds what its header says until the dates are read).
-  const std::size_t entries = detail::maxEntries({text, length});
-  const std::uint64_t peak = (takeText ? 0 : std::uint64_t{length}) + std::uint64_t{entries} * sizeof(Message);
-  if (!reserveMemory(peak, limit)) {
-    if (takeText) std::free(text);
-    return detail::refusedChat(ParseStatus::OutOfMemory);
-  }
-  return takeText ? detail::parseInPlace(text, length, options, checkUtf8, entries)
-                  : detail::parseApart({text, length}, options, checkUtf8, entries);
+  return ChatParseWithinMemory(text, length, options, checkUtf8, takeText, limit).finish();
 }
 
 std::unique_ptr<ChatSearchIndex> searchIndexWithinMemory(const ParsedChat& chat, std::uint64_t limit) noexcept {

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "detail/chat_parser_parts.h"
 #include "detail/line_copy.h"
@@ -629,6 +631,52 @@ TEST(ChatParser, ParsesInPlaceAsFromASeparateCopy) {
   }
 }
 
+TEST(ChatParser, ParsesInStepsAsInOneGo) {
+  // Steps that end inside a header, a continuation line, a malformed sequence (whose repair moves the read to
+  // a new block) and the date passes of an order the numbers do not tell.
+  std::string ambiguous;
+  for (int day = 1; day <= 12; ++day) {
+    ambiguous += "0" + std::to_string(day % 9 + 1) + "/" + (day < 10 ? "0" : "") + std::to_string(day) + "/20, 10:0" +
+                 std::to_string(day % 10) + " - " + (day % 2 ? "Ana" : "Juan") + ": día " + std::to_string(day) +
+                 "\nsegunda línea\n";
+  }
+  const std::vector<std::string> texts = {
+      "",
+      "sin encabezados\n",
+      ambiguous,
+      H + "Juan: hola\n" + H + "Ana: IMG-0001.jpg (archivo adjunto)\nsigue\n" + "13/03/20, 10:16 - Juan: chau",
+      H + "Juan: a\xFF" + "b\n" + H + "Ana: mal \xE2\x82 aquí\r\nsigue\n" + ambiguous,
+  };
+  const std::size_t budgets[] = {1, 3, 17, 64, 1000, SIZE_MAX};
+  for (const std::string& text : texts) {
+    for (const std::optional<DateOrder> order : {std::optional<DateOrder>{}, std::optional{DateOrder::MDY}}) {
+      const ParsedChat whole = parseChatText(text, {order});
+      for (const std::size_t budget : budgets) {
+        ChatParse apart = ChatParse::apart(text, {order});
+        std::size_t steps = 1;
+        while (!apart.step(budget)) ++steps;
+        const ParsedChat stepped = apart.finish();
+        EXPECT_TRUE(sameChat(whole, stepped)) << budget << ": " << text;
+        EXPECT_EQ(whole.detectedDateOrder, stepped.detectedDateOrder) << budget;
+        EXPECT_EQ(whole.dateOrderAmbiguous, stepped.dateOrderAmbiguous) << budget;
+        if (budget == 1) EXPECT_GT(steps, whole.messages.size()) << "a step per byte at least: " << text;
+
+        char* const block = text.empty() ? nullptr : static_cast<char*>(std::malloc(text.size()));
+        if (!text.empty()) std::memcpy(block, text.data(), text.size());
+        ChatParse inPlace = ChatParse::inPlace(block, text.size(), {order});
+        while (!inPlace.step(budget)) {
+        }
+        EXPECT_TRUE(sameChat(whole, inPlace.finish())) << budget << ": " << text;
+      }
+      // Dropped half-way, a parse frees what it holds, the block it took over too (the sanitizer build checks).
+      char* const block = static_cast<char*>(std::malloc(ambiguous.size()));
+      std::memcpy(block, ambiguous.data(), ambiguous.size());
+      ChatParse dropped = ChatParse::inPlace(block, ambiguous.size(), {order});
+      EXPECT_FALSE(dropped.step(40));
+    }
+  }
+}
+
 TEST(ChatParser, MaxEntriesCountsTheLinesThatMayOpenAnEntry) {
   // Every line start that may be a header's: the text's own, and each after a line feed that is followed by
   // "[", a digit or a non-ASCII byte. Line feeds at every place of an eight-byte word, bytes next to '\n' in
@@ -651,6 +699,10 @@ TEST(ChatParser, MaxEntriesCountsTheLinesThatMayOpenAnEntry) {
       c = alphabet[(seed >> 16) % alphabet.size()];
     }
     EXPECT_EQ(detail::maxEntries(text), reference(text)) << round;
+    // The same count taken in two pieces, split anywhere.
+    const std::size_t split = (seed >> 8) % (text.size() + 1);
+    EXPECT_EQ(detail::entryLinesIn(text, 0, split) + detail::entryLinesIn(text, split, text.size()), reference(text))
+        << round << " split at " << split;
   }
 }
 

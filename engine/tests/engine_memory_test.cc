@@ -80,6 +80,42 @@ TEST(EngineMemory, RefusesAParseWholeWhenItsPeakDoesNotFit) {
   }
 }
 
+TEST(EngineMemory, ParsesInStepsAsInOneCall) {
+  const std::uint64_t records = 4 * sizeof(Message);
+  for (const bool take : {false, true}) {
+    for (const std::uint64_t limit : {MAX_BLOCK_BYTES, records - 1}) {
+      char* one = mallocCopy(CHAT);
+      const ParsedChat expected = parseChatWithinMemory(one, CHAT.size(), {}, true, take, limit);
+      char* block = mallocCopy(CHAT);
+      ParsedChat chat;
+      {
+        ChatParseWithinMemory parse(block, CHAT.size(), {}, true, take, limit);
+        std::size_t steps = 1;
+        while (!parse.step(2)) ++steps;
+        EXPECT_GT(steps, 4u) << "take " << take; // the count and the parse a few bytes at a time
+        chat = parse.finish();
+      }
+      EXPECT_EQ(chat.status, expected.status) << "take " << take << ", limit " << limit;
+      EXPECT_EQ(textsOf(chat), textsOf(expected));
+      EXPECT_EQ(chat.senders, expected.senders);
+      if (!take) {
+        EXPECT_EQ(std::string_view(block, CHAT.size()), CHAT);
+        std::free(one);
+        std::free(block);
+      }
+    }
+    // Dropped while counting, and while parsing: a block taken over is freed (the sanitizer build checks).
+    for (const std::size_t steps : {1, 3}) {
+      char* block = mallocCopy(CHAT);
+      {
+        ChatParseWithinMemory parse(block, CHAT.size(), {}, true, take);
+        for (std::size_t i = 0; i < steps; ++i) EXPECT_FALSE(parse.step(1));
+      }
+      if (!take) std::free(block);
+    }
+  }
+}
+
 TEST(EngineMemory, BuildsAnIndexOnlyAStepAtATimeThatFits) {
   const ParsedChat chat = parseChatText(CHAT);
   EXPECT_EQ(searchIndexWithinMemory(chat, 0), nullptr);

@@ -1,5 +1,5 @@
-// WebAssembly entry points of the chat parser: one call parses a whole chat and lays the result out in
-// a few flat buffers that the page decodes in one go; the chat's search index lives with it.
+// WebAssembly entry points of the chat parser: a parse, in one call or in steps, lays the chat out in a few
+// flat buffers that the page decodes in one go; the chat's search index lives with it.
 #include <emscripten.h>
 #include <emscripten/heap.h>
 
@@ -85,11 +85,12 @@ struct ParseOutput {
 
 extern "C" {
 
-/// Parses the chat text a ParseRequest names (see there for the text block and its owner). Returns a ParseResult
-/// that the page reads while the chat is open and then releases with charlario_release_parse, or null when the
-/// engine cannot get the memory for this text.
-EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const ParseRequest* request) {
-  // Freed here when the parse would take it over but is never reached.
+/// Starts the parse of the chat text a ParseRequest names (see there for the text block and its owner), to be
+/// taken in steps with charlario_parse_step and ended with charlario_parse_finish or charlario_parse_cancel. Null
+/// when the text cannot be parsed at all (a block taken over is freed then); a parse refused for lack of memory
+/// is told only at its finish, once its lines are counted.
+EMSCRIPTEN_KEEPALIVE ChatParseWithinMemory* charlario_parse_start(const ParseRequest* request) {
+  // Freed here when the parse would take it over but is never started.
   std::unique_ptr<char, decltype(&std::free)> owned{request->takeText != 0 ? request->text : nullptr, &std::free};
   // A length that runs past the memory is refused unread.
   if (reinterpret_cast<std::uintptr_t>(request->text) + std::uint64_t{request->length} > emscripten_get_heap_size()) {
@@ -98,36 +99,63 @@ EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const ParseRequest* reque
   ParseOptions options;
   if (request->dateOrder == 0) options.dateOrder = DateOrder::DMY;
   if (request->dateOrder == 1) options.dateOrder = DateOrder::MDY;
+  auto* parse = new (std::nothrow)
+      ChatParseWithinMemory(request->text, request->length, options, request->checkUtf8 != 0, request->takeText != 0);
+  if (parse == nullptr) return nullptr;
+  owned.release(); // the parse takes it over from here, also when it fails
+  ++liveHandles;   // until it is finished or cancelled
+  return parse;
+}
+
+/// About `budget` bytes' worth of the parse (see ChatParse::step): 1 once it is done, else 0.
+EMSCRIPTEN_KEEPALIVE std::int32_t charlario_parse_step(ChatParseWithinMemory* parse, std::uint32_t budget) {
+  return parse->step(budget) ? 1 : 0;
+}
+
+/// Ends a parse (its steps still to take first) and frees it. Returns a ParseResult that the page reads while
+/// the chat is open and then releases with charlario_release_parse, or null when the engine could not get the
+/// memory for this text.
+EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_finish(ChatParseWithinMemory* parse) {
+  ParsedChat chat = parse->finish();
+  delete parse;
+  --liveHandles;
+  if (chat.status != ParseStatus::Ok) return nullptr;
   auto* out = new (std::nothrow) ParseOutput;
   if (out == nullptr) return nullptr;
-  ParsedChat& chat = out->chat;
-  owned.release(); // the parse takes it over from here, also when it fails
-  chat =
-      parseChatWithinMemory(request->text, request->length, options, request->checkUtf8 != 0, request->takeText != 0);
-  if (chat.status != ParseStatus::Ok) {
-    delete out;
-    return nullptr;
-  }
+  out->chat = std::move(chat);
   // The page keeps the block's bytes and decodes each text only when it is first read, so the spans
   // handed over are byte offsets in the block (every span holds whole characters). The senders go to a
   // small block of their own: appending them to the arena could make it grow, a copy of the whole chat.
-  for (const std::string& sender : chat.senders) {
+  for (const std::string& sender : out->chat.senders) {
     out->senderSpans.push_back(static_cast<std::uint32_t>(out->senderTexts.size()));
     out->senderTexts.append(sender);
     out->senderSpans.push_back(static_cast<std::uint32_t>(out->senderTexts.size()));
   }
-  out->header = ParseResult{static_cast<std::uint32_t>(chat.messages.size()),
-                            static_cast<std::uint32_t>(chat.senders.size()),
-                            chat.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
-                            chat.dateOrderAmbiguous ? 1u : 0u,
-                            chat.textArena.data(),
-                            static_cast<std::uint32_t>(chat.textArena.size()),
-                            chat.messages.data(),
+  const ParsedChat& kept = out->chat;
+  out->header = ParseResult{static_cast<std::uint32_t>(kept.messages.size()),
+                            static_cast<std::uint32_t>(kept.senders.size()),
+                            kept.detectedDateOrder == DateOrder::MDY ? 1u : 0u,
+                            kept.dateOrderAmbiguous ? 1u : 0u,
+                            kept.textArena.data(),
+                            static_cast<std::uint32_t>(kept.textArena.size()),
+                            kept.messages.data(),
                             out->senderSpans.data(),
                             nullptr,
                             out->senderTexts.data()};
   ++liveHandles;
   return &out->header;
+}
+
+/// Drops a parse half-way, with all it holds (the text block too, when it took it over).
+EMSCRIPTEN_KEEPALIVE void charlario_parse_cancel(ChatParseWithinMemory* parse) {
+  delete parse;
+  --liveHandles;
+}
+
+/// Parses the chat text a ParseRequest names in one call: charlario_parse_start run to its finish.
+EMSCRIPTEN_KEEPALIVE ParseResult* charlario_parse_chat(const ParseRequest* request) {
+  ChatParseWithinMemory* parse = charlario_parse_start(request);
+  return parse == nullptr ? nullptr : charlario_parse_finish(parse);
 }
 
 /// The search index of a parsed chat, made on the first call with nothing built yet (the charlario_search_index_*

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,48 @@ struct ParsedChat {
 struct ParseOptions {
   /// Overrides the detected order for building the timestamps.
   std::optional<DateOrder> dateOrder;
+};
+
+class ChatParse;
+
+namespace detail {
+/// The parse of `text` into `arena` (its own block, or one apart at least as long); see parse_valid.h.
+ChatParse startParse(TextArena arena, std::string_view text, const ParseOptions& options, bool validate,
+                     std::optional<std::size_t> maxEntries) noexcept;
+} // namespace detail
+
+/// A parse taken a step at a time, for a caller with other work between the steps (a page that must keep
+/// drawing through a chat of hundreds of megabytes) or that may stop half-way (dropping the parse frees all it
+/// holds). `parseChatText` and `parseChatTextInPlace` are such a parse run to its end, and give the same chat.
+class ChatParse {
+ public:
+  /// The parse of `text`, left as it is (see `parseChatText`); the text must outlive the parse.
+  static ChatParse apart(std::string_view text, const ParseOptions& options = {}) noexcept;
+  /// The parse of the `length` bytes at `block`, taken over at once (see `parseChatTextInPlace`).
+  static ChatParse inPlace(char* block, std::size_t length, const ParseOptions& options = {}) noexcept;
+  /// A parse refused before it started, with `status`.
+  static ChatParse refused(ParseStatus status) noexcept;
+
+  ChatParse(ChatParse&&) noexcept;
+  ChatParse& operator=(ChatParse&&) noexcept;
+  ~ChatParse();
+
+  /// Reads on through about `budget` more bytes of the text, or, once it is read, makes the dates of about
+  /// as many messages as that many bytes hold. True once the parse is done (or has failed); never throws.
+  bool step(std::size_t budget) noexcept;
+  /// The chat, after the steps still to take; a failed parse gives its status with no messages.
+  ParsedChat finish() noexcept;
+
+  struct State;
+
+ private:
+  friend ChatParse detail::startParse(TextArena, std::string_view, const ParseOptions&, bool,
+                                      std::optional<std::size_t>) noexcept;
+  explicit ChatParse(std::unique_ptr<State> state) noexcept;
+  explicit ChatParse(ParseStatus failure) noexcept;
+
+  std::unique_ptr<State> state_; ///< null once the parse has failed or been finished
+  ParseStatus failure_ = ParseStatus::Ok;
 };
 
 /// Parses a whole chat text. Pure and never throws: malformed UTF-8 reads as U+FFFD, a text without any

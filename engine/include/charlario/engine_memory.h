@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "charlario/chat_parser.h"
 #include "charlario/chat_search_index.h"
@@ -29,6 +30,38 @@ bool reserveMemory(std::uint64_t bytes, std::uint64_t limit = MAX_BLOCK_BYTES) n
 /// parse then); senders are few and small in any real chat and are not counted.
 ParsedChat parseChatWithinMemory(char* text, std::size_t length, const ParseOptions& options, bool checkUtf8,
                                  bool takeText, std::uint64_t limit = MAX_BLOCK_BYTES) noexcept;
+
+/// `parseChatWithinMemory` a step at a time (see `ChatParse`), for a page that keeps drawing through a long
+/// chat: the first steps count the lines that can open an entry, then the memory of the peak is asked for (its
+/// lack ends the parse, OutOfMemory), then the parse's own steps follow. Dropped half-way, it frees the text
+/// it was to take over and whatever the parse holds.
+class ChatParseWithinMemory {
+ public:
+  ChatParseWithinMemory(char* text, std::size_t length, const ParseOptions& options, bool checkUtf8, bool takeText,
+                        std::uint64_t limit = MAX_BLOCK_BYTES) noexcept;
+  ChatParseWithinMemory(const ChatParseWithinMemory&) = delete;
+  ChatParseWithinMemory& operator=(const ChatParseWithinMemory&) = delete;
+  ~ChatParseWithinMemory();
+
+  /// About `budget` bytes' worth of work (see `ChatParse::step`); true once the parse is done or refused.
+  bool step(std::size_t budget) noexcept;
+  /// The chat, after the steps still to take (see `parseChatWithinMemory`).
+  ParsedChat finish() noexcept;
+
+ private:
+  /// How many times more of the text a counting step takes than a parse step of the same budget.
+  static constexpr std::size_t COUNT_SPEEDUP = 8;
+
+  char* text_;
+  std::size_t length_;
+  ParseOptions options_;
+  bool checkUtf8_;
+  bool takeText_;
+  std::uint64_t limit_;
+  std::size_t counted_ = 0; ///< bytes of the text whose lines are counted
+  std::size_t entries_ = 0; ///< the lines among them that can open an entry
+  std::optional<ChatParse> parse_;
+};
 
 /// A search index of `chat` with nothing built yet (see `ChatSearchIndex`: `chat` must outlive it, unmoved),
 /// or null when the memory for it cannot be had.

@@ -24,10 +24,18 @@ ParsedChat parseInPlace(char* block, std::size_t length, const ParseOptions& opt
 ParsedChat parseApart(std::string_view text, const ParseOptions& options, bool validate,
                       std::optional<std::size_t> maxEntries) noexcept;
 
+/// `parseApart` a step at a time (see `ChatParse`).
+ChatParse startApart(std::string_view text, const ParseOptions& options, bool validate,
+                     std::optional<std::size_t> maxEntries) noexcept;
+
 /// How many entries `text` can hold at most: the lines that start with "[", a digit or a byte of 0x80 or
 /// more (an invisible mark may come before a header), which every header line does. One pass over the
 /// line ends.
 std::size_t maxEntries(std::string_view text) noexcept;
+
+/// The lines counted by `maxEntries` that start after a line feed at offsets `from` to `to` (excluded) of
+/// `text`, and the text's first line in the piece that holds its first byte: a whole text's count, in pieces.
+std::size_t entryLinesIn(std::string_view text, std::size_t from, std::size_t to) noexcept;
 
 /// A result with no messages and the given status.
 ParsedChat refusedChat(ParseStatus status) noexcept;
