@@ -61,6 +61,11 @@ export interface ChatTextSource {
    * `Error` for damaged data.
    */
   parse(order?: DateOrder): ChatHandle;
+  /**
+   * `parse` in steps, the page drawing and answering between them. Once `signal` is aborted the work stops at its
+   * next turn, keeps nothing, and the promise rejects with the signal's reason.
+   */
+  parseInSteps(order?: DateOrder, signal?: AbortSignal): Promise<ChatHandle>;
 }
 
 /** The source of a text held as a string, its UTF-8 bytes, or its deflated archive entry. */
@@ -69,6 +74,8 @@ export function chatTextSource(text: string | Uint8Array | DeflatedChatText): Ch
     decode: () =>
       typeof text === 'string' ? text : text instanceof Uint8Array ? utf8.decode(text) : decodeDeflated(text),
     parse: (order) => EngineChat.parse(text, order === undefined ? {} : { dateOrder: order }),
+    parseInSteps: (order, signal) =>
+      EngineChat.parseInSteps(text, order === undefined ? {} : { dateOrder: order }, signal),
   };
 }
 

@@ -5,7 +5,7 @@ import type { ChatHandle } from './chatTextSource';
 import { EngineChatBytes } from './engineChatBytes';
 import { engineModule } from './module';
 import type { EngineModule } from './module';
-import { deliver, DISPOSED, engineColumns, parseInEngine } from './parseChatText';
+import { deliver, DISPOSED, engineColumns, parseInEngine, parseInEngineInSteps } from './parseChatText';
 import type { ChatTextInput } from './parseChatText';
 import { PARSE_RESULT } from './parseResultLayout';
 import { ChatSearchIndex } from './searchText';
@@ -55,10 +55,30 @@ export class EngineChat implements ChatHandle {
   static parse(text: ChatTextInput, options: ParseOptions = {}): EngineChat {
     const module = engineModule();
     const result = parseInEngine(module, text, options);
-    let bytes: EngineChatBytes | undefined;
-    if (text instanceof EngineChatBytes) {
-      text.retain();
-      bytes = text;
+    if (text instanceof EngineChatBytes) text.retain();
+    return new EngineChat(module, result, text instanceof EngineChatBytes ? text : undefined);
+  }
+
+  /**
+   * `parse` in steps, the page drawing and answering between them: what an import of a long chat takes. Once
+   * `signal` is aborted the parse stops at its next turn and frees what it holds, and the promise rejects with
+   * the signal's reason.
+   */
+  static async parseInSteps(
+    text: ChatTextInput,
+    options: ParseOptions = {},
+    signal?: AbortSignal,
+  ): Promise<EngineChat> {
+    const module = engineModule();
+    // Bytes kept in the engine are read through every step: they must outlive the parse whoever else lets go.
+    const bytes = text instanceof EngineChatBytes ? text : undefined;
+    bytes?.retain();
+    let result: number;
+    try {
+      result = await parseInEngineInSteps(module, text, options, signal);
+    } catch (error) {
+      bytes?.release();
+      throw error;
     }
     return new EngineChat(module, result, bytes);
   }

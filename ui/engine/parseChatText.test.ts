@@ -1,6 +1,6 @@
 // The engine's parser in the page: delivery as message objects, and agreement with the reference
 // reading of the rules on thousands of generated texts.
-import { beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { deflateRawSync } from 'node:zlib';
 import { chatStats } from './chatStats';
@@ -15,7 +15,9 @@ import {
   parseChatText,
 } from './index';
 import { checkedAllocator, EngineMemoryError, engineModule, MAX_ENGINE_BLOCK, withUtf8 } from './module';
+import { PARSE_STEP_BYTES } from './parseChatText';
 import { PARSE_REQUEST, PARSE_REQUEST_BYTES } from './parseResultLayout';
+import { setEnginePause } from './engineSteps';
 import { setIndexSliceScheduler } from './searchText';
 import { liveEngineHandles } from './testing/liveHandles';
 import { MESSAGE_TYPES } from './types';
@@ -238,6 +240,69 @@ describe('parseChatText', () => {
   it('tells links', () => {
     expect(containsLink('mirá www.x.com')).toBe(true);
     expect(containsLink('https:// nada')).toBe(false);
+  });
+});
+
+describe('EngineChat.parseInSteps', () => {
+  // A text of several parse steps, from the generator's chats one after another.
+  const longText = (() => {
+    let text = '';
+    for (let seed = 1; text.length < 3 * PARSE_STEP_BYTES; seed++) text += generateChatText(seededRandom(seed)) + '\n';
+    return text;
+  })();
+  afterEach(() => setEnginePause());
+
+  it('parses a chat of many steps as one call does, from a string, engine bytes and a deflated entry', async () => {
+    let turns = 0;
+    setEnginePause(async () => {
+      turns++;
+    }, 0);
+    const bytes = new EngineChatBytes(0);
+    bytes.append(new TextEncoder().encode(longText));
+    const deflated = new DeflatedChatText(deflateRawSync(longText), Buffer.byteLength(longText), '_chat.txt');
+    const before = liveEngineHandles();
+    for (const dateOrder of [undefined, 'MDY'] as const) {
+      const whole = comparable(parseChatText(longText, { dateOrder }));
+      for (const input of [longText, bytes, deflated]) {
+        const turnsBefore = turns;
+        const chat = await EngineChat.parseInSteps(input, { dateOrder });
+        expect(turns - turnsBefore).toBeGreaterThanOrEqual(3);
+        expect(comparable(chat.parsed)).toEqual(whole);
+        chat.dispose();
+      }
+    }
+    bytes.release();
+    expect(liveEngineHandles()).toBe(before);
+  });
+
+  it('stops at the next turn once cancelled, keeping nothing and leaving the engine usable', async () => {
+    const bytes = new EngineChatBytes(0);
+    bytes.append(new TextEncoder().encode(longText));
+    const deflated = new DeflatedChatText(deflateRawSync(longText), Buffer.byteLength(longText), '_chat.txt');
+    const before = liveEngineHandles();
+    const reason = new Error('cancelado');
+    // Cancelled before the start, after the first step, and after the fourth (when the text is inflated first,
+    // that is during its inflate).
+    for (const turnsBeforeCancel of [0, 1, 4]) {
+      for (const input of [longText, bytes, deflated]) {
+        const controller = new AbortController();
+        let turns = 0;
+        setEnginePause(async () => {
+          if (++turns === turnsBeforeCancel) controller.abort(reason);
+        }, 0);
+        if (turnsBeforeCancel === 0) controller.abort(reason);
+        await expect(EngineChat.parseInSteps(input, {}, controller.signal)).rejects.toBe(reason);
+        expect(liveEngineHandles()).toBe(before);
+      }
+    }
+    // The kept bytes are still there, and still the gatherer's alone.
+    expect(new TextDecoder().decode(bytes.view())).toBe(longText);
+    bytes.release();
+    expect(() => bytes.view()).toThrow();
+    setEnginePause();
+    const chat = await EngineChat.parseInSteps(deflated);
+    expect(chat.parsed.messages.length).toBe(parseChatText(longText).messages.length);
+    chat.dispose();
   });
 });
 

@@ -4,6 +4,7 @@ import type { EngineModule } from './module';
 import { DeflatedChatText } from './deflatedChatText';
 import { EngineChatBytes } from './engineChatBytes';
 import { lazyList } from './lazyList';
+import { runInSteps } from './engineSteps';
 import {
   MESSAGE_BYTE,
   MESSAGE_BYTES,
@@ -45,52 +46,105 @@ export function parseChatText(text: ChatTextInput, options: ParseOptions = {}): 
   }
 }
 
-/** Runs the engine's parse; the result is the caller's to release. */
+/** Runs the engine's parse in one call; the result is the caller's to release. */
 export function parseInEngine(module: EngineModule, text: ChatTextInput, options: ParseOptions): number {
-  const order = options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
-  const call = (pointer: number, length: number, checkUtf8: boolean, takeText: boolean) => {
-    let request = 0;
-    try {
-      request = module._malloc(PARSE_REQUEST_BYTES);
-    } catch (error) {
-      // The parse would have taken the block over: it goes here instead.
-      if (takeText) module._free(pointer);
-      throw error;
-    }
-    try {
-      const words = request >>> 2;
-      module.HEAPU32[words + PARSE_REQUEST.text] = pointer;
-      module.HEAPU32[words + PARSE_REQUEST.length] = length;
-      module.HEAP32[words + PARSE_REQUEST.dateOrder] = order;
-      module.HEAPU32[words + PARSE_REQUEST.checkUtf8] = checkUtf8 ? 1 : 0;
-      module.HEAPU32[words + PARSE_REQUEST.takeText] = takeText ? 1 : 0;
-      return module._charlario_parse_chat(request) >>> 0;
-    } finally {
-      module._free(request);
-    }
-  };
-  let result: number;
-  let size: number;
-  if (text instanceof EngineChatBytes) {
-    size = text.length;
-    result = call(text.pointer, size, true, false);
-  } else if (text instanceof DeflatedChatText) {
-    // The parse takes the inflated block over and writes the chat's texts over it: the text is never held twice.
-    const bytes = text.inflate();
-    size = bytes.length;
-    result = call(bytes.handOver(), size, true, true);
-  } else {
-    // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
-    const raw = typeof text !== 'string';
-    size = raw ? text.length : text.length * 3 + 1;
-    const pointer = module._malloc(size);
-    let length = size;
-    if (raw) module.HEAPU8.set(text, pointer);
-    else length = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + size)).written;
-    result = call(pointer, length, raw, true);
-  }
-  if (result === 0) throw new EngineMemoryError(size);
+  const placed = text instanceof DeflatedChatText ? handedOver(text.inflate()) : placeText(module, text);
+  const result = withRequest(module, placed, options, (request) => module._charlario_parse_chat(request) >>> 0);
+  if (result === 0) throw new EngineMemoryError(placed.length);
   return result;
+}
+
+/** Bytes of chat text the engine reads in one step of a parse: a few milliseconds of the page's time. */
+export const PARSE_STEP_BYTES = 1 << 20;
+
+/**
+ * `parseInEngine` in steps, the page having its turn between them (see `runInSteps`); a deflated text is
+ * inflated in steps too. Once `signal` is aborted the parse stops at the next turn, frees all it holds, and the
+ * promise rejects with the signal's reason.
+ */
+export async function parseInEngineInSteps(
+  module: EngineModule,
+  text: ChatTextInput,
+  options: ParseOptions,
+  signal?: AbortSignal,
+): Promise<number> {
+  const placed =
+    text instanceof DeflatedChatText ? handedOver(await text.inflateInSteps(signal)) : placeText(module, text);
+  const parse = withRequest(module, placed, options, (request) => module._charlario_parse_start(request) >>> 0);
+  if (parse === 0) throw new EngineMemoryError(placed.length);
+  try {
+    await runInSteps(() => module._charlario_parse_step(parse, PARSE_STEP_BYTES) === 1, signal);
+  } catch (error) {
+    module._charlario_parse_cancel(parse);
+    throw error;
+  }
+  const result = module._charlario_parse_finish(parse) >>> 0;
+  if (result === 0) throw new EngineMemoryError(placed.length);
+  return result;
+}
+
+/** A chat text where the engine's parse reads it, and what the parse is to do with its block. */
+interface PlacedText {
+  pointer: number;
+  /** Bytes to parse. */
+  length: number;
+  /** Whether the bytes may be malformed UTF-8. */
+  checkUtf8: boolean;
+  /** Whether the parse takes the block over (and frees it, also when it fails). */
+  takeText: boolean;
+}
+
+/**
+ * An inflated text, handed over as it lies: the parse writes the chat's texts over it, so the text is never held
+ * twice.
+ */
+function handedOver(bytes: EngineChatBytes): PlacedText {
+  const length = bytes.length;
+  return { pointer: bytes.handOver(), length, checkUtf8: true, takeText: true };
+}
+
+/** Puts `text` where the engine's parse reads it. */
+function placeText(module: EngineModule, text: Exclude<ChatTextInput, DeflatedChatText>): PlacedText {
+  if (text instanceof EngineChatBytes) {
+    // A text kept in the engine is parsed from a copy: the parse writes the chat's texts over what it reads.
+    return { pointer: text.pointer, length: text.length, checkUtf8: true, takeText: false };
+  }
+  // The engine takes the copy over and frees it as soon as it has parsed it, so its room serves the results.
+  const raw = typeof text !== 'string';
+  const size = raw ? text.length : text.length * 3 + 1;
+  const pointer = module._malloc(size);
+  let length = size;
+  if (raw) module.HEAPU8.set(text, pointer);
+  else length = encoder.encodeInto(text, module.HEAPU8.subarray(pointer, pointer + size)).written;
+  return { pointer, length, checkUtf8: raw, takeText: true };
+}
+
+/** Calls `run` with a parse request for `placed`; a block the parse was to take over is freed if it is never asked. */
+function withRequest(
+  module: EngineModule,
+  placed: PlacedText,
+  options: ParseOptions,
+  run: (request: number) => number,
+): number {
+  let request = 0;
+  try {
+    request = module._malloc(PARSE_REQUEST_BYTES);
+  } catch (error) {
+    if (placed.takeText) module._free(placed.pointer);
+    throw error;
+  }
+  try {
+    const words = request >>> 2;
+    module.HEAPU32[words + PARSE_REQUEST.text] = placed.pointer;
+    module.HEAPU32[words + PARSE_REQUEST.length] = placed.length;
+    module.HEAP32[words + PARSE_REQUEST.dateOrder] =
+      options.dateOrder === undefined ? -1 : options.dateOrder === 'MDY' ? 1 : 0;
+    module.HEAPU32[words + PARSE_REQUEST.checkUtf8] = placed.checkUtf8 ? 1 : 0;
+    module.HEAPU32[words + PARSE_REQUEST.takeText] = placed.takeText ? 1 : 0;
+    return run(request);
+  } finally {
+    module._free(request);
+  }
 }
 
 /** True when a link (http://, https:// or www. and at least one more character) occurs in `text`. */

@@ -78,6 +78,7 @@ export async function readExportArchive(
   file: ArchiveFile,
   // Kept for the import queue's calls; the reader no longer reads entry by entry, so nothing is reported.
   _onProgress?: (progress: ImportProgress) => void,
+  signal?: AbortSignal,
 ): Promise<ExportArchive> {
   const source = byteSourceOf(file);
   let directory: ZipDirectory;
@@ -95,7 +96,7 @@ export async function readExportArchive(
   if (chatPosition < 0) throw new Error(NO_CHAT_TEXT_MESSAGE);
   const chatIndex = entries[chatPosition];
   const chatEntry = zipEntryAt(directory, chatIndex);
-  const chatText = await readChatText(chatEntry, source);
+  const chatText = await readChatText(chatEntry, source, signal);
   // A later entry with the same base name replaces an earlier one, as the export's folders are flattened.
   const keys = new Map<string, number>();
   for (const index of entries) if (index !== chatIndex) keys.set(baseName(directory.names[index]), index);
@@ -127,7 +128,7 @@ async function entryDataStart(entry: ZipEntry, source: ByteSource): Promise<numb
  * Its data may not outgrow the size the directory declares; above `CHECKED_INFLATE_BYTES` that is checked
  * before the engine takes any of it, since the engine's memory never shrinks.
  */
-async function readChatText(entry: ZipEntry, source: ByteSource): Promise<ChatTextSource> {
+async function readChatText(entry: ZipEntry, source: ByteSource, signal?: AbortSignal): Promise<ChatTextSource> {
   const name = baseName(entry.filename);
   const declared = entry.compressionMethod === STORED ? entry.compressedSize : entry.uncompressedSize;
   if (declared > MAX_CHAT_TEXT_BYTES) throw new EngineMemoryError(declared);
@@ -137,7 +138,7 @@ async function readChatText(entry: ZipEntry, source: ByteSource): Promise<ChatTe
   const data = await source.read(await entryDataStart(entry, source), entry.compressedSize);
   if (data.length < entry.compressedSize) throw new Error(`«${name}» está cortado en el .zip`);
   if (entry.compressionMethod === STORED) return chatTextSource(data);
-  if (declared > CHECKED_INFLATE_BYTES) await checkInflatedLength(data, declared);
+  if (declared > CHECKED_INFLATE_BYTES) await checkInflatedLength(data, declared, signal);
   return chatTextSource(new DeflatedChatText(data, declared, name));
 }
 

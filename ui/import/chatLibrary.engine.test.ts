@@ -43,7 +43,7 @@ describe('the chat library over the engine', () => {
       const first = library.chats[0];
       expect(first.searchIndex.hits('zanahoria', 20)).toEqual({ count: 1, first: new Uint32Array([0]) });
 
-      library.setDateOrder(first.id, 'MDY');
+      await library.setDateOrder(first.id, 'MDY');
       // The view reads the replaced rows while it swaps them for the new ones, so they go once it has drawn.
       expect(first.parsed.messages[0].text).toBe('zanahoria');
       expect(liveEngineHandles()).toBe(before + 3);
@@ -59,7 +59,7 @@ describe('the chat library over the engine', () => {
       while (slices.length > 0) slices.shift()?.();
       expect(library.chats[0].searchIndex.hits('manana', 20).count).toBe(1);
       // A chat parsed again just before the end: its old handle goes with the library, painted or not.
-      library.setDateOrder(library.chats[0].id, 'DMY');
+      await library.setDateOrder(library.chats[0].id, 'DMY');
       expect(liveEngineHandles()).toBe(before + 2);
     } finally {
       library.dispose();

@@ -205,6 +205,35 @@ describe('ChatLibrary import queue', () => {
     expect(library.importing).toBe(false);
   });
 
+  it('cancels a chat being parsed: the parse hears it, leaves nothing, and the media go', async () => {
+    const { library, reads, events, finish } = setup();
+    library.addFiles([fakeFile('grande.zip'), fakeFile('b.zip')]);
+    await vi.waitFor(() => expect(reads.has('grande.zip')).toBe(true));
+    let parseSignal: AbortSignal | undefined;
+    const parsing = new Promise<never>((_, reject) => {
+      const source = textSource('uno');
+      reads.get('grande.zip')!.resolve({
+        chatText: {
+          ...source,
+          parseInSteps: (_order, signal) => {
+            parseSignal = signal;
+            signal?.addEventListener('abort', () => reject(signal.reason));
+            return parsing;
+          },
+        },
+        txtFileName: 'Chat de WhatsApp con grande.txt',
+        mediaMap: mediaOf('grande.zip', ['IMG-1.jpg']),
+      });
+    });
+    await vi.waitFor(() => expect(parseSignal).toBeDefined());
+    library.cancelImport();
+    expect(parseSignal!.aborted).toBe(true);
+    await finish('b.zip');
+    expect(events).toEqual(['media:IMG-1.jpg']);
+    expect(library.chats.map((chat) => chat.fileName)).toEqual(['b.zip']);
+    expect(library.error).toBeNull();
+  });
+
   it('puts the open chat on screen for an archive of the same name, size and chat text, and says so', async () => {
     const { library, readOrder, events, finish } = setup();
     library.addFiles([fakeFile('a.zip'), fakeFile('b.zip')]);
@@ -304,7 +333,7 @@ describe('ChatLibrary records', () => {
     library.chooseMeSender(other, 'Ana');
     library.chooseMeSender('nope', 'Ana');
     expect([library.meSenderOf(ana), library.meSenderOf(other), library.meSenderOf('nope')]).toEqual(['', 'Ana', '']);
-    library.setDateOrder(other, 'DMY');
+    await library.setDateOrder(other, 'DMY');
     expect(library.meSenderOf(other)).toBe('Ana');
     library.removeChat(other);
     expect(library.meSenderOf(other)).toBe('');
@@ -341,7 +370,7 @@ describe('ChatLibrary records', () => {
   it('parses again with another date order, keeping id, title, media and position', async () => {
     const { library, events } = await withChats(['a.zip', 'b.zip']);
     const before = library.chats[0];
-    library.setDateOrder(before.id, 'DMY' satisfies DateOrder);
+    await library.setDateOrder(before.id, 'DMY' satisfies DateOrder);
     const after = library.chats[0];
     expect(after).not.toBe(before);
     expect(after).toMatchObject({ id: before.id, title: before.title, cloud: null, dateOrder: 'DMY' });
@@ -349,6 +378,22 @@ describe('ChatLibrary records', () => {
     expect(after.parsed.messages.map((m) => m.text)).toEqual(['uno/DMY', 'dos/DMY']);
     expect(library.chats[1].fileName).toBe('b.zip');
     expect(events).toEqual([]);
+  });
+
+  it('keeps the last order asked while parses are under way, and drops a parse whose chat was closed', async () => {
+    liveHandles.clear();
+    const { library } = await withChats(['a.zip', 'b.zip']);
+    const [a, b] = library.chats;
+    const first = library.setDateOrder(a.id, 'DMY');
+    const last = library.setDateOrder(a.id, 'MDY');
+    const closed = library.setDateOrder(b.id, 'DMY');
+    library.removeChat(b.id);
+    await Promise.all([first, last, closed]);
+    expect(library.chats.map((chat) => [chat.id, chat.dateOrder])).toEqual([[a.id, 'MDY']]);
+    expect(library.chats[0].parsed.messages.map((m) => m.text)).toEqual(['uno/MDY', 'dos/MDY']);
+    await flush();
+    // The open chat's handle alone: the superseded parse and the closed chat's went at once.
+    expect(liveHandles.size).toBe(1);
   });
 
   it('prepares a new index only once the chat is painted, after an import and after a re-parse', async () => {
@@ -361,7 +406,7 @@ describe('ChatLibrary records', () => {
     const { library, finish } = setup({ afterPaint: (task) => painted.push(task) }, parse);
     library.addFiles([fakeFile('a.zip')]);
     await finish('a.zip', 'uno');
-    library.setDateOrder(library.chats[0].id, 'DMY');
+    await library.setDateOrder(library.chats[0].id, 'DMY');
     expect(prepared).toEqual([]);
     for (const task of painted) task();
     expect(prepared).toEqual(['auto', 'DMY']);
@@ -372,8 +417,8 @@ describe('ChatLibrary records', () => {
     const { library, finish } = await withChats(['a.zip', 'b.zip']);
     expect(liveHandles.size).toBe(2);
     const first = library.chats[0];
-    library.setDateOrder(first.id, 'DMY');
-    library.setDateOrder(first.id, 'MDY');
+    await library.setDateOrder(first.id, 'DMY');
+    await library.setDateOrder(first.id, 'MDY');
     // The replaced handles go once the new record has been painted.
     expect(liveHandles.size).toBe(4);
     await flush();
@@ -409,7 +454,7 @@ describe('ChatLibrary records', () => {
     const { library } = await withChats(['a.zip']);
     const seen: unknown[] = [];
     const unsubscribe = library.subscribe(() => seen.push(library.state));
-    library.setDateOrder(library.chats[0].id, 'DMY');
+    await library.setDateOrder(library.chats[0].id, 'DMY');
     library.clearError();
     unsubscribe();
     library.removeChat(library.chats[0].id);
@@ -450,7 +495,7 @@ describe('ChatLibrary and the engine', () => {
     library.addFiles([fakeFile('a.zip')]);
     await finish('a.zip', 'uno\ndos');
     const decode = vi.spyOn(library.chats[0].chatText, 'decode');
-    library.setDateOrder(library.chats[0].id, 'DMY');
+    await library.setDateOrder(library.chats[0].id, 'DMY');
     expect(orders).toEqual([undefined, 'DMY']);
     expect(decode).not.toHaveBeenCalled();
   });
@@ -462,7 +507,7 @@ describe('ChatLibrary and the engine', () => {
     await finish('a.zip', 'uno');
     const before = library.chats[0];
     fail = true;
-    library.setDateOrder(before.id, 'DMY');
+    await library.setDateOrder(before.id, 'DMY');
     expect(library.chats[0]).toBe(before);
     expect(library.error).toBe('«a.zip» es demasiado grande para abrirlo');
   });

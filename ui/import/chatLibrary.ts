@@ -124,7 +124,7 @@ export const CHAT_PARSED_MARK = 'charlario:chat-parsed';
 export const PROGRESS_INTERVAL_MS = 80;
 
 const defaultDeps: ChatLibraryDeps = {
-  readArchive: (file, onProgress) => readExportArchive(file, onProgress),
+  readArchive: (file, onProgress, signal) => readExportArchive(file, onProgress, signal),
   releaseMedia: releaseMediaMap,
   parser: { ready: initEngine },
   now: () => performance.now(),
@@ -179,6 +179,8 @@ export class ChatLibrary {
   private readonly meSenders = new Map<string, string>();
   /** Handles of records parsed again, disposed of once the new ones are on screen (see `retire`). */
   private readonly retired = new Set<ChatHandle>();
+  /** Per chat, the latest re-parse asked for (see `setDateOrder`). */
+  private readonly reorders = new Map<string, object>();
 
   constructor(deps: Partial<ChatLibraryDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
@@ -244,7 +246,7 @@ export class ChatLibrary {
    * archive is being read, or when `job` is no longer the one under way.
    */
   cancelImport(job: ImportJob | null = this.current.job): void {
-    // A click lands only after a long parse has ended: it must not cancel the archive taken up after it.
+    // A click may land after the archive it meant has ended: it must not cancel the one taken up after it.
     const current = this.current.job;
     if (job === null || current === null || job.fileName !== current.fileName || job.queued !== current.queued) return;
     this.runningImport?.abort(new ImportCancelled());
@@ -275,23 +277,36 @@ export class ChatLibrary {
     this.update({ chats: this.current.chats.filter((chat) => chat !== record) });
   }
 
-  /** Parses a chat again with `order` forced (also when it is the current one); id, title, media and cloud stay. */
-  setDateOrder(id: string, order: DateOrder): void {
+  /**
+   * Parses a chat again with `order` forced (also when it is the current one); id, title, media and cloud stay.
+   * The parse goes in steps, the chat shown as it was until it ends; the last order asked for a chat wins.
+   */
+  async setDateOrder(id: string, order: DateOrder): Promise<void> {
     const record = this.current.chats.find((chat) => chat.id === id);
     if (!record) return;
+    const asked = {};
+    this.reorders.set(id, asked);
     let handle: ChatHandle;
     try {
-      handle = record.chatText.parse(order);
+      handle = await record.chatText.parseInSteps(order);
     } catch (error) {
+      if (this.reorders.get(id) === asked) this.reorders.delete(id);
       // The chat stays as it was; only the new order could not be made.
       if (!isEngineMemoryError(error)) throw error;
-      this.update({ error: tooLargeMessage(record.fileName) });
+      if (!this.disposed) this.update({ error: tooLargeMessage(record.fileName) });
       return;
     }
+    // Closed, or asked in another order since: this parse is nobody's.
+    const current = this.current.chats.find((chat) => chat.id === id);
+    if (this.disposed || this.reorders.get(id) !== asked || !current) {
+      handle.dispose();
+      return;
+    }
+    this.reorders.delete(id);
     const { parsed, searchIndex } = handle;
-    this.replaceRecord({ ...record, parsed, searchIndex, handle, dateOrder: order });
+    this.replaceRecord({ ...current, parsed, searchIndex, handle, dateOrder: order });
     this.prepareAfterPaint(searchIndex);
-    this.retire(record.handle);
+    this.retire(current.handle);
   }
 
   /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
@@ -376,8 +391,9 @@ export class ChatLibrary {
       let handle: ChatHandle;
       try {
         await this.deps.parser.ready();
+        handle = await archive.chatText.parseInSteps(undefined, signal);
+        if (signal.aborted) handle.dispose(); // cancelled as its last step ran
         signal.throwIfAborted();
-        handle = archive.chatText.parse();
       } catch (error) {
         throw isEngineMemoryError(error) ? new Error(tooLargeMessage(file.name)) : error;
       }

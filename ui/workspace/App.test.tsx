@@ -85,7 +85,7 @@ describe('choice of screen', () => {
   it('keeps the chat view of a chat whose record is replaced, and makes a new one for another chat', async () => {
     const { library } = await workspaceWith(['Uno', 'Dos']);
     const column = document.querySelector('.app');
-    act(() => library.setDateOrder(library.activeId!, 'MDY'));
+    await act(() => library.setDateOrder(library.activeId!, 'MDY'));
     expect(document.querySelector('.app')).toBe(column);
     fireEvent.click(rowOf('Uno'));
     expect(document.querySelector('.app')).not.toBe(column);

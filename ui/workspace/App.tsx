@@ -156,7 +156,7 @@ export function App({
             <ChatView
               chat={active}
               intent={intentFor(routed, active.id)}
-              onDateOrderChange={(order) => library.setDateOrder(active.id, order)}
+              onDateOrderChange={(order) => void library.setDateOrder(active.id, order)}
               onToggleSidebar={() => setOpen((value) => !value)}
               initialMeSender={library.meSenderOf(active.id)}
               onMeSenderChange={(sender) => library.chooseMeSender(active.id, sender)}

@@ -8,5 +8,13 @@ export function textSource(
   text: string,
   parse: (text: string, order: DateOrder | undefined) => ChatHandle = parseLines,
 ): ChatTextSource {
-  return { decode: () => text, parse: (order) => parse(text, order) };
+  return {
+    decode: () => text,
+    parse: (order) => parse(text, order),
+    // A short text takes the engine's parse one turn, with no pause.
+    parseInSteps: async (order, signal) => {
+      signal?.throwIfAborted();
+      return parse(text, order);
+    },
+  };
 }
