@@ -148,9 +148,8 @@ class ChatParse {
   /// The chat, after the steps still to take; a failed parse gives its status with no messages.
   ParsedChat finish() noexcept;
 
-  struct State;
-
  private:
+  struct State;
   friend ChatParse detail::startParse(TextArena, std::string_view, const ParseOptions&, bool,
                                       std::optional<std::size_t>) noexcept;
   explicit ChatParse(std::unique_ptr<State> state) noexcept;
