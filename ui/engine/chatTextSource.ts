@@ -66,6 +66,11 @@ export interface ChatTextSource {
    * next turn, keeps nothing, and the promise rejects with the signal's reason.
    */
   parseInSteps(order?: DateOrder, signal?: AbortSignal): Promise<ChatHandle>;
+  /**
+   * The archive entry's bytes as the archive holds them (deflated or stored), where the text came from one: the
+   * same bytes are the same text, which is told without inflating or decoding either.
+   */
+  readonly entryBytes?: Uint8Array;
 }
 
 /** The source of a text held as a string, its UTF-8 bytes, or its deflated archive entry. */
@@ -76,6 +81,7 @@ export function chatTextSource(text: string | Uint8Array | DeflatedChatText): Ch
     parse: (order) => EngineChat.parse(text, order === undefined ? {} : { dateOrder: order }),
     parseInSteps: (order, signal) =>
       EngineChat.parseInSteps(text, order === undefined ? {} : { dateOrder: order }, signal),
+    entryBytes: text instanceof DeflatedChatText ? text.compressed : typeof text === 'string' ? undefined : text,
   };
 }
 

@@ -261,6 +261,36 @@ describe('ChatLibrary import queue', () => {
     expect(library.error).toBeNull();
   });
 
+  it('tells the same archive dropped again by its entry bytes, without decoding either text', async () => {
+    const { library, reads, readOrder, finish } = setup();
+    library.addFiles([fakeFile('a.zip')]);
+    await finish('a.zip');
+    const open = library.chats[0];
+    const entry = (bytes: number[]) => {
+      const source = textSource('hola\nchau', fakeParse, new Uint8Array(bytes));
+      return { ...source, decode: vi.fn(source.decode) };
+    };
+    // Records made by the test's reader: the open chat's source is swapped for one with entry bytes.
+    const first = entry([1, 2, 3]);
+    library.replaceRecord({ ...open, chatText: first });
+    const drop = async (source: ReturnType<typeof entry>, n: number) => {
+      library.addFiles([fakeFile('a.zip')]);
+      await vi.waitFor(() => expect(readOrder).toHaveLength(n));
+      reads.get('a.zip')!.resolve({ chatText: source, txtFileName: 'a.txt', mediaMap: mediaOf('a.zip', []) });
+      await flush();
+    };
+    const again = entry([1, 2, 3]);
+    await drop(again, 2);
+    expect(library.error).toBe('«a.zip» ya está abierto');
+    expect([first.decode, again.decode].map((decode) => decode.mock.calls.length)).toEqual([0, 0]);
+    // Other bytes may still hold the same text (another compressor): the texts tell.
+    const other = entry([9, 9]);
+    await drop(other, 3);
+    expect(library.error).toBe('«a.zip» ya está abierto');
+    expect(other.decode).toHaveBeenCalled();
+    expect(library.chats).toHaveLength(1);
+  });
+
   it('lets a progress report through only every 80 ms, and always the last one', async () => {
     const { library, reads, setClock, finish } = setup();
     library.addFiles([fakeFile('a.zip'), fakeFile('b.zip'), fakeFile('solo.zip')]);

@@ -441,6 +441,11 @@ export class ChatLibrary {
   private openCopyOf(file: ArchiveFile, chatText: ChatTextSource): ChatRecord | undefined {
     const sameFile = this.current.chats.filter((chat) => chat.fileName === file.name && chat.file.size === file.size);
     if (sameFile.length === 0) return undefined;
+    // The same archive dropped again has the same entry bytes: a long chat's text is then never inflated and
+    // decoded twice (seconds, and a string of its whole length, for a chat of hundreds of megabytes).
+    const bytes = chatText.entryBytes;
+    const same = bytes && sameFile.find((chat) => sameBytes(chat.chatText.entryBytes, bytes));
+    if (same) return same;
     try {
       const text = chatText.decode();
       return sameFile.find((chat) => chat.chatText.decode() === text);
@@ -489,6 +494,14 @@ export class ChatLibrary {
     this.current = next;
     for (const listener of [...this.listeners]) listener();
   }
+}
+
+/** True when `a` holds exactly the bytes of `b`. */
+function sameBytes(a: Uint8Array | undefined, b: Uint8Array): boolean {
+  if (a === b) return true;
+  if (a === undefined || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 /**
