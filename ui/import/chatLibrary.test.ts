@@ -417,8 +417,12 @@ describe('ChatLibrary records', () => {
     const first = library.setDateOrder(a.id, 'DMY');
     const last = library.setDateOrder(a.id, 'MDY');
     const closed = library.setDateOrder(b.id, 'DMY');
+    // Shown in the chat's place while its parse is under way.
+    expect(library.state.pendingDateOrders).toEqual({ [a.id]: 'MDY', [b.id]: 'DMY' });
     library.removeChat(b.id);
+    expect(library.state.pendingDateOrders).toEqual({ [a.id]: 'MDY' });
     await Promise.all([first, last, closed]);
+    expect(library.state.pendingDateOrders).toEqual({});
     expect(library.chats.map((chat) => [chat.id, chat.dateOrder])).toEqual([[a.id, 'MDY']]);
     expect(library.chats[0].parsed.messages.map((m) => m.text)).toEqual(['uno/MDY', 'dos/MDY']);
     await flush();
@@ -488,8 +492,9 @@ describe('ChatLibrary records', () => {
     library.clearError();
     unsubscribe();
     library.removeChat(library.chats[0].id);
-    expect(seen).toHaveLength(2);
-    expect(seen[0]).not.toBe(seen[1]);
+    // The order asked, the chat parsed in it, the error cleared.
+    expect(seen).toHaveLength(3);
+    expect(new Set(seen).size).toBe(3);
   });
 });
 
@@ -539,6 +544,7 @@ describe('ChatLibrary and the engine', () => {
     fail = true;
     await library.setDateOrder(before.id, 'DMY');
     expect(library.chats[0]).toBe(before);
+    expect(library.state.pendingDateOrders).toEqual({});
     expect(library.error).toBe('«a.zip» es demasiado grande para abrirlo');
   });
 });

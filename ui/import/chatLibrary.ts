@@ -75,7 +75,11 @@ export interface ChatLibraryState {
   readonly job: ImportJob | null;
   /** One message for the user (shown prefixed by "⚠️ "), or null. */
   readonly error: string | null;
+  /** By chat id, the date order a chat is being parsed again in, until the new parse replaces its record. */
+  readonly pendingDateOrders: Readonly<Record<string, DateOrder>>;
 }
+
+const EMPTY_STATE: ChatLibraryState = { chats: [], activeId: null, job: null, error: null, pendingDateOrders: {} };
 
 export interface ChatParser {
   /** Resolves once a chat text can be parsed. */
@@ -167,7 +171,7 @@ class ImportCancelled extends Error {}
  */
 export class ChatLibrary {
   private readonly deps: ChatLibraryDeps;
-  private current: ChatLibraryState = { chats: [], activeId: null, job: null, error: null };
+  private current: ChatLibraryState = EMPTY_STATE;
   private readonly listeners = new Set<() => void>();
   private readonly queue: PendingImport[] = [];
   private running = false;
@@ -274,7 +278,11 @@ export class ChatLibrary {
     if (!record) return;
     this.releaseRecord(record);
     this.meSenders.delete(id);
-    this.update({ chats: this.current.chats.filter((chat) => chat !== record) });
+    this.reorders.delete(id);
+    this.update({
+      chats: this.current.chats.filter((chat) => chat !== record),
+      pendingDateOrders: withoutKey(this.current.pendingDateOrders, id),
+    });
   }
 
   /**
@@ -286,11 +294,12 @@ export class ChatLibrary {
     if (!record) return;
     const asked = {};
     this.reorders.set(id, asked);
+    this.update({ pendingDateOrders: { ...this.current.pendingDateOrders, [id]: order } });
     let handle: ChatHandle;
     try {
       handle = await record.chatText.parseInSteps(order);
     } catch (error) {
-      if (this.reorders.get(id) === asked) this.reorders.delete(id);
+      this.endReorder(id, asked);
       // The chat stays as it was; only the new order could not be made.
       if (!isEngineMemoryError(error)) throw error;
       if (!this.disposed) this.update({ error: tooLargeMessage(record.fileName) });
@@ -302,11 +311,19 @@ export class ChatLibrary {
       handle.dispose();
       return;
     }
-    this.reorders.delete(id);
     const { parsed, searchIndex } = handle;
-    this.replaceRecord({ ...current, parsed, searchIndex, handle, dateOrder: order });
+    this.endReorder(id, asked, { ...current, parsed, searchIndex, handle, dateOrder: order });
     this.prepareAfterPaint(searchIndex);
     this.retire(current.handle);
+  }
+
+  /** Ends the re-parse `asked` of chat `id`, if it is still the latest asked, with its new record if it made one. */
+  private endReorder(id: string, asked: object, record?: ChatRecord): void {
+    if (this.reorders.get(id) !== asked) return;
+    this.reorders.delete(id);
+    const pendingDateOrders = withoutKey(this.current.pendingDateOrders, id);
+    const chats = record ? this.current.chats.map((chat) => (chat.id === id ? record : chat)) : this.current.chats;
+    this.update({ chats, pendingDateOrders });
   }
 
   /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
@@ -327,7 +344,8 @@ export class ChatLibrary {
     for (const handle of this.retired) handle.dispose();
     this.retired.clear();
     this.meSenders.clear();
-    this.current = { chats: [], activeId: null, job: null, error: null };
+    this.reorders.clear();
+    this.current = EMPTY_STATE;
     this.listeners.clear();
   }
 
@@ -494,6 +512,13 @@ export class ChatLibrary {
     this.current = next;
     for (const listener of [...this.listeners]) listener();
   }
+}
+
+/** `record` without `key` (the same object when it has no such key). */
+function withoutKey<T>(record: Readonly<Record<string, T>>, key: string): Readonly<Record<string, T>> {
+  if (!(key in record)) return record;
+  const { [key]: _dropped, ...rest } = record;
+  return rest;
 }
 
 /** True when `a` holds exactly the bytes of `b`. */

@@ -9,7 +9,7 @@ import type { Message } from '../engine/types';
 import type { ChatRecord } from '../import/chatLibrary';
 import { plainSearchIndex } from '../import/testing/plainSearchIndex';
 import type { ViewIntent } from '../workspace/viewIntent';
-import { ChatView } from './ChatView';
+import { ChatView, type ChatViewProps } from './ChatView';
 import type { MessageListProps } from './MessageList';
 import { SEARCH_DELAY_MS } from './chatSearch';
 
@@ -64,7 +64,7 @@ function record(msgs: readonly Message[] = messages): ChatRecord {
 }
 
 function view(intent: ViewIntent | null = null, chat = record()) {
-  const props = { chat, intent, onDateOrderChange: () => undefined, onToggleSidebar: () => undefined };
+  const props: ChatViewProps = { chat, intent, onDateOrderChange: () => undefined, onToggleSidebar: () => undefined };
   const result = render(<ChatView {...props} />);
   return { ...result, update: (change: Partial<typeof props>) => result.rerender(<ChatView {...props} {...change} />) };
 }
@@ -128,6 +128,20 @@ describe('ChatView', () => {
     update({ chat: record(reparsed) });
     expect(log).toEqual(['message 2', 'message 1']);
     expect(list.activeMessageId).toBe(1);
+  });
+
+  it("shows the date order being parsed again in place of the chat's, busy, until the new parse arrives", () => {
+    const asked: string[] = [];
+    const onDateOrderChange = (order: string) => void asked.push(order);
+    const { update } = view();
+    update({ onDateOrderChange });
+    const select = () => screen.getByRole('combobox', { name: /Fechas/ }) as HTMLSelectElement;
+    choose('Fechas', 'MDY');
+    expect(asked).toEqual(['MDY']);
+    update({ onDateOrderChange, pendingDateOrder: 'MDY' });
+    expect([select().value, select().getAttribute('aria-busy')]).toEqual(['MDY', 'true']);
+    update({ onDateOrderChange, chat: { ...record(), dateOrder: 'MDY' }, pendingDateOrder: null });
+    expect([select().value, select().getAttribute('aria-busy')]).toEqual(['MDY', null]);
   });
 
   it('shows the empty state with its hint when nothing passes, and the count of what is shown', () => {

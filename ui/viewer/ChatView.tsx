@@ -24,6 +24,8 @@ import { positionOfId, wholeChatList } from './shownList';
 export interface ChatViewProps {
   chat: ChatRecord;
   intent: ViewIntent | null;
+  /** The date order the chat is being parsed again in, shown in its place until the new parse arrives. */
+  pendingDateOrder?: DateOrder | null;
   onDateOrderChange: (order: DateOrder) => void;
   onToggleSidebar: () => void;
   /** Who the person is when the view opens ("" for nobody), and where their choices are kept beyond the view. */
@@ -39,6 +41,7 @@ interface LightboxImage {
 export function ChatView({
   chat,
   intent,
+  pendingDateOrder = null,
   onDateOrderChange,
   onToggleSidebar,
   initialMeSender = '',
@@ -170,7 +173,8 @@ export function ChatView({
         span={span}
         meSender={meSender}
         onMeSender={setMeSender}
-        dateOrder={chat.dateOrder}
+        dateOrder={pendingDateOrder ?? chat.dateOrder}
+        dateOrderPending={pendingDateOrder !== null}
         onDateOrder={onDateOrderChange}
         dateOrderAmbiguous={dateOrderAmbiguous}
         shownCount={shownCount}

@@ -19,6 +19,8 @@ export interface FilterBarProps {
   meSender: string;
   onMeSender: (sender: string) => void;
   dateOrder: DateOrder;
+  /** True while the chat is being parsed again in `dateOrder`. */
+  dateOrderPending?: boolean;
   onDateOrder: (order: DateOrder) => void;
   dateOrderAmbiguous: boolean;
   shownCount: number;
@@ -96,7 +98,7 @@ export function FilterBar(props: FilterBarProps) {
         </span>
       ) : null}
       <label
-        class={dateOrderAmbiguous ? 'date-order warn' : 'date-order'}
+        class={`date-order${dateOrderAmbiguous ? ' warn' : ''}${props.dateOrderPending ? ' pending' : ''}`}
         title={
           dateOrderAmbiguous
             ? 'No pude confirmar el orden de fecha automáticamente: elegilo a mano'
@@ -104,7 +106,11 @@ export function FilterBar(props: FilterBarProps) {
         }
       >
         Fechas
-        <select value={props.dateOrder} onChange={(e) => props.onDateOrder(valueOf(e) as DateOrder)}>
+        <select
+          value={props.dateOrder}
+          aria-busy={props.dateOrderPending ? 'true' : undefined}
+          onChange={(e) => props.onDateOrder(valueOf(e) as DateOrder)}
+        >
           <option value="DMY">dd/mm/aa</option>
           <option value="MDY">mm/dd/aa</option>
         </select>

@@ -51,7 +51,7 @@ export function App({
     sync.attach(made);
     return made;
   });
-  const { chats, activeId, job, error } = useChatLibrary(library);
+  const { chats, activeId, job, error, pendingDateOrders } = useChatLibrary(library);
   const cloud = useCloud(session, sync, chats.length, job !== null);
   const [open, setOpen] = useState(false);
   const [routed, setRouted] = useState<RoutedIntent | null>(null);
@@ -156,6 +156,7 @@ export function App({
             <ChatView
               chat={active}
               intent={intentFor(routed, active.id)}
+              pendingDateOrder={pendingDateOrders[active.id] ?? null}
               onDateOrderChange={(order) => void library.setDateOrder(active.id, order)}
               onToggleSidebar={() => setOpen((value) => !value)}
               initialMeSender={library.meSenderOf(active.id)}
