@@ -9,9 +9,11 @@
 #      and composited (WebKitGTK's defaults), are shown beside it;
 #   3. the web process's memory growth during that import (peak resident minus before) against the chat text's
 #      size (target < 2.5×).
-#   scripts/bench/bench-host.sh          (after make build; PAINT_RUNS=5 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
+#   scripts/bench/bench-host.sh          (after make build; PAINT_RUNS=15 IMPORT_RUNS=3 CHROMIUM_RUNS=3 by default)
 #   scripts/bench/bench-host.sh --paint-only     (2. alone, without the archive and the imports)
-# Compare before/after a change by running it on both builds: the archive is regenerated identically.
+# Compare before/after a change by running it on both builds: the archive is regenerated identically. One launch's
+# first paint varies by ±15% on these machines, so 2. takes 15 launches of each window by default: with 5, the
+# ratio of the medians moved by ±6% from one run to the next.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD:-build}
@@ -32,7 +34,7 @@ node_bench() { (cd ui && npx vite-node ../scripts/bench/node_bench.ts -- "$@") |
 if [ "${1:-}" = --paint-only ]; then
   echo "the app on Xvfb (first paint only)…" >&2
   host=$(scripts/with-xvfb.sh python3 scripts/bench/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
-    --paint-runs "${PAINT_RUNS:-9}" --paint-only | tail -n 1)
+    --paint-runs "${PAINT_RUNS:-15}" --paint-only | tail -n 1)
   text_bytes=0 baseline=null chromium=null
 else
   archive_json=$(node_bench archive)
@@ -43,7 +45,7 @@ else
   baseline=$(node_bench baseline)
   echo "the app on Xvfb (first paint, then imports through the picker)…" >&2
   host=$(scripts/with-xvfb.sh python3 scripts/bench/host_bench.py --app "$app" --probe "$probe" --minimal "$minimal" \
-    --archive "$archive" --paint-runs "${PAINT_RUNS:-5}" --import-runs "${IMPORT_RUNS:-3}" | tail -n 1)
+    --archive "$archive" --paint-runs "${PAINT_RUNS:-15}" --import-runs "${IMPORT_RUNS:-3}" | tail -n 1)
   echo "the same import in headless Chromium…" >&2
   chromium=$(node_bench chromium --runs "${CHROMIUM_RUNS:-3}")
 fi
@@ -58,11 +60,14 @@ const ok = (pass) => (pass ? 'met' : 'NOT met');
 // WebKit's sandbox (where bubblewrap starts), so its floor is the minimal window set up the same way. The window
 // without the sandbox and the composited one (WebKitGTK's defaults) are shown for reference.
 const paintRatio = host.paint_app_ms / host.paint_like_ms;
+// Launches alternate, so each app launch has its floor's launch beside it: the median of those ratios is the
+// same comparison with the machine's drift over the run taken out.
+const pairedRatio = median(host.paint_app_all.map((ms, i) => ms / host.paint_like_all[i]));
 const unsandboxedRatio = host.paint_app_ms / host.paint_unsandboxed_ms;
 const compositedRatio = host.paint_app_ms / host.paint_floor_ms;
 const settings = host.paint_like_sandboxed ? 'no compositing, page sandboxed' : 'no compositing; no sandbox here, as the app';
 const paint = `2. first paint: app median ${host.paint_app_ms.toFixed(0)} ms (${all(host.paint_app_all)}); minimal WebKitGTK window with the app's settings (${settings}) ${host.paint_like_ms.toFixed(0)} ms (${all(host.paint_like_all)})
-   ratio app / minimal window with the app's settings: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)})
+   ratio app / minimal window with the app's settings: ${paintRatio.toFixed(2)} (target <= 1.10, ${ok(paintRatio <= 1.1)}); median of the ratios launch by launch ${pairedRatio.toFixed(2)}
    for reference, the minimal window without the sandbox: ${host.paint_unsandboxed_ms.toFixed(0)} ms (${all(host.paint_unsandboxed_all)}); ratio ${unsandboxedRatio.toFixed(2)}
    for reference, the minimal window composited (WebKitGTK's default): ${host.paint_floor_ms.toFixed(0)} ms (${all(host.paint_floor_all)}); ratio ${compositedRatio.toFixed(2)}`;
 const when = new Date().toISOString().slice(0, 16);
