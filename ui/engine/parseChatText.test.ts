@@ -208,9 +208,17 @@ describe('parseChatText', () => {
       for (const chat of [parseChatText(text), kept.parsed]) {
         const { messages, senders, columns } = chat;
         expect(messages.length).toBeGreaterThan(10);
-        const { timeAt, typeAt, idsWhere } = columns!;
+        const { timeAt, typeAt, readTimesAndTypes, idsWhere } = columns!;
         expect(messages.map((_, id) => [timeAt(id), typeAt(id)])).toEqual(
           messages.map((m) => [m.timestamp.getTime(), MESSAGE_TYPES.indexOf(m.type)]),
+        );
+        // A slice of a list of ids, out of order, read in one call.
+        const ids = Uint32Array.from(messages, (_, k) => (k * 7) % messages.length);
+        const times = new Float64Array(ids.length - 2);
+        const types = new Uint8Array(ids.length - 2);
+        readTimesAndTypes(ids, 1, ids.length - 1, times, types);
+        expect(Array.from(times, (t, k) => [t, types[k]])).toEqual(
+          Array.from(ids.subarray(1, -1), (id) => [timeAt(id), typeAt(id)]),
         );
         const middle = messages[messages.length >> 1].timestamp.getTime();
         const wanted = [

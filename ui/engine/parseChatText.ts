@@ -164,6 +164,8 @@ export interface Columns {
   timeAt(id: number): number;
   /** The index in `MESSAGE_TYPES` of the type of message `id`. */
   typeAt(id: number): number;
+  /** See `MessageColumns.readTimesAndTypes`. */
+  readTimesAndTypes: MessageColumns['readTimesAndTypes'];
   /** The index in the senders of the sender of message `id`, -1 for none. */
   senderAt(id: number): number;
   /** See `MessageColumns.idsWhere`. */
@@ -186,6 +188,8 @@ function copiedColumns(module: EngineModule, result: number): Columns {
     word: (id, k) => words[id * MESSAGE_WORDS + k],
     timeAt: (id) => timeOfRecord(words, id * MESSAGE_WORDS),
     typeAt: (id) => records[id * MESSAGE_BYTES + MESSAGE_BYTE.type],
+    readTimesAndTypes: (ids, from, to, times, types) =>
+      readTimesAndTypes(records, words, 0, ids, from, to, times, types),
     senderAt: (id) => words[id * MESSAGE_WORDS + MESSAGE_WORD.sender],
     idsWhere: (sender, type, from, to) => idsWhere(records, words, 0, messageCount, sender, type, from, to),
     text: (start, end) => spanText(bytes, start, end),
@@ -218,6 +222,8 @@ export function engineColumns(module: EngineModule, result: number): Columns & {
     word: (id, k) => words()[recordWords + id * MESSAGE_WORDS + k],
     timeAt: (id) => timeOfRecord(words(), recordWords + id * MESSAGE_WORDS),
     typeAt: (id) => bytes()[recordsPointer + id * MESSAGE_BYTES + MESSAGE_BYTE.type],
+    readTimesAndTypes: (ids, from, to, times, types) =>
+      readTimesAndTypes(bytes(), words(), recordsPointer, ids, from, to, times, types),
     senderAt: (id) => words()[recordWords + id * MESSAGE_WORDS + MESSAGE_WORD.sender],
     idsWhere: (sender, type, from, to) =>
       idsWhere(bytes(), words(), recordsPointer, messageCount, sender, type, from, to),
@@ -246,6 +252,25 @@ function header(module: EngineModule, result: number) {
 /** The time of the record at word `w` of `words`, in milliseconds (from its 64-bit seconds). */
 function timeOfRecord(words: Int32Array, w: number): number {
   return (words[w + MESSAGE_WORD.timestampHigh] * 4294967296 + (words[w + MESSAGE_WORD.timestampLow] >>> 0)) * 1000;
+}
+
+/** `MessageColumns.readTimesAndTypes` of the records from byte `start` of `bytes` (and `words`, the same memory). */
+function readTimesAndTypes(
+  bytes: Uint8Array,
+  words: Int32Array,
+  start: number,
+  ids: Uint32Array,
+  from: number,
+  to: number,
+  times: Float64Array,
+  types: Uint8Array,
+): void {
+  const firstWord = start >>> 2;
+  for (let i = from; i < to; i++) {
+    const id = ids[i];
+    times[i - from] = timeOfRecord(words, firstWord + id * MESSAGE_WORDS);
+    types[i - from] = bytes[start + id * MESSAGE_BYTES + MESSAGE_BYTE.type];
+  }
 }
 
 /** `MessageColumns.idsWhere` over `count` records from byte `start` of `bytes` (and `words`, the same memory). */
@@ -355,6 +380,7 @@ export function deliver(module: EngineModule, result: number, columns: Columns):
   const detectedDateOrder = ORDERS[u32[h + PARSE_RESULT.detectedOrder]];
   const dateOrderAmbiguous = u32[h + PARSE_RESULT.ambiguous] === 1;
   const messages = lazyList<Message>(messageCount, (id) => new ChatMessage(id, columns));
-  const messageColumns: MessageColumns = { timeAt: columns.timeAt, typeAt: columns.typeAt, idsWhere: columns.idsWhere };
+  const { timeAt, typeAt, readTimesAndTypes, idsWhere } = columns;
+  const messageColumns: MessageColumns = { timeAt, typeAt, readTimesAndTypes, idsWhere };
   return { messages, senders: columns.senders, detectedDateOrder, dateOrderAmbiguous, columns: messageColumns };
 }

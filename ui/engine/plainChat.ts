@@ -19,6 +19,12 @@ export function columnsOf(messages: readonly Message[], senders: readonly string
   return {
     timeAt: (id) => times[id],
     typeAt: (id) => types[id],
+    readTimesAndTypes(ids, from, to, timesOut, typesOut) {
+      for (let i = from; i < to; i++) {
+        timesOut[i - from] = times[ids[i]];
+        typesOut[i - from] = types[ids[i]];
+      }
+    },
     idsWhere(sender, type, from, to) {
       const ids: number[] = [];
       for (let id = 0; id < messages.length; id++) {

@@ -35,6 +35,17 @@ export interface MessageColumns {
   /** Index of the `type` in `MESSAGE_TYPES`. */
   readonly typeAt: (id: number) => number;
   /**
+   * The times and type codes of the messages `ids[from]` to `ids[to - 1]`, written to `times` and `types` from
+   * index 0: a pass over a long list reads them a slice at a time, not with two calls per message.
+   */
+  readonly readTimesAndTypes: (
+    ids: Uint32Array,
+    from: number,
+    to: number,
+    times: Float64Array,
+    types: Uint8Array,
+  ) => void;
+  /**
    * The ids, ascending, of the messages whose sender is `sender` (its index in `senders`, -1 for none; any when
    * undefined), whose type is `type` (its index in `MESSAGE_TYPES`; any when undefined) and whose time lies
    * between `from` and `to` (milliseconds, both included): one pass over the chat's numbers.

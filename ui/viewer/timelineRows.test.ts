@@ -105,6 +105,26 @@ describe('TimelineRows', () => {
     expect(filtered.keyId(0)).toBeLessThan(0);
   });
 
+  it('splits days the same wherever the slices it reads the list in end', () => {
+    // A day of 64 messages, so days start on both sides of the 4,096-message slices and exactly at their edges.
+    const n = 4096 * 2 + 100;
+    const chat = plainChat(Array.from({ length: n }, (_, i) => at(i, 2024, 0, 1 + (i >> 6))));
+    const every = pickedRows(
+      chat,
+      Array.from({ length: n }, (_, i) => i),
+    );
+    expect(every.count).toBe(n + Math.ceil(n / 64));
+    for (const position of [0, 63, 64, 4095, 4096, 4097, 8191, 8192, n - 1]) {
+      expect([position, every.rowOf(position)]).toEqual([position, position + (position >> 6) + 1]);
+    }
+    // Every third message: slices of the list, not of the chat.
+    const picked = Array.from({ length: Math.ceil(n / 3) }, (_, k) => 3 * k);
+    const third = pickedRows(chat, picked);
+    expect(third.count).toBe(picked.length + new Set(picked.map((id) => id >> 6)).size);
+    expect(third.messageAt(third.count - 1)).toBe(picked.length - 1);
+    expect(third.rowOf(1366)).toBe(1366 + ((3 * 1366) >> 6) + 1);
+  });
+
   it('reads a filtered list by its ids, without making the messages it does not render', () => {
     const kinds: MessageType[] = ['text', 'image', 'system', 'audio', 'video', 'doc', 'link'];
     const chat = plainChat(Array.from({ length: 60 }, (_, i) => at(i, 2024, 0, 1 + Math.floor(i / 12), kinds[i % 7])));

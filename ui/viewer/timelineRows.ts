@@ -36,7 +36,10 @@ export const ESTIMATE_SHIFT = 6;
 export type DayKeyIds = Map<string, number>;
 
 /** What the rows read of a chat's parse by message id instead of the messages. */
-export type RowColumns = Pick<MessageColumns, 'timeAt' | 'typeAt'>;
+export type RowColumns = Pick<MessageColumns, 'timeAt' | 'typeAt' | 'readTimesAndTypes'>;
+
+/** How many messages the row model reads at a time. */
+const SLICE = 4096;
 
 /**
  * The row model of one shown list: `count` rows in display order, each day's divider before its messages.
@@ -72,26 +75,31 @@ export class TimelineRows {
     // The current day as an interval of instants, so most messages need no calendar arithmetic at all.
     let dayStart = Infinity;
     let dayEnd = -Infinity;
-    for (let i = 0; i < n; i++) {
-      const id = ids[i];
-      const t = columns.timeAt(id);
-      if (t < dayStart || t >= dayEnd) {
-        const date = new Date(t);
-        const y = date.getFullYear();
-        const m = date.getMonth();
-        const d = date.getDate();
-        dayStart = new Date(y, m, d).getTime();
-        dayEnd = new Date(y, m, d + 1).getTime();
-        const key = uniqueDayKey(`d${y}-${m}-${d}`, seen);
-        let keyId = dayKeyIds.get(key);
-        if (keyId === undefined) dayKeyIds.set(key, (keyId = -1 - dayKeyIds.size));
-        days.push({ key, date, keyId });
-        firsts.push(i);
-        sum += ROW_ESTIMATES.day;
+    const times = new Float64Array(Math.min(n, SLICE));
+    const types = new Uint8Array(times.length);
+    for (let from = 0; from < n; from += SLICE) {
+      const to = Math.min(n, from + SLICE);
+      columns.readTimesAndTypes(ids, from, to, times, types);
+      for (let i = from; i < to; i++) {
+        const t = times[i - from];
+        if (t < dayStart || t >= dayEnd) {
+          const date = new Date(t);
+          const y = date.getFullYear();
+          const m = date.getMonth();
+          const d = date.getDate();
+          dayStart = new Date(y, m, d).getTime();
+          dayEnd = new Date(y, m, d + 1).getTime();
+          const key = uniqueDayKey(`d${y}-${m}-${d}`, seen);
+          let keyId = dayKeyIds.get(key);
+          if (keyId === undefined) dayKeyIds.set(key, (keyId = -1 - dayKeyIds.size));
+          days.push({ key, date, keyId });
+          firsts.push(i);
+          sum += ROW_ESTIMATES.day;
+          if ((++row & mask) === 0) blocks[row >> ESTIMATE_SHIFT] = sum;
+        }
+        sum += TYPE_ESTIMATES[types[i - from]] ?? ROW_ESTIMATES.other;
         if ((++row & mask) === 0) blocks[row >> ESTIMATE_SHIFT] = sum;
       }
-      sum += TYPE_ESTIMATES[columns.typeAt(id)] ?? ROW_ESTIMATES.other;
-      if ((++row & mask) === 0) blocks[row >> ESTIMATE_SHIFT] = sum;
     }
     this.ids = ids;
     this.count = n + days.length;
