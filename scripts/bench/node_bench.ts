@@ -5,7 +5,7 @@
 //
 // Each mode prints one JSON object on standard output. The archive is build/bench/chat-1m.zip: the chat text
 // of scripts/bench/chat-text.mjs (1,000,000 messages) as its _chat.txt, regenerated identically when missing.
-import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { benchChatText } from './chat-text.mjs';
 import { buildZip } from '../fixtures/zip.mjs';
@@ -21,6 +21,7 @@ const runsAt = args.indexOf('--runs');
 const runs = runsAt > 0 ? Number(args[runsAt + 1]) : 3;
 
 function ensureArchive(): { archive: string; textBytes: number } {
+  mkdirSync(BENCH_DIR, { recursive: true });
   if (!existsSync(TEXT)) writeFileSync(TEXT, benchChatText(1_000_000));
   if (!existsSync(ARCHIVE) || statSync(ARCHIVE).mtimeMs < statSync(TEXT).mtimeMs) {
     writeFileSync(ARCHIVE, buildZip([{ name: '_chat.txt', data: readFileSync(TEXT) }]));
