@@ -246,6 +246,26 @@ void registerPostings() {
                                      }
                                    })
           ->Unit(benchmark::kMillisecond);
+      // Every hit, as the in-chat search asks for them.
+      benchmark::RegisterBenchmark((std::string("ChatIndex/postings/all/\"") + std::string(q) + "\"/" + size).c_str(),
+                                   [size, q](benchmark::State& state) {
+                                     const LoadedChat* loaded = loadedChat(size);
+                                     if (loaded == nullptr) {
+                                       state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+                                       return;
+                                     }
+                                     std::vector<std::uint32_t> all, want;
+                                     loaded->postings.find(q, all);
+                                     loaded->keyed.find(q, want);
+                                     if (all != want) state.SkipWithError("the postings disagree with the keyed index");
+                                     state.counters["hits"] = static_cast<double>(all.size());
+                                     for (auto _ : state) {
+                                       all.clear();
+                                       loaded->postings.find(q, all);
+                                       benchmark::DoNotOptimize(all.data());
+                                     }
+                                   })
+          ->Unit(benchmark::kMillisecond);
     }
   }
 }

@@ -80,6 +80,34 @@ std::uint32_t PostingWalk::next() noexcept {
   return NO_ID;
 }
 
+void appendPostingIds(const Posting& p, std::uint32_t size, std::vector<std::uint32_t>& out) {
+  out.reserve(out.size() + p.count);
+  const std::uint8_t* at = p.data;
+  switch (p.kind) {
+    case Posting::EMPTY: return;
+    case Posting::LIST:
+      for (std::uint32_t id = NO_ID; at < p.end;) out.push_back(id += getVarint(at));
+      return;
+    case Posting::BITS:
+      for (std::uint32_t byte = 0; byte < (size + 7) / 8; ++byte) {
+        for (unsigned bits = at[byte]; bits != 0; bits &= bits - 1) {
+          out.push_back(byte * 8 + static_cast<std::uint32_t>(std::countr_zero(bits)));
+        }
+      }
+      return;
+    case Posting::ABSENT: {
+      std::uint32_t from = 0; // the first id not yet given
+      for (std::uint32_t absent = NO_ID; at < p.end;) {
+        absent += getVarint(at);
+        for (std::uint32_t id = from; id < absent; ++id) out.push_back(id);
+        from = absent + 1;
+      }
+      for (std::uint32_t id = from; id < size; ++id) out.push_back(id);
+      return;
+    }
+  }
+}
+
 PostingProbe::PostingProbe(const Posting& p, std::uint32_t) noexcept : p_(p), at_(p.data) {}
 
 bool PostingProbe::holds(std::uint32_t id) noexcept {

@@ -834,6 +834,24 @@ std::size_t SearchIndex::hitsFromGrams(std::string_view query, std::size_t limit
   auto emit = [&](std::uint32_t id) {
     if (total++ < limit) out.push_back(id);
   };
+  if (exact && limit == SIZE_MAX) {
+    // Every hit: the posting's ids, with the messages of the senders that are hits merged in.
+    const Posting& posting = postings.front();
+    const std::size_t before = out.size();
+    if (senderHits.empty()) {
+      detail::appendPostingIds(posting, size, out);
+    } else {
+      std::vector<std::uint32_t> texts;
+      detail::appendPostingIds(posting, size, texts);
+      std::size_t k = 0;
+      for (std::uint32_t i = 0; i < size; ++i) {
+        const bool inTexts = k < texts.size() && texts[k] == i;
+        k += inTexts;
+        if (inTexts || senderHit(i, senderHits)) out.push_back(i);
+      }
+    }
+    return out.size() - before;
+  }
   if (exact) {
     // The posting is the answer, with the messages whose sender is a hit: the first `limit` of both in
     // order, and the count as the posting's plus the messages of those senders it leaves out.

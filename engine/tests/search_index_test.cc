@@ -329,6 +329,41 @@ void buildSteps(ChatSearchIndex& index, std::size_t steps) {
   }
 }
 
+TEST(GramPostings, GivesEveryIdOfEachFormAtOnceAsTheWalkDoes) {
+  // 70 messages: "a" in all (absent ids: none), "b" in all but every 16th (absent ids), "c" in every other (a
+  // bitset), "d" in two (a list).
+  constexpr std::uint32_t SIZE = 70;
+  auto partOf = [](std::uint32_t m) {
+    std::string part = "a";
+    if (m % 16 != 3) part += " b";
+    if (m % 2 == 0) part += " c";
+    if (m == 5 || m == 69) part += " d";
+    return part;
+  };
+  detail::GramScratch scratch;
+  detail::GramPostings::startCount(scratch, SIZE);
+  for (std::uint32_t m = 0; m < SIZE; ++m) detail::GramPostings::count(scratch, m, partOf(m));
+  detail::GramPostings::finishCount(scratch);
+  detail::GramPostings grams = detail::GramPostings::start(scratch);
+  for (std::uint32_t m = 0; m < SIZE; ++m) grams.fill(scratch, m, partOf(m));
+  grams.finish(scratch);
+  const std::pair<char, detail::Posting::Kind> cases[] = {
+      {'a', detail::Posting::ABSENT}, {'b', detail::Posting::ABSENT}, {'c', detail::Posting::BITS},
+      {'d', detail::Posting::LIST},   {'z', detail::Posting::EMPTY},
+  };
+  for (const auto& [byte, kind] : cases) {
+    const detail::Posting posting = grams.posting(detail::gramKey(static_cast<unsigned char>(byte)));
+    ASSERT_EQ(posting.kind, kind) << byte;
+    std::vector<std::uint32_t> walked{7}; // what the list held before is kept
+    detail::PostingWalk walk(posting, SIZE);
+    for (std::uint32_t id = walk.next(); id != detail::NO_ID; id = walk.next()) walked.push_back(id);
+    std::vector<std::uint32_t> appended{7};
+    detail::appendPostingIds(posting, SIZE, appended);
+    EXPECT_EQ(appended, walked) << byte;
+    EXPECT_EQ(appended.size() - 1, posting.count) << byte;
+  }
+}
+
 TEST(ChatSearchIndex, FindsAChatsFirstMessage) {
   const ParsedChat one = parseChatText("03/08/21, 12:30 - Ana: zanahoria\n");
   ChatSearchIndex index(one);
