@@ -260,9 +260,10 @@ void registerPostings() {
                                      if (all != want) state.SkipWithError("the postings disagree with the keyed index");
                                      state.counters["hits"] = static_cast<double>(all.size());
                                      for (auto _ : state) {
-                                       all.clear();
-                                       loaded->postings.find(q, all);
-                                       benchmark::DoNotOptimize(all.data());
+                                       // A list of its own each time, as a query from the page has.
+                                       std::vector<std::uint32_t> hits;
+                                       loaded->postings.find(q, hits);
+                                       benchmark::DoNotOptimize(hits.data());
                                      }
                                    })
           ->Unit(benchmark::kMillisecond);

@@ -81,7 +81,9 @@ std::uint32_t PostingWalk::next() noexcept {
 }
 
 void appendPostingIds(const Posting& p, std::uint32_t size, std::vector<std::uint32_t>& out) {
-  out.reserve(out.size() + p.count);
+  // Room for the posting, doubling at least: a chat's pieces append to one list in turn.
+  if (out.capacity() - out.size() < p.count)
+    out.reserve(std::max<std::size_t>(out.size() + p.count, 2 * out.capacity()));
   const std::uint8_t* at = p.data;
   switch (p.kind) {
     case Posting::EMPTY: return;
