@@ -45,7 +45,7 @@ class PostingWalk {
   const std::uint8_t* at_;
 };
 
-/// Appends every id of a posting to `out`, ascending: a bitset a word at a time and the ids between two absent
+/// Appends every id of a posting to `out`, ascending: a bitset a byte at a time and the ids between two absent
 /// ones as a run, instead of one walk step per id.
 void appendPostingIds(const Posting& p, std::uint32_t size, std::vector<std::uint32_t>& out);
 
