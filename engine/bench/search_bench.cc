@@ -180,6 +180,13 @@ const LoadedChat* loadedChat(const std::string& size) {
   return cache.emplace(size, std::move(loaded)).first->second.get();
 }
 
+/// The chat of `size`, or null after marking the benchmark skipped when its text has not been generated.
+const LoadedChat* loadedOrSkip(const std::string& size, benchmark::State& state) {
+  const LoadedChat* loaded = loadedChat(size);
+  if (loaded == nullptr) state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
+  return loaded;
+}
+
 constexpr const char* CHAT_SIZES[] = {"1k", "10k", "100k", "1m"};
 
 /// Queries of the kinds the search meets: a common letter, a name with an accent (in the senders), a
@@ -200,11 +207,8 @@ void registerPostings() {
   for (const char* size : CHAT_SIZES) {
     benchmark::RegisterBenchmark((std::string("ChatIndex/postings/build/") + size).c_str(), [size](benchmark::State&
                                                                                                        state) {
-      const LoadedChat* loaded = loadedChat(size);
-      if (loaded == nullptr) {
-        state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-        return;
-      }
+      const LoadedChat* loaded = loadedOrSkip(size, state);
+      if (loaded == nullptr) return;
       for (auto _ : state) {
         charlario::ChatSearchIndex index(loaded->chat);
         while (index.buildStep()) {
@@ -220,11 +224,8 @@ void registerPostings() {
     for (const std::string_view q : VIEW_QUERIES) {
       benchmark::RegisterBenchmark((std::string("ChatIndex/postings/\"") + std::string(q) + "\"/" + size).c_str(),
                                    [size, q](benchmark::State& state) {
-                                     const LoadedChat* loaded = loadedChat(size);
-                                     if (loaded == nullptr) {
-                                       state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-                                       return;
-                                     }
+                                     const LoadedChat* loaded = loadedOrSkip(size, state);
+                                     if (loaded == nullptr) return;
                                      std::vector<std::uint32_t> first, want;
                                      const std::size_t count = loaded->postings.hits(q, 20, first);
                                      loaded->keyed.find(q, want);
@@ -249,11 +250,8 @@ void registerPostings() {
       // Every hit, as the in-chat search asks for them.
       benchmark::RegisterBenchmark((std::string("ChatIndex/postings/all/\"") + std::string(q) + "\"/" + size).c_str(),
                                    [size, q](benchmark::State& state) {
-                                     const LoadedChat* loaded = loadedChat(size);
-                                     if (loaded == nullptr) {
-                                       state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-                                       return;
-                                     }
+                                     const LoadedChat* loaded = loadedOrSkip(size, state);
+                                     if (loaded == nullptr) return;
                                      std::vector<std::uint32_t> all, want;
                                      loaded->postings.find(q, all);
                                      loaded->keyed.find(q, want);
@@ -274,11 +272,8 @@ void registerPostings() {
 void registerChatIndex() {
   for (const char* size : CHAT_SIZES) {
     benchmark::RegisterBenchmark((std::string("ChatIndex/build/") + size).c_str(), [size](benchmark::State& state) {
-      const LoadedChat* loaded = loadedChat(size);
-      if (loaded == nullptr) {
-        state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-        return;
-      }
+      const LoadedChat* loaded = loadedOrSkip(size, state);
+      if (loaded == nullptr) return;
       for (auto _ : state) {
         SearchIndex index = SearchIndex::build(loaded->chat);
         benchmark::DoNotOptimize(index.size());
@@ -292,11 +287,8 @@ void registerChatIndex() {
         benchmark::RegisterBenchmark(
             (std::string("ChatIndex/") + (lean ? "lean/" : "keyed/") + name + "/" + size).c_str(),
             [size, lean, q = q](benchmark::State& state) {
-              const LoadedChat* loaded = loadedChat(size);
-              if (loaded == nullptr) {
-                state.SkipWithError("no chat text: run node scripts/bench/chat-text.mjs");
-                return;
-              }
+              const LoadedChat* loaded = loadedOrSkip(size, state);
+              if (loaded == nullptr) return;
               const SearchIndex& index = lean ? loaded->lean : loaded->keyed;
               std::vector<std::uint32_t> got, want;
               index.find(q, got);
