@@ -322,17 +322,22 @@ export class ChatLibrary {
     if (this.reorders.get(id) !== asked) return;
     this.reorders.delete(id);
     const pendingDateOrders = withoutKey(this.current.pendingDateOrders, id);
-    const chats = record ? this.current.chats.map((chat) => (chat.id === id ? record : chat)) : this.current.chats;
-    this.update({ chats, pendingDateOrders });
+    this.update({ chats: record ? this.chatsWith(record) : this.current.chats, pendingDateOrders });
   }
 
   /** Replaces the open record with the same id, if the chat is still open (cloud status changes use this). */
   replaceRecord(record: ChatRecord): void {
+    const chats = this.chatsWith(record);
+    if (chats !== this.current.chats) this.update({ chats });
+  }
+
+  /** The open chats with `record` in place of the one with its id; the same list when no open chat has it. */
+  private chatsWith(record: ChatRecord): readonly ChatRecord[] {
     const index = this.current.chats.findIndex((chat) => chat.id === record.id);
-    if (index < 0) return;
+    if (index < 0) return this.current.chats;
     const chats = this.current.chats.slice();
     chats[index] = record;
-    this.update({ chats });
+    return chats;
   }
 
   /** Ends the library: every chat's players, media and parse are released. Later operations do nothing. */
